@@ -1,0 +1,54 @@
+// The graphics screen as the printer reads it back: two pages of 640 x 400
+// dots in four bit planes of 400 rows x 80 bytes, leftmost dot in bit 7.
+// A dot of colour c (0-15) is set in the plane of each set bit of c:
+// plane 0 blue (1), plane 1 green (2), plane 2 red (4), plane 3 intensity (8).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace vm {
+
+class PageRaster {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 400;
+  static constexpr int kRowBytes = 80;
+  static constexpr int kPlanes = 4;
+  static constexpr int kPages = 2;
+  static constexpr int kPlaneBytes = kRowBytes * kHeight;
+
+  PageRaster() { Clear(); }
+
+  void Clear() { std::memset(bits_.data(), 0, bits_.size()); }
+  void ClearPage(int page) { std::memset(Plane(page, 0), 0, size_t(kPlaneBytes) * kPlanes); }
+
+  uint8_t* Plane(int page, int plane) { return bits_.data() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
+  const uint8_t* Plane(int page, int plane) const { return bits_.data() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
+  uint8_t* Row(int page, int plane, int y) { return Plane(page, plane) + size_t(y) * kRowBytes; }
+  const uint8_t* Row(int page, int plane, int y) const { return Plane(page, plane) + size_t(y) * kRowBytes; }
+
+  // Colour (0-15) of one dot; coordinates are not checked by the hot paths,
+  // these two are.
+  int GetDot(int page, int x, int y) const {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    int c = 0;
+    const uint8_t mask = uint8_t(0x80 >> (x & 7));
+    for (int p = 0; p < kPlanes; ++p)
+      if (Row(page, p, y)[x >> 3] & mask) c |= 1 << p;
+    return c;
+  }
+  void SetDot(int page, int x, int y, int colour) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+    const uint8_t mask = uint8_t(0x80 >> (x & 7));
+    for (int p = 0; p < kPlanes; ++p) {
+      uint8_t& b = Row(page, p, y)[x >> 3];
+      b = (colour >> p) & 1 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+    }
+  }
+
+ private:
+  std::array<uint8_t, size_t(kPlaneBytes) * kPlanes * kPages> bits_;
+};
+
+}  // namespace vm
