@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/prn_family.h"
+#include "platform/console.h"
 
 namespace vm {
 
@@ -55,9 +57,73 @@ struct PageSettings {
 // Page state values that formulas read by name ("PG", "PP"); owned by the
 // formatter, read by SettingsValue.
 struct PageState {
+  static constexpr int kNoPage = 12345;  // vpos before the first page of a job
+
   int pageCounter = 0;
-  int vpos = 12345;   // vertical position in dots; 12345 = no page begun
+  int vpos = kNoPage;   // vertical position in dots; 12345 = no page begun
   int linesOnPage = 0;
+  int screenRow = 0;    // screen row of the next output line
+  bool breakInProgress = false;
+
+  // The page number that is shown and printed.
+  int PageNumber(const PageSettings& s) const { return pageCounter + s.PB; }
 };
+
+// Where the settings come from.
+struct SettingsSource {
+  std::string homeDir;            // host path of the program's home directory
+  std::string documentName;       // "PAPER.SRC" selects "PAPER.FM8"; may be empty
+  std::string documentFirstLine;  // what a bare "!FMT" line stands for
+};
+
+// The defaults of every field before a settings file is read: printer VP,
+// paper not given, the printer/paper defaults, then the fixed values.
+// Also sets the syntax switches to their start values.
+void ApplySettingsDefaults(PageSettings& s);
+
+// The printer/paper default table: PW, PH, LI, KW, EW (EW unchanged for the
+// screen device, whose paper is forced to B5), PL 255, LM2 47 for B4T and 68
+// otherwise.
+void ApplyPrinterDefaults(PageSettings& s);
+
+// The key scanner shared with "!FMT" lines: KW, EW, LM, US, LI, LH, PW, PH,
+// PL and "Syntax=" from one line. A line that is exactly "!FMT" stands for
+// documentFirstLine when that begins with "!FMT".
+void ApplyFormatKeys(PageSettings& s, std::string_view line, std::string_view documentFirstLine = {});
+
+// The contents of a settings file read line by line onto s (no defaults are
+// applied first). Lines end in CR LF, LF or CR; each is cut to 32 bytes.
+void ReadSettingsText(PageSettings& s, std::string_view bytes, std::string_view documentFirstLine = {});
+
+// The proportional width table from the bytes of a width-table file (all
+// widths cleared first; marks the table present).
+void ReadWidthTable(PageSettings& s, std::string_view bytes);
+
+// Opens s.eFile in the home directory and reads it. When it cannot be
+// opened: "No file : " and the path on the console, a wait for a key, the
+// table cleared and marked absent; returns false.
+bool LoadWidthTable(PageSettings& s, const std::string& homeDir, Console& console);
+
+// Defaults, the format file (the document's "<name>.FM8" in the current
+// directory, else "VQOPT.VM8" there, else "VQOPT.VM8" in the home
+// directory), the width table, then the saved copy. When no format file can
+// be opened: "\r\n" and "\"VQOPT.VM8\" not exists." on the console, stopFlag
+// raised, the defaults kept. Returns the font path. The font path is kept as
+// written; a relative one is resolved against the home directory by the
+// glyph-file layer when it opens a glyph file.
+std::string LoadSettings(PageSettings& s, const SettingsSource& src, Console& console, bool& stopFlag);
+
+// The format file name a document selects: the name (cut to 32) cut at its
+// first "/" and ".", with "FM8"; "VQOPT.VM8" when nothing is left.
+std::string FormatFileName(std::string_view documentName);
+
+// Saved copy of KW, EW, PW, PH, LI, LH, LM, US, PL, and back.
+void SaveSettings(PageSettings& s);
+void RestoreSettings(PageSettings& s);
+
+// The value a formula reads by name: "LI", "LH", "KW", "EW", "US", "LM",
+// "PW", "PH" the field, "PG" the page number, "PP" the vertical position;
+// any other name 1.
+int SettingsValue(std::string_view name, const PageSettings& s, const PageState& page);
 
 }  // namespace vm

@@ -9,6 +9,24 @@
 
 namespace vm {
 
+// A non-owning look at a planar raster of any size (the page raster, the
+// high-resolution raster), so that one drawing device and one PNG writer
+// serve both. Row(page, plane, y) is the first byte of a dot row.
+struct RasterView {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int rowBytes = 0;
+  int planes = 0;
+  int pages = 0;
+
+  size_t PlaneBytes() const { return size_t(rowBytes) * size_t(height); }
+  uint8_t* Row(int page, int plane, int y) const {
+    return bits + (size_t(page) * size_t(planes) + size_t(plane)) * PlaneBytes() + size_t(y) * size_t(rowBytes);
+  }
+  bool Valid() const { return bits != nullptr && width > 0 && height > 0 && planes > 0 && pages > 0; }
+};
+
 class PageRaster {
  public:
   static constexpr int kWidth = 640;
@@ -46,6 +64,11 @@ class PageRaster {
       b = (colour >> p) & 1 ? uint8_t(b | mask) : uint8_t(b & ~mask);
     }
   }
+
+  // The raster as the drawing device and the PNG writer see it. The view of
+  // a const raster is for reading only.
+  RasterView View() { return RasterView{bits_.data(), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
+  RasterView View() const { return RasterView{const_cast<uint8_t*>(bits_.data()), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
 
  private:
   std::array<uint8_t, size_t(kPlaneBytes) * kPlanes * kPages> bits_;

@@ -40,4 +40,39 @@ bool ChangeDirDos(std::string_view sjisDir);
 std::string SjisToUtf8(std::string_view sjis, bool* ok = nullptr);
 std::string Utf8ToSjis(std::string_view utf8, bool* ok = nullptr);
 
+
+// ---- Additions: drives, host paths in DOS form, directory listings ----
+
+// Host directory of drive letter ('A'..'Z', any case): $VELMORA_DRIVE_X when
+// set and not empty, else "/". Always ends in "/".
+std::string DriveRoot(char letter);
+
+// DOS form ("C:\home\user") of an absolute host path: the drive whose
+// $VELMORA_DRIVE_X holds the path (the longest such root wins), else the
+// first drive from C: on that maps to "/". False (dos emptied) when the
+// path has no Shift-JIS form or no drive maps to it.
+bool HostToDos(const std::string& hostPath, std::string& dos);
+
+// Current directory of a drive as the chooser shows it: the current
+// directory when it lies on that drive, else the drive's root ("D:\").
+// False when the current directory cannot be read or shown.
+bool DriveCurrentDir(char letter, std::string& dos);
+
+// One entry of a directory listing; the name is Shift-JIS.
+struct DirEntry {
+  std::string name;
+  bool isDir = false;
+  unsigned long long size = 0;
+  long long mtime = 0;  // seconds since the epoch
+};
+
+// Entries of a directory given as a system text (empty = current
+// directory), sorted by name bytes, "." and ".." first when includeDots.
+// Names without a Shift-JIS form are skipped. False if the directory
+// cannot be read (entries emptied).
+bool ListDir(std::string_view sjisDir, std::vector<DirEntry>& entries, bool includeDots = true);
+
+// Free bytes on the file system holding the directory; 0 when unknown.
+unsigned long long FreeBytes(std::string_view sjisDir);
+
 }  // namespace vm::hostfs

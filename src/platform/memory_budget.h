@@ -9,6 +9,12 @@ namespace vm {
 
 class MemoryBudget {
  public:
+  // 1 MiB holds, with room to spare, everything the program keeps at once at
+  // its fullest: 4601 line blocks of 144 bytes (662544), the editor's reserve
+  // (20992), the glyph cache's floor and load buffer (16384 + 2064), the
+  // pattern cache (8640), a box tree step (4608), a figure's element list and
+  // the memory it leaves free (65000 + 24576) and a picture row (6000):
+  // 810808 bytes. Allocating all 4600 line slots alone needs more than 316112.
   static constexpr size_t kDefaultBytes = 1024 * 1024;
 
   explicit MemoryBudget(size_t totalBytes = kDefaultBytes) : total_(totalBytes) {}

@@ -34,3 +34,11 @@ void SjisToJis(unsigned char& first, unsigned char& second);
 inline std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
 
 }  // namespace vm
+
+namespace vm {
+
+// Cuts a text to at most max bytes without splitting a two-byte character
+// (a lead byte that would lose its trail byte is dropped too).
+std::string CutSJ(std::string_view s, size_t max);
+
+}  // namespace vm

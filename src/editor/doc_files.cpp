@@ -1,0 +1,563 @@
+#include "editor/doc_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/host_fs.h"
+#include "platform/interaction.h"
+#include "util/file_names.h"
+#include "util/sjis.h"
+
+namespace vm {
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr unsigned char kEndOfText = 0x1A;
+constexpr unsigned char kTab = 0x09;
+constexpr size_t kReadLineMax = 255;  // bytes of a line kept while reading it
+constexpr int kDefaultWrapWidth = 70;
+// A wrapped line can reach width + 11 bytes (a double-byte character after
+// width + 9 single bytes); wider widths would cut text off at 127.
+constexpr int kWrapWidthMax = kLineMax - 11;
+constexpr int kDisplayWhole = 17;
+constexpr size_t kDisplayFileMax = 12;
+constexpr size_t kWriteChunk = 64 * 1024;
+
+constexpr int kKeyCR = 0x0D;
+
+constexpr std::string_view kNotFound = " is not found.";
+constexpr std::string_view kLoading = "  Loading ";
+constexpr std::string_view kExpanding = " Expanding tabs...";
+constexpr std::string_view kExpandingAgain = "Expanding tabs...";
+constexpr std::string_view kSaveAsk = "Save : File Name = ";
+constexpr std::string_view kInvalid = " : invalid.";
+constexpr std::string_view kWriting = "Writing ";
+constexpr std::string_view kCantWrite = "Can't write. Press <ESC>";
+// "変換幅=" (wrap width)
+constexpr std::string_view kWrapWidth = "\x95\xcf\x8a\xb7\x95\x9d\x3d";
+// "ファイル異常です．" (the file is damaged)
+constexpr std::string_view kDamaged = "\x83\x74\x83\x40\x83\x43\x83\x8b\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81\x44";
+// "{…}" between the drive and the file part of a long name
+constexpr std::string_view kEllipsis = "\x7b\x81\x63\x7d";
+
+// Bytes of a file up to its end or its first 0x1A, read in large pieces.
+class TextReader {
+ public:
+  explicit TextReader(std::FILE* f) : f_(f) {}
+
+  bool AtEnd() {
+    if (pos_ == len_ && !Fill()) return true;
+    return static_cast<unsigned char>(buf_[pos_]) == kEndOfText;
+  }
+  // Next byte; call only when !AtEnd().
+  unsigned char Get() { return static_cast<unsigned char>(buf_[pos_++]); }
+  // Next byte without taking it, or -1 at the end of the text.
+  int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buf_[pos_]); }
+
+  // Reads up to the next CR (taken, with an LF right after it) or the end
+  // of the text; keeps at most keep bytes in line and returns the length.
+  // Stops early once the line is longer than keep (its length is then only
+  // known to exceed keep).
+  size_t ReadLine(std::string& line, size_t keep) {
+    line.clear();
+    size_t length = 0;
+    while (!AtEnd() && length <= keep) {
+      const char* p = buf_.data() + pos_;
+      const char* end = buf_.data() + len_;
+      const char* q = static_cast<const char*>(std::memchr(p, kCR, static_cast<size_t>(end - p)));
+      if (q == nullptr) q = end;
+      if (const void* sub = std::memchr(p, kEndOfText, static_cast<size_t>(q - p))) q = static_cast<const char*>(sub);
+      const size_t n = static_cast<size_t>(q - p);
+      if (line.size() < keep) line.append(p, std::min(n, keep - line.size()));
+      length += n;
+      pos_ += n;
+      if (q < end && *q == '\r') {
+        ++pos_;
+        if (Peek() == kLF) ++pos_;
+        break;
+      }
+    }
+    return length;
+  }
+  void Rewind() {
+    std::rewind(f_);
+    pos_ = len_ = 0;
+    failed_ = false;
+  }
+
+ private:
+  bool Fill() {
+    if (failed_) return false;
+    pos_ = 0;
+    len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+    if (len_ == 0) failed_ = true;  // end of file or a read error: the text ends
+    return len_ > 0;
+  }
+
+  std::FILE* f_;
+  std::vector<char> buf_ = std::vector<char>(64 * 1024);
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool failed_ = false;
+};
+
+// Position (0-based) just after the last "\" of name, found by characters;
+// npos when there is none.
+size_t AfterLastBackslash(std::string_view name) {
+  size_t at = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); i += IsLead(static_cast<unsigned char>(name[i])) ? 2 : 1) {
+    if (name[i] == '\\') at = i + 1;
+  }
+  return at;
+}
+
+// s cut to at most max bytes without splitting a double-byte character.
+std::string CutWhole(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  size_t n = max;
+  if (CharClass(s, static_cast<int>(max)) == 1) n = max - 1;
+  return std::string(s.substr(0, n));
+}
+
+// Expansion that stops once the result is longer than limit (so that a huge
+// tab length costs nothing); a result longer than limit did not fit.
+std::string ExpandUpTo(std::string_view line, int tabLen, size_t limit) {
+  const int t = tabLen == 0 ? 2 : tabLen;
+  std::string out;
+  out.reserve(line.size() + 16);
+  for (char c : line) {
+    if (out.size() > limit) break;
+    if (static_cast<unsigned char>(c) == kTab) {
+      const size_t n = t > 0 ? static_cast<size_t>(t) - out.size() % static_cast<size_t>(t) : 1;
+      out.append(std::min(n, limit + 1 - out.size()), ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- text rules -----------------------------------------------------------
+
+std::string ExpandTabs(std::string_view line, int tabLen) {
+  if (line.find(static_cast<char>(kTab)) == std::string_view::npos) return std::string(line);
+  std::string out = ExpandUpTo(line, tabLen, kLineMax);
+  if (out.size() > static_cast<size_t>(kLineMax)) out.resize(kLineMax);
+  return out;
+}
+
+std::string CompressTabs(std::string_view line, int tabLen) {
+  const int t = tabLen == 0 ? 2 : tabLen;
+  const size_t n = line.size();
+  std::string out;
+  out.reserve(n);
+  size_t pending = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (line[i] != ' ') {
+      if (pending > 0) out.append(pending, ' ');
+      pending = 0;
+      size_t j = i;
+      while (j < n && line[j] != ' ') ++j;
+      out.append(line.data() + i, j - i);
+      i = j;
+      continue;
+    }
+    ++pending;
+    ++i;  // now the blank's 1-based position
+    if (t > 0 && i % static_cast<size_t>(t) == 0) {
+      // Blanks never run on past a tab stop: a tab there would only reach
+      // this stop when expanded. A single blank before the stop stays one.
+      out += pending > 1 ? static_cast<char>(kTab) : ' ';
+      pending = 0;
+    }
+  }
+  // Blanks at the line's end are dropped (a tab written there stays).
+  if (n > 0 && line.back() == ' ') {
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  return out;
+}
+
+std::string WithDefaultExtension(std::string_view name) {
+  std::string out(name);
+  if (!out.empty() && PosChar('.', out) == 0) out += ".SRC";
+  return out;
+}
+
+std::string FilePart(std::string_view name) {
+  size_t at = AfterLastBackslash(name);
+  if (at == std::string_view::npos) {
+    const int colon = PosChar(':', name);
+    at = colon > 0 ? static_cast<size_t>(colon) : 0;
+  }
+  return std::string(name.substr(at));
+}
+
+std::string BackupName(std::string_view docName) { return MakeFileName(docName, "BAK", "NONAME.BAK"); }
+
+std::string DisplayNameOf(std::string_view docName, std::string_view currentDir) {
+  if (docName.size() <= static_cast<size_t>(kDisplayWhole)) return std::string(docName);
+  std::string out(PosChar(':', docName) > 0 ? docName.substr(0, 2) : currentDir.substr(0, 2));
+  out += kEllipsis;
+  const size_t at = AfterLastBackslash(docName);
+  out += CutWhole(at == std::string_view::npos ? docName : docName.substr(at), kDisplayFileMax);
+  return CutWhole(out, kDisplayNameMax);
+}
+
+// --- the real file system ----------------------------------------------------
+
+std::string PosixDocFileOps::HostPath(std::string_view sjisName) { return hostfs::ToHostPath(sjisName); }
+
+std::string PosixDocFileOps::CurrentDirDos() { return hostfs::CurrentDirDos(); }
+
+DocFileOps::Kind PosixDocFileOps::KindOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    // A dangling link still occupies the name.
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0) return Kind::kOther;
+    return Kind::kNone;
+  }
+  if (S_ISDIR(st.st_mode)) return Kind::kDirectory;
+  if (S_ISREG(st.st_mode)) return Kind::kFile;
+  return Kind::kOther;
+}
+
+bool PosixDocFileOps::SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::FILE* PosixDocFileOps::OpenRead(const std::string& path) {
+  if (path.empty()) return nullptr;
+  return std::fopen(path.c_str(), "rb");
+}
+
+bool PosixDocFileOps::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixDocFileOps::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixDocFileOps::KeepAsBackup(const std::string& doc, const std::string& backup) {
+  if (::link(doc.c_str(), backup.c_str()) == 0) return true;
+  return ::rename(doc.c_str(), backup.c_str()) == 0;
+}
+
+int PosixDocFileOps::CreateTemp(const std::string& beside, std::string& tempPath) {
+  const size_t slash = beside.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
+  std::string templ = dir + "." + base + ".save-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) return -1;
+  tempPath.assign(buf.data());
+  struct stat st;
+  mode_t mode;
+  if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);  // best effort: the text matters more than its mode
+  return fd;
+}
+
+bool PosixDocFileOps::Write(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool PosixDocFileOps::Sync(int fd) { return ::fsync(fd) == 0; }
+
+bool PosixDocFileOps::Close(int fd) { return ::close(fd) == 0; }
+
+void PosixDocFileOps::SyncDirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// --- loading and saving ----------------------------------------------------------
+
+DocFiles::DocFiles(TextBuffer& buffer, DocumentInfo& info, DocFileOps& ops)
+    : buf_(buffer), info_(info), ops_(ops) {}
+
+bool DocFiles::IsValidFileName(std::string_view name) {
+  const std::string part = FilePart(name);
+  if (part.empty() || part == ".") return false;
+  if (PosChar('*', part) > 0 || PosChar('?', part) > 0) return false;
+  return ops_.KindOf(ops_.HostPath(name)) != DocFileOps::Kind::kDirectory;
+}
+
+void DocFiles::MakeDisplayName() { info_.displayName = DisplayNameOf(info_.name, ops_.CurrentDirDos()); }
+
+std::string DocFiles::AskFileName(std::string_view name) {
+  std::string edited = PromptLine(buf_.Con(), name);
+  return WithDefaultExtension(CutWhole(UpperSJ(edited), kDisplayNameMax));
+}
+
+void DocFiles::ReadLines(std::FILE* f, int first, LoadResult& result) {
+  TextReader in(f);
+  int last = first - 1;
+  std::string line;
+  for (;;) {
+    if (in.AtEnd()) break;
+    if (last >= buf_.Capacity() || buf_.Budget().LargestFree() <= kReserveBytes) {
+      result.cutShort = true;
+      break;
+    }
+    const size_t length = in.ReadLine(line, kReadLineMax);
+    if (length > static_cast<size_t>(kLineMax)) {
+      result.wrapped = true;
+      break;
+    }
+    buf_.SetLine(++last, line);
+  }
+  result.lines = last - first + 1;
+}
+
+void DocFiles::ReadWrapped(std::FILE* f, int first, int width, LoadResult& result) {
+  TextReader in(f);
+  in.Rewind();
+  Console& con = buf_.Con();
+  int last = first - 1;
+  std::string pending;
+  const size_t w = static_cast<size_t>(width);
+  result.cutShort = false;
+  for (;;) {
+    if (last >= buf_.Capacity() || buf_.Budget().LargestFree() <= kReserveBytes) {
+      result.cutShort = !in.AtEnd() || !pending.empty();
+      break;
+    }
+    if (in.AtEnd()) {
+      if (!pending.empty()) buf_.SetLine(++last, pending);
+      break;
+    }
+    const unsigned char b = in.Get();
+    bool ends;
+    if (IsLead(b)) {
+      pending += static_cast<char>(b);
+      if (in.AtEnd()) {
+        // The lead byte is kept: the loaded text holds every byte of the file.
+        con.LineEnd();
+        con.Write(kDamaged);
+        con.LineEnd();
+        continue;
+      }
+      pending += static_cast<char>(in.Get());
+      ends = pending.size() >= w;
+    } else {
+      if (b >= 0x20) pending += static_cast<char>(b);
+      ends = b == kCR || (b == ' ' && pending.size() + 6 > w) || pending.size() > w + 9;
+    }
+    if (ends) {
+      buf_.SetLine(++last, pending);
+      pending.clear();
+    }
+  }
+  result.lines = last - first + 1;
+}
+
+LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
+  Console& con = buf_.Con();
+  LoadResult result;
+  std::string name = WithDefaultExtension(CutWhole(nameIn, kDocNameMax));
+
+  bool chosen = true;
+  if (PosChar('*', name) > 0 || !IsValidFileName(name)) {
+    if (chooser_) {
+      std::string path;
+      chosen = chooser_(promptRow, path) == kKeyCR;
+      name = CutWhole(path, kDocNameMax);
+    }
+    // Without a chooser the name goes on as it is and is not found below.
+  }
+
+  if (chosen) {
+    std::FILE* f = nullptr;
+    if (!name.empty() && IsValidFileName(name)) {
+      const std::string host = ops_.HostPath(name);
+      if (ops_.KindOf(host) == DocFileOps::Kind::kFile) f = ops_.OpenRead(host);
+    }
+    if (f == nullptr) {
+      con.Write(name);
+      con.Write(kNotFound);
+      con.GetCommandKey();
+      result.status = LoadResult::Status::kNotFound;
+    } else {
+      con.Write(kLoading);
+      con.Write(name);
+      const bool wasEmpty = buf_.IsEmpty();
+      const int first = buf_.LineCount() + 1;
+      ReadLines(f, first, result);
+      if (result.wrapped) {
+        con.Write(kWrapWidth);
+        double w = std::round(PromptNumber(con, kDefaultWrapWidth));
+        if (!(w >= 1)) w = 1;  // also catches NaN
+        if (w > kWrapWidthMax) w = kWrapWidthMax;
+        ReadWrapped(f, first, static_cast<int>(w), result);
+      }
+      std::fclose(f);
+      const int last = first + result.lines - 1;
+
+      TextMarks& m = buf_.marks;
+      m.blockFirstLine = first;
+      m.blockFirstColumn = 1;
+      m.blockLastLine = last;
+      m.blockLastColumn = kLineMax;
+      con.Write(kExpanding);
+      for (int i = first; i <= last; ++i) {
+        const std::string& line = buf_.Line(i);
+        if (line.find(static_cast<char>(kTab)) == std::string::npos) continue;
+        // A line whose expansion would not fit keeps its tabs rather than
+        // lose its end.
+        std::string expanded = ExpandUpTo(line, info_.tabLen, kLineMax);
+        if (expanded.size() <= static_cast<size_t>(kLineMax)) buf_.SetLine(i, expanded);
+      }
+
+      if (result.lines > 0) buf_.SetLineCount(last);
+      buf_.MoveBlock();
+      // A document that was empty now holds just the file; anything else has
+      // changed. A load cut short is not the file either.
+      buf_.saved = wasEmpty && !result.cutShort;
+      result.status = LoadResult::Status::kLoaded;
+    }
+    if (buf_.LineCount() >= buf_.Capacity() || result.cutShort) buf_.OutOfSpaceWarning();
+  }
+
+  con.CursorTo(1, 1);
+  con.EraseEol();
+  return result;
+}
+
+bool DocFiles::WriteDocument(const std::string& hostDoc) {
+  std::string tempPath;
+  const int fd = ops_.CreateTemp(hostDoc, tempPath);
+  if (fd < 0) return false;
+  Console& con = buf_.Con();
+
+  if (info_.tabLen > 0) {
+    con.Write("Compress tabs(");
+    con.Write(std::to_string(info_.tabLen));
+    con.Write(") ...");
+  }
+  con.Write("\r");
+  con.EraseEol();
+  con.Write(kWriting);
+  con.Write(info_.name);
+
+  buf_.TrimTrailingEmptyLines();
+  bool ok = true;
+  std::string out;
+  out.reserve(kWriteChunk + 256);
+  for (int i = 1; i <= buf_.LineCount() && ok; ++i) {
+    if (info_.tabLen > 0) {
+      out += CompressTabs(buf_.Line(i), info_.tabLen);
+    } else {
+      out += buf_.Line(i);
+    }
+    out += "\r\n";
+    if (out.size() >= kWriteChunk) {
+      ok = ops_.Write(fd, out.data(), out.size());
+      out.clear();
+    }
+  }
+  if (ok && !out.empty()) ok = ops_.Write(fd, out.data(), out.size());
+  if (ok) ok = ops_.Sync(fd);
+  const bool closed = ops_.Close(fd);
+  ok = ok && closed;
+
+  if (ok) {
+    // The new version is complete on the disk; now the old one becomes the
+    // backup and the new one takes the document's name.
+    const std::string hostBak = ops_.HostPath(BackupName(info_.name));
+    const bool docExists = ops_.KindOf(hostDoc) != DocFileOps::Kind::kNone;
+    bool movedAway = false;
+    if (docExists && !ops_.SameFile(hostDoc, hostBak)) {
+      // Failing to keep a backup does not stop the save (the old backup
+      // may be in the way); the document is replaced in one step below.
+      if (ops_.KeepAsBackup(hostDoc, hostBak)) movedAway = ops_.KindOf(hostDoc) == DocFileOps::Kind::kNone;
+    }
+    ok = ops_.Rename(tempPath, hostDoc);
+    if (!ok && movedAway) ops_.Rename(hostBak, hostDoc);
+    ops_.SyncDirOf(hostDoc);
+  }
+  if (!ok) ops_.Remove(tempPath);
+  return ok;
+}
+
+bool DocFiles::SaveFile(std::string_view nameIn) {
+  Console& con = buf_.Con();
+  info_.name = CutWhole(nameIn, kDocNameMax);
+  if (!IsValidFileName(info_.name)) {
+    con.Write(kSaveAsk);
+    info_.name = AskFileName(info_.name);
+    MakeDisplayName();
+    if (info_.name.empty()) return false;
+  }
+
+  bool ok = false;
+  if (IsValidFileName(info_.name)) {
+    const std::string hostDoc = ops_.HostPath(info_.name);
+    const std::string bakName = BackupName(info_.name);
+    const std::string hostBak = ops_.HostPath(bakName);
+    // A document named like its own backup has no backup: deleting "the
+    // backup" would delete the document.
+    if (!ops_.SameFile(hostDoc, hostBak) && ops_.KindOf(hostBak) != DocFileOps::Kind::kNone) {
+      if (!ops_.Remove(hostBak)) {
+        con.Write(bakName);
+        con.Write(kInvalid);
+        con.LineEnd();
+      }
+    }
+    ok = WriteDocument(hostDoc);
+  }
+
+  if (ok) {
+    buf_.saved = true;
+    info_.settingsName = CutWhole(info_.name, kSettingsNameMax);
+    MakeDisplayName();
+  } else {
+    con.Write("\r");
+    con.Write(kCantWrite);
+    con.GetCommandKey();
+    buf_.saved = false;
+  }
+  con.Write("\r");
+  con.EraseEol();
+  if (info_.tabLen > 0) con.Write(kExpandingAgain);
+  con.LineEnd();
+  return ok;
+}
+
+}  // namespace vm

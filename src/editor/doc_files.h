@@ -1,0 +1,150 @@
+// Document files: reading a text file into the buffer (as the document, or
+// before the cursor line), re-wrapping files whose lines are too long for
+// the editor, tab expansion on loading and compression on saving, and
+// writing the buffer back with a backup of the previous version.
+//
+// Saving never loses a document: the new text goes to a temporary file
+// beside the document, is flushed to the disk and only then takes the
+// document's name; the previous version becomes the backup. Whatever fails,
+// the previous version is still there as the document or as the backup.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "editor/text_buffer.h"
+
+namespace vm {
+
+inline constexpr size_t kDocNameMax = 64;
+inline constexpr size_t kDisplayNameMax = 32;
+inline constexpr size_t kSettingsNameMax = 32;
+
+// The names and settings that go with the document in the buffer (the
+// program shell holds them).
+struct DocumentInfo {
+  std::string name;          // document name (64), may be a pattern like "*.SRC"
+  std::string displayName;   // as the status row shows it (32)
+  std::string settingsName;  // the name the format file is chosen by (32)
+  int tabLen = 0;            // tab stops for expansion and compression
+};
+
+// The file operations loading and saving need, on host paths. The real one
+// is PosixDocFileOps; tests derive from it to make single steps fail.
+class DocFileOps {
+ public:
+  enum class Kind { kNone, kFile, kDirectory, kOther };
+  virtual ~DocFileOps() = default;
+
+  // Host path of a system name.
+  virtual std::string HostPath(std::string_view sjisName) = 0;
+  // The current directory in DOS form ("C:\home\user").
+  virtual std::string CurrentDirDos() = 0;
+  virtual Kind KindOf(const std::string& path) = 0;
+  // True when both paths name one existing file.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  virtual std::FILE* OpenRead(const std::string& path) = 0;
+  virtual bool Remove(const std::string& path) = 0;
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // Makes `backup` name the present version of `doc` (a hard link where the
+  // file system has them, else a rename). False when neither worked.
+  virtual bool KeepAsBackup(const std::string& doc, const std::string& backup) = 0;
+  // A new, empty file in the directory of `beside`, with the permissions
+  // of `beside` when that exists. Returns a descriptor (-1 on failure).
+  virtual int CreateTemp(const std::string& beside, std::string& tempPath) = 0;
+  // Writes all n bytes; false on any error.
+  virtual bool Write(int fd, const char* data, size_t n) = 0;
+  virtual bool Sync(int fd) = 0;
+  virtual bool Close(int fd) = 0;
+  // Makes the directory entry changes in the directory of path durable.
+  virtual void SyncDirOf(const std::string& path) = 0;
+};
+
+class PosixDocFileOps : public DocFileOps {
+ public:
+  std::string HostPath(std::string_view sjisName) override;
+  std::string CurrentDirDos() override;
+  Kind KindOf(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::FILE* OpenRead(const std::string& path) override;
+  bool Remove(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool KeepAsBackup(const std::string& doc, const std::string& backup) override;
+  int CreateTemp(const std::string& beside, std::string& tempPath) override;
+  bool Write(int fd, const char* data, size_t n) override;
+  bool Sync(int fd) override;
+  bool Close(int fd) override;
+  void SyncDirOf(const std::string& path) override;
+};
+
+// --- text rules (no file access) ------------------------------------------
+
+// Tabs to blanks with stops every t columns (t 0 counts as 2); cut at 127.
+std::string ExpandTabs(std::string_view line, int tabLen);
+// Runs of two or more blanks that end on a tab stop to tabs (t 0 counts as
+// 2); blanks at the line's end are dropped. Expanding the result with the
+// same t gives the line back without its trailing blanks.
+std::string CompressTabs(std::string_view line, int tabLen);
+// name + ".SRC" when name is not empty and has no ".".
+std::string WithDefaultExtension(std::string_view name);
+// The text after the last "\" (or after the drive's ":" when there is no "\").
+std::string FilePart(std::string_view name);
+// Backup of a document: its name with the extension "BAK", else "NONAME.BAK".
+std::string BackupName(std::string_view docName);
+// The name itself up to 17 bytes; else the drive (from the name, or from
+// currentDir), "{…}" and the file part (at most 12 bytes).
+std::string DisplayNameOf(std::string_view docName, std::string_view currentDir);
+
+// How a load ended.
+struct LoadResult {
+  enum class Status { kLoaded, kNotFound, kCancelled };
+  Status status = Status::kCancelled;
+  int lines = 0;         // lines added to the buffer
+  bool wrapped = false;  // read in wrap mode
+  bool cutShort = false; // stopped at the capacity or for memory before the text ended
+};
+
+class DocFiles {
+ public:
+  // Runs the file chooser with its prompt at promptRow on path (given
+  // empty, pattern "*.SRC"); returns the key that ended it (CR = chosen).
+  using ChooseFileHook = std::function<int(int promptRow, std::string& path)>;
+
+  DocFiles(TextBuffer& buffer, DocumentInfo& info, DocFileOps& ops);
+
+  // Until a chooser is set, a name holding "*" or an invalid name is
+  // reported as not found.
+  void SetChooser(ChooseFileHook hook) { chooser_ = std::move(hook); }
+
+  // Reads the file into the buffer before the cursor line; the new lines
+  // become the block. promptRow is where the chooser asks (18 or 2).
+  LoadResult LoadFile(std::string_view name, int promptRow);
+
+  // Writes the whole buffer under name (asked for when it is not a valid
+  // file name). True when the file was written completely.
+  bool SaveFile(std::string_view name);
+
+  // Edits name with the line prompt, upper-cases single-byte characters,
+  // cuts it to 32 bytes and adds the default extension.
+  std::string AskFileName(std::string_view name);
+
+  // Recomputes the display name from the document name.
+  void MakeDisplayName();
+
+  // A file part that is not empty, not "." and without "*" or "?", and a
+  // name that does not denote a directory.
+  bool IsValidFileName(std::string_view name);
+
+ private:
+  void ReadLines(std::FILE* f, int first, LoadResult& result);
+  void ReadWrapped(std::FILE* f, int first, int width, LoadResult& result);
+  bool WriteDocument(const std::string& hostDoc);
+
+  TextBuffer& buf_;
+  DocumentInfo& info_;
+  DocFileOps& ops_;
+  ChooseFileHook chooser_;
+};
+
+}  // namespace vm

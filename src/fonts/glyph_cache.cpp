@@ -1,0 +1,96 @@
+#include "fonts/glyph_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "util/sjis.h"
+
+namespace vm {
+
+GlyphCache::~GlyphCache() {
+  for (const CachedGlyph& g : entries_) budget_.Give(g.BlockBytes());
+}
+
+const CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) const {
+  for (const CachedGlyph& g : entries_)
+    if (g.dirCode == dirCode && g.name == upperName) return &g;
+  return nullptr;
+}
+
+void GlyphCache::Expand(const CachedGlyph& g) {
+  uint8_t* out = files_.Image();
+  const size_t c = size_t(PlaneRowBytes(g.width));
+  WriteLe16(out, uint16_t(g.width - 1));
+  WriteLe16(out + 2, uint16_t(g.height - 1));
+  uint8_t* dst = out + 4;
+  for (int r = 0; r < g.height; ++r) {
+    const uint8_t* src = g.dots.data() + size_t(r) * c;
+    for (int p = 0; p < 4; ++p, dst += c) std::memcpy(dst, src, c);
+  }
+  dst[0] = 0;
+  dst[1] = 0;
+}
+
+void GlyphCache::Evict() {
+  const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
+  for (size_t i = 0; i < n && !entries_.empty(); ++i) {
+    budget_.Give(entries_.front().BlockBytes());
+    entries_.pop_front();
+  }
+}
+
+void GlyphCache::Add(int dirCode, const std::string& upperName) {
+  const uint8_t* img = files_.Image();
+  CachedGlyph g;
+  g.dirCode = uint8_t(dirCode);
+  g.width = ImageWidth(img);
+  g.height = ImageHeight(img);
+  g.name = upperName;
+  const size_t c = size_t(PlaneRowBytes(g.width));
+  // A glyph that does not fit in the budget is drawn but not kept.
+  if (!budget_.Take(size_t(g.height) * c + 13)) return;
+  g.dots.resize(size_t(g.height) * c);
+  for (int r = 0; r < g.height; ++r) std::memcpy(g.dots.data() + size_t(r) * c, img + 4 + size_t(r) * c * 4, c);
+  entries_.push_back(std::move(g));
+}
+
+bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {
+  if (memoryShort) *memoryShort = false;
+  if (!errorText.empty()) return false;
+  const int d = files_.DirCodeOfSize(sizeCode);
+  const std::string n = UpperSJ(name);
+  if (const CachedGlyph* g = Lookup(d, n)) {
+    Expand(*g);
+    return true;
+  }
+  const bool found = files_.FindGlyph(d, n);
+  const bool shortOfMemory = entries_.size() >= kCapacity || budget_.LargestFree() < kLowMemory;
+  if (memoryShort) *memoryShort = shortOfMemory;
+  if (!found) {
+    errorText = Cut(std::string(name) + " : Not Exist", kErrorMax);
+    return false;
+  }
+  if (shortOfMemory) {
+    if (entries_.empty()) {
+      errorText = "Err:Syntax#L";
+      return false;
+    }
+    Evict();
+  }
+  Add(d, n);
+  return true;
+}
+
+int GlyphCache::GlyphWidth(std::string_view name, int sizeCode, std::string& errorText) {
+  if (const CachedGlyph* g = Lookup(files_.DirCodeOfSize(sizeCode), UpperSJ(name))) return g->width;
+  if (!GetGlyph(name, sizeCode, errorText)) return 0;
+  return ImageWidth(files_.Image());
+}
+
+int GlyphCache::GlyphHeight(std::string_view name, int sizeCode, std::string& errorText) {
+  if (const CachedGlyph* g = Lookup(files_.DirCodeOfSize(sizeCode), UpperSJ(name))) return g->height;
+  if (!GetGlyph(name, sizeCode, errorText)) return 0;
+  return ImageHeight(files_.Image());
+}
+
+}  // namespace vm

@@ -1,0 +1,72 @@
+// The glyph cache: glyphs found in the glyph files stay in memory in a
+// one-plane form (the first plane row of each dot row), at most 192 of them,
+// oldest first. Each block is charged to the memory budget at its original
+// size (height x c + 13 bytes); when the cache is full or free memory runs
+// under 16384 bytes the ten oldest are dropped before a new one is added.
+//
+// Failures go into the formatter's error text, passed by reference:
+// "<name> : Not Exist" for a glyph found nowhere, "Err:Syntax#L" when memory
+// is too short for even one cached glyph. Nothing is looked up while the
+// error text is not empty.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/glyph_files.h"
+#include "platform/memory_budget.h"
+
+namespace vm {
+
+struct CachedGlyph {
+  uint8_t dirCode = 0;
+  int width = 0;   // dots
+  int height = 0;  // dots
+  std::string name;           // upper case
+  std::vector<uint8_t> dots;  // height rows of c bytes, leftmost dot in bit 7
+  size_t BlockBytes() const { return dots.size() + 13; }
+};
+
+class GlyphCache {
+ public:
+  static constexpr size_t kCapacity = 192;
+  static constexpr size_t kEvictCount = 10;
+  static constexpr size_t kLowMemory = 16384;
+  static constexpr size_t kErrorMax = 32;
+
+  GlyphCache(GlyphFiles& files, MemoryBudget& budget) : files_(files), budget_(budget) {}
+  ~GlyphCache();
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+
+  GlyphFiles& Files() { return files_; }
+
+  // Get glyph: the image of `name` in the directory of sizeCode, left in the
+  // shared load buffer. From the cache (expanded to four equal plane rows),
+  // else from the files (as stored) and then cached. False with the error
+  // text set when it exists nowhere or memory is too short. memoryShort
+  // receives the flag computed on a file load (false on a cache hit).
+  bool GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort = nullptr);
+
+  // Width and height in dots of a glyph for layout; 0 when it is missing
+  // (the error text then says so).
+  int GlyphWidth(std::string_view name, int sizeCode, std::string& errorText);
+  int GlyphHeight(std::string_view name, int sizeCode, std::string& errorText);
+
+  size_t Count() const { return entries_.size(); }
+  const CachedGlyph& Entry(size_t i) const { return entries_[i]; }
+
+ private:
+  const CachedGlyph* Lookup(int dirCode, const std::string& upperName) const;
+  void Expand(const CachedGlyph& g);
+  void Evict();
+  void Add(int dirCode, const std::string& upperName);
+
+  GlyphFiles& files_;
+  MemoryBudget& budget_;
+  std::deque<CachedGlyph> entries_;
+};
+
+}  // namespace vm

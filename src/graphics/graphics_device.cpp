@@ -1,0 +1,909 @@
+#include "graphics/graphics_device.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "util/sjis.h"
+
+namespace vm {
+
+namespace {
+
+// sin(k degrees) x 16384, rounded, k = 0..90. A fixed table keeps every arc
+// the same on every machine and library.
+constexpr int16_t kSin[91] = {
+    0,     286,   572,   857,   1143,  1428,  1713,  1997,  2280,  2563,  2845,  3126,  3406,  3686,
+    3964,  4240,  4516,  4790,  5063,  5334,  5604,  5872,  6138,  6402,  6664,  6924,  7182,  7438,
+    7692,  7943,  8192,  8438,  8682,  8923,  9162,  9397,  9630,  9860,  10087, 10311, 10531, 10749,
+    10963, 11174, 11381, 11585, 11786, 11982, 12176, 12365, 12551, 12733, 12911, 13085, 13255, 13421,
+    13583, 13741, 13894, 14044, 14189, 14330, 14466, 14598, 14726, 14849, 14968, 15082, 15191, 15296,
+    15396, 15491, 15582, 15668, 15749, 15826, 15897, 15964, 16026, 16083, 16135, 16182, 16225, 16262,
+    16294, 16322, 16344, 16362, 16374, 16382, 16384};
+
+int NormDegrees(int a) {
+  a %= 360;
+  return a < 0 ? a + 360 : a;
+}
+
+int SinTab(int a) {
+  a = NormDegrees(a);
+  if (a <= 90) return kSin[a];
+  if (a <= 180) return kSin[180 - a];
+  if (a <= 270) return -kSin[a - 180];
+  return -kSin[360 - a];
+}
+int CosTab(int a) { return SinTab(NormDegrees(a) + 90); }
+
+constexpr uint16_t kLinePatterns[4] = {0xFFFF, 0xCCCC, 0xF1F8, 0xF8F8};
+
+constexpr uint8_t kStandardFills[12][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // line
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // light slash
+    {0xE0, 0xC1, 0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70},  // slash
+    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // backslash
+    {0xA5, 0xD2, 0x69, 0xB4, 0x5A, 0x2D, 0x96, 0x4B},  // light backslash
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // hatch
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // cross hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleave
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // wide dot
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dot
+};
+
+constexpr int kMaxRadius = 16383;
+constexpr int64_t kMaxFillCoord = int64_t(1) << 28;
+
+int FloorDiv(int a, int b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Eight bits of a bit string (leftmost bit 7 of byte 0) starting at bit s;
+// bits before the start or after `bytes` bytes read as 0.
+uint8_t Bits8(const uint8_t* src, int bytes, int s) {
+  const int byte = FloorDiv(s, 8);
+  const int shift = s - byte * 8;
+  const unsigned hi = (byte >= 0 && byte < bytes) ? src[byte] : 0;
+  const unsigned lo = (byte + 1 >= 0 && byte + 1 < bytes) ? src[byte + 1] : 0;
+  return uint8_t(((hi << 8 | lo) << shift) >> 8);
+}
+
+void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
+  switch (mode) {
+    case GraphicsDevice::kCopyPut: d = uint8_t((d & ~m) | (s & m)); break;
+    case GraphicsDevice::kXorPut: d = uint8_t(d ^ (s & m)); break;
+    case GraphicsDevice::kOrPut: d = uint8_t(d | (s & m)); break;
+    case GraphicsDevice::kAndPut: d = uint8_t(d & (s | ~m)); break;
+    case GraphicsDevice::kNotPut: d = uint8_t((d & ~m) | (~s & m)); break;
+    default: break;
+  }
+}
+
+void SortUnique(std::vector<DevicePoint>& dots) {
+  std::sort(dots.begin(), dots.end(), [](const DevicePoint& a, const DevicePoint& b) {
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+  });
+  dots.erase(std::unique(dots.begin(), dots.end()), dots.end());
+}
+
+// The orientation steps of each direction code: 'T' transposes, 'F' flips
+// the rows.
+const char* OrientSteps(int code) {
+  switch (code) {
+    case 1: return "TF";
+    case 2: return "TFTF";
+    case 3: return "FT";
+    case 4: return "TFT";
+    case 5: return "T";
+    case 6: return "F";
+    case 7: return "FTF";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+GraphicsDevice::GraphicsDevice(PageRaster& raster) : view_(raster.View()), detected_(kPc98) { Reset(); }
+GraphicsDevice::GraphicsDevice(HiResRaster& raster) : view_(raster.View()), detected_(kPc98HiRes) { Reset(); }
+GraphicsDevice::GraphicsDevice() { Reset(); }
+
+// ---- Start and stop ----
+
+int GraphicsDevice::DetectGraph() const { return detected_; }
+
+int GraphicsDevice::RegisterBuiltinDriver(int driver) {
+  if (driver != kPc98 && driver != kPc98HiRes) return result_ = kGrInvalidDriver;
+  registered_ = true;
+  return kGrOk;
+}
+
+int GraphicsDevice::Open(int driver, int colours) {
+  if (driver == kDetect) driver = detected_;
+  if (detected_ < 0 || !view_.Valid()) return result_ = kGrNotDetected;
+  if (driver != kPc98 && driver != kPc98HiRes) return result_ = kGrInvalidDriver;
+  if (driver != detected_ || (colours != 8 && colours != 16)) return result_ = kGrInvalidMode;
+  driver_ = driver;
+  colours_ = colours;
+  open_ = true;
+  Reset();
+  std::memset(view_.bits, 0, view_.PlaneBytes() * size_t(view_.planes) * size_t(view_.pages));
+  result_ = kGrOk;
+  return kGrOk;
+}
+
+void GraphicsDevice::Close() { open_ = false; }
+
+int GraphicsDevice::GraphResult() {
+  const int r = result_;
+  result_ = kGrOk;
+  return r;
+}
+
+std::string GraphicsDevice::ErrorText(int code) {
+  switch (code) {
+    case kGrOk: return "No error";
+    case kGrNoInitGraph: return "(BGI) graphics not installed";
+    case kGrNotDetected: return "Graphics hardware not detected";
+    case kGrInvalidDriver: return "Invalid device driver file";
+    case kGrInvalidMode: return "Invalid graphics mode for selected driver";
+    case kGrError: return "Graphics error";
+    default: return "Graphics error (" + std::to_string(code) + ")";
+  }
+}
+
+void GraphicsDevice::Reset() {
+  activePage_ = visualPage_ = 0;
+  vp_ = ViewportSettings{0, 0, view_.width - 1, view_.height - 1, true};
+  UpdateClip();
+  cpX_ = cpY_ = 0;
+  colour_ = MaxColour();
+  line_ = LineSettings{};
+  writeMode_ = kCopyPut;
+  fill_ = FillSettings{kSolidFill, MaxColour()};
+  userPattern_.fill(0xFF);
+  arc_ = ArcCoords{};
+  text_ = TextSettings{};
+  mx_ = dx_ = my_ = dy_ = 1;
+}
+
+// ---- Pages and viewport ----
+
+void GraphicsDevice::SetActivePage(int page) {
+  if (page < 0 || page >= view_.pages) {
+    result_ = kGrError;
+    return;
+  }
+  activePage_ = page;
+}
+
+void GraphicsDevice::SetVisualPage(int page) {
+  if (page < 0 || page >= view_.pages) {
+    result_ = kGrError;
+    return;
+  }
+  visualPage_ = page;
+}
+
+void GraphicsDevice::ClearDevice() {
+  if (!Ready()) return;
+  for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(activePage_, p, 0), 0, view_.PlaneBytes());
+  cpX_ = cpY_ = 0;
+}
+
+void GraphicsDevice::UpdateClip() {
+  if (vp_.clip) {
+    clipL_ = vp_.left, clipT_ = vp_.top, clipR_ = vp_.right, clipB_ = vp_.bottom;
+  } else {
+    clipL_ = 0, clipT_ = 0, clipR_ = view_.width - 1, clipB_ = view_.height - 1;
+  }
+}
+
+void GraphicsDevice::SetViewport(int left, int top, int right, int bottom, bool clip) {
+  if (left < 0 || top < 0 || right > MaxX() || bottom > MaxY() || right < left || bottom < top) {
+    result_ = kGrError;
+    return;
+  }
+  vp_ = ViewportSettings{left, top, right, bottom, clip};
+  UpdateClip();
+  cpX_ = cpY_ = 0;
+}
+
+void GraphicsDevice::ClearViewport() {
+  if (!Ready()) return;
+  const std::array<uint8_t, 8> none{};
+  const int l = clipL_, t = clipT_, r = clipR_, b = clipB_;
+  clipL_ = vp_.left, clipT_ = vp_.top, clipR_ = vp_.right, clipB_ = vp_.bottom;
+  for (int y = vp_.top; y <= vp_.bottom; ++y) FillSpan(y, vp_.left, vp_.right, none, 0);
+  clipL_ = l, clipT_ = t, clipR_ = r, clipB_ = b;
+  cpX_ = cpY_ = 0;
+}
+
+// ---- Position, colours, styles ----
+
+void GraphicsDevice::MoveTo(int x, int y) { cpX_ = x, cpY_ = y; }
+void GraphicsDevice::MoveRel(int dx, int dy) { cpX_ += dx, cpY_ += dy; }
+
+void GraphicsDevice::SetColour(int colour) { colour_ = colour & 15; }
+
+void GraphicsDevice::SetLineStyle(int style, uint16_t pattern, int thickness) {
+  if (style < kSolidLine || style > kUserBitLine || (thickness != kNormWidth && thickness != kThickWidth)) {
+    result_ = kGrError;
+    return;
+  }
+  line_ = LineSettings{style, pattern, thickness};
+}
+
+uint16_t GraphicsDevice::LinePattern() const {
+  return line_.style == kUserBitLine ? line_.pattern : kLinePatterns[line_.style];
+}
+
+void GraphicsDevice::SetWriteMode(int mode) {
+  if (mode < kCopyPut || mode > kNotPut) {
+    result_ = kGrError;
+    return;
+  }
+  writeMode_ = mode;
+}
+
+void GraphicsDevice::SetFillStyle(int style, int colour) {
+  if (style < kEmptyFill || style > kUserFill) {
+    result_ = kGrError;
+    return;
+  }
+  fill_ = FillSettings{style, colour & 15};
+}
+
+void GraphicsDevice::SetFillPattern(const uint8_t pattern[8], int colour) {
+  std::copy(pattern, pattern + 8, userPattern_.begin());
+  fill_ = FillSettings{kUserFill, colour & 15};
+}
+
+std::array<uint8_t, 8> GraphicsDevice::StandardFillPattern(int style) {
+  std::array<uint8_t, 8> p{};
+  if (style >= kEmptyFill && style < kUserFill) std::copy(kStandardFills[style], kStandardFills[style] + 8, p.begin());
+  return p;
+}
+
+std::array<uint8_t, 8> GraphicsDevice::CurrentFillPattern() const {
+  return fill_.style == kUserFill ? userPattern_ : StandardFillPattern(fill_.style);
+}
+
+// ---- Dots ----
+
+void GraphicsDevice::Plot(int ax, int ay, int colour, int mode) {
+  if (!InClip(ax, ay)) return;
+  const uint8_t m = uint8_t(0x80 >> (ax & 7));
+  const int planes = WritePlanes();
+  for (int p = 0; p < planes; ++p) {
+    uint8_t& b = view_.Row(activePage_, p, ay)[ax >> 3];
+    const bool on = (colour >> p) & 1;
+    switch (mode) {
+      case kCopyPut: b = on ? uint8_t(b | m) : uint8_t(b & ~m); break;
+      case kXorPut: if (on) b ^= m; break;
+      case kOrPut: if (on) b |= m; break;
+      case kAndPut: if (!on) b &= uint8_t(~m); break;
+      case kNotPut: b = on ? uint8_t(b & ~m) : uint8_t(b | m); break;
+      default: break;
+    }
+  }
+}
+
+int GraphicsDevice::GetPixel(int x, int y) const {
+  if (!view_.Valid()) return 0;
+  const int ax = vp_.left + x, ay = vp_.top + y;
+  if (ax < 0 || ay < 0 || ax >= view_.width || ay >= view_.height) return 0;
+  const uint8_t m = uint8_t(0x80 >> (ax & 7));
+  int c = 0;
+  for (int p = 0; p < WritePlanes(); ++p)
+    if (view_.Row(activePage_, p, ay)[ax >> 3] & m) c |= 1 << p;
+  return c;
+}
+
+void GraphicsDevice::PutPixel(int x, int y, int colour) {
+  if (!Ready()) return;
+  Plot(vp_.left + x, vp_.top + y, colour & 15, kCopyPut);
+}
+
+void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
+  for (const DevicePoint& d : dots) Plot(d.x, d.y, colour_, writeMode_);
+}
+
+// ---- Lines ----
+
+void GraphicsDevice::LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t pattern, int thickness,
+                              std::vector<DevicePoint>& out) const {
+  const int64_t adx = std::llabs(int64_t(ax2) - ax1), ady = std::llabs(int64_t(ay2) - ay1);
+  const bool xMajor = adx >= ady;
+  auto one = [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    // Walk along the major axis from the end with the smaller major
+    // coordinate, so that the dots do not depend on the direction.
+    int64_t a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
+    int64_t a2 = xMajor ? x2 : y2, b2 = xMajor ? y2 : x2;
+    const bool swapped = a2 < a1;
+    if (swapped) std::swap(a1, a2), std::swap(b1, b2);
+    const int64_t da = a2 - a1, db = std::llabs(b2 - b1);
+    const int64_t sb = b2 >= b1 ? 1 : -1;
+    const int64_t lo = xMajor ? clipL_ : clipT_, hi = xMajor ? clipR_ : clipB_;
+    const int64_t kFirst = std::max<int64_t>(0, lo - a1), kLast = std::min<int64_t>(da, hi - a1);
+    if (kFirst > kLast) return;
+    // Minor offset at step k: floor((2 k db + da) / (2 da)), k db / da
+    // rounded with halves away from the walk's start.
+    const int64_t den = 2 * std::max<int64_t>(da, 1);
+    int64_t num = 2 * kFirst * db + da;
+    int64_t q = num / den, r = num % den;
+    for (int64_t k = kFirst; k <= kLast; ++k) {
+      const int64_t idx = swapped ? da - k : k;
+      if (pattern & (0x8000u >> (idx & 15))) {
+        const int64_t a = a1 + k, b = b1 + sb * q;
+        const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
+        if (x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_) out.push_back(DevicePoint{int(x), int(y)});
+      }
+      r += 2 * db;
+      while (r >= den) r -= den, ++q;
+    }
+  };
+  if (thickness == kThickWidth) {
+    for (int o = -1; o <= 1; ++o) {
+      if (xMajor)
+        one(ax1, int64_t(ay1) + o, ax2, int64_t(ay2) + o);
+      else
+        one(int64_t(ax1) + o, ay1, int64_t(ax2) + o, ay2);
+    }
+  } else {
+    one(ax1, ay1, ax2, ay2);
+  }
+}
+
+void GraphicsDevice::DrawLineAbs(int ax1, int ay1, int ax2, int ay2) {
+  std::vector<DevicePoint> dots;
+  LineDots(ax1, ay1, ax2, ay2, LinePattern(), line_.thickness, dots);
+  DrawDots(dots);
+}
+
+void GraphicsDevice::Line(int x1, int y1, int x2, int y2) {
+  if (!Ready()) return;
+  DrawLineAbs(vp_.left + x1, vp_.top + y1, vp_.left + x2, vp_.top + y2);
+}
+
+void GraphicsDevice::LineTo(int x, int y) {
+  if (Ready()) DrawLineAbs(vp_.left + cpX_, vp_.top + cpY_, vp_.left + x, vp_.top + y);
+  cpX_ = x, cpY_ = y;
+}
+
+void GraphicsDevice::LineRel(int dx, int dy) { LineTo(cpX_ + dx, cpY_ + dy); }
+
+void GraphicsDevice::Rectangle(int left, int top, int right, int bottom) {
+  if (!Ready()) return;
+  const int l = vp_.left + left, t = vp_.top + top, r = vp_.left + right, b = vp_.top + bottom;
+  std::vector<DevicePoint> dots;
+  const uint16_t pat = LinePattern();
+  LineDots(l, t, r, t, pat, line_.thickness, dots);
+  LineDots(r, t, r, b, pat, line_.thickness, dots);
+  LineDots(r, b, l, b, pat, line_.thickness, dots);
+  LineDots(l, b, l, t, pat, line_.thickness, dots);
+  SortUnique(dots);
+  DrawDots(dots);
+}
+
+void GraphicsDevice::DrawPoly(const std::vector<DevicePoint>& points) {
+  if (!Ready() || points.empty()) return;
+  std::vector<DevicePoint> dots;
+  const uint16_t pat = LinePattern();
+  if (points.size() == 1) {
+    LineDots(vp_.left + points[0].x, vp_.top + points[0].y, vp_.left + points[0].x, vp_.top + points[0].y, pat,
+             line_.thickness, dots);
+  }
+  for (size_t i = 1; i < points.size(); ++i)
+    LineDots(vp_.left + points[i - 1].x, vp_.top + points[i - 1].y, vp_.left + points[i].x, vp_.top + points[i].y, pat,
+             line_.thickness, dots);
+  SortUnique(dots);
+  DrawDots(dots);
+}
+
+// ---- Curves ----
+
+void GraphicsDevice::EllipseRing(int rx, int ry, std::vector<CurvePoint>& ring) {
+  ring.clear();
+  // Dots of the first quadrant (y upwards), from 0 to 90 degrees.
+  std::vector<CurvePoint> q;
+  if (rx == 0 && ry == 0) {
+    ring.push_back(CurvePoint{0, 0, true});
+    return;
+  }
+  if (ry == 0) {
+    for (int x = rx; x >= 0; --x) q.push_back(CurvePoint{x, 0, true});
+  } else if (rx == ry) {
+    // Midpoint circle: one octant from the top, mirrored about the diagonal.
+    std::vector<CurvePoint> oct;
+    int x = 0, y = rx, d = 1 - rx;
+    while (x <= y) {
+      oct.push_back(CurvePoint{x, y, true});
+      if (d < 0) {
+        d += 2 * x + 3;
+      } else {
+        d += 2 * (x - y) + 5;
+        --y;
+      }
+      ++x;
+    }
+    // A dot on the diagonal belongs to the flat half only, so that every
+    // quadrant thickens it the same way.
+    const bool diagonal = oct.back().x == oct.back().y;
+    for (size_t i = 0; i < oct.size(); ++i)
+      if (!(diagonal && i + 1 == oct.size())) q.push_back(CurvePoint{oct[i].y, oct[i].x, false});
+    for (size_t i = oct.size(); i-- > 0;) q.push_back(oct[i]);
+  } else {
+    // Midpoint ellipse, decision values times 4 to stay in integers.
+    const int64_t a2 = int64_t(rx) * rx, b2 = int64_t(ry) * ry;
+    int64_t x = 0, y = ry;
+    int64_t px = 0, py = 2 * a2 * y;
+    std::vector<CurvePoint> down;  // from (0, ry) to (rx, 0)
+    int64_t d1 = 4 * b2 - 4 * a2 * ry + a2;
+    while (px < py) {
+      down.push_back(CurvePoint{int(x), int(y), true});
+      ++x;
+      px += 2 * b2;
+      if (d1 < 0) {
+        d1 += 4 * (px + b2);
+      } else {
+        --y;
+        py -= 2 * a2;
+        d1 += 4 * (px - py + b2);
+      }
+    }
+    int64_t d2 = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
+    while (y >= 0) {
+      down.push_back(CurvePoint{int(x), int(y), false});
+      --y;
+      py -= 2 * a2;
+      if (d2 > 0) {
+        d2 += 4 * (a2 - py);
+      } else {
+        ++x;
+        px += 2 * b2;
+        d2 += 4 * (px - py + a2);
+      }
+    }
+    // A very flat ellipse can reach the axis before its tip.
+    for (int64_t tx = down.back().x + 1; tx <= rx; ++tx) down.push_back(CurvePoint{int(tx), 0, true});
+    for (size_t i = down.size(); i-- > 0;) q.push_back(down[i]);
+  }
+  auto push = [&ring](int x, int y, bool flat) {
+    if (!ring.empty() && ring.back().x == x && ring.back().y == y) return;
+    ring.push_back(CurvePoint{x, y, flat});
+  };
+  // Screen y runs downwards: the first quadrant is the upper right one.
+  for (const CurvePoint& p : q) push(p.x, -p.y, p.flatRun);
+  for (size_t i = q.size(); i-- > 0;) push(-q[i].x, -q[i].y, q[i].flatRun);
+  for (const CurvePoint& p : q) push(-p.x, p.y, p.flatRun);
+  for (size_t i = q.size(); i-- > 0;) push(q[i].x, q[i].y, q[i].flatRun);
+  while (ring.size() > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y) ring.pop_back();
+}
+
+void GraphicsDevice::ArcRange(const std::vector<CurvePoint>& ring, int rx, int ry, int startAngle, int endAngle,
+                              size_t& first, size_t& last, bool& full) {
+  const size_t n = ring.size();
+  // Index of the dot whose direction from the centre is nearest to the
+  // point of angle a (the smallest sine of the angle between them).
+  auto nearest = [&](int a) -> size_t {
+    int64_t vx, vy;
+    if (rx == 0 || ry == 0) {
+      vx = CosTab(a), vy = -SinTab(a);
+    } else {
+      vx = int64_t(rx) * CosTab(a), vy = -int64_t(ry) * SinTab(a);
+    }
+    size_t best = 0;
+    bool have = false;
+    __int128 bestC2 = 0, bestLen = 1;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t px = ring[i].x, py = ring[i].y;
+      if (vx * px + vy * py <= 0) continue;
+      const int64_t c = vx * py - vy * px;
+      const __int128 c2 = __int128(c) * c, len = __int128(px * px + py * py);
+      if (!have || c2 * bestLen < bestC2 * len) {
+        have = true, best = i, bestC2 = c2, bestLen = len;
+      }
+    }
+    return best;
+  };
+  const int64_t sweep = int64_t(endAngle) - startAngle;
+  first = nearest(startAngle);
+  if (sweep >= 360) {
+    full = true;
+    last = (first + n - 1) % n;
+    return;
+  }
+  const int d = NormDegrees(int(sweep % 360));
+  last = nearest(NormDegrees(startAngle) + d);
+  full = false;
+  const size_t walk = (last + n - first) % n;
+  if (d > 180 && first == last) {
+    full = true;
+    last = (first + n - 1) % n;
+  } else if (d < 180 && walk > n / 2 + 1) {
+    last = first;  // tiny curves: a short arc never runs the long way round
+  }
+}
+
+void GraphicsDevice::CurveDots(int cx, int cy, const std::vector<CurvePoint>& ring, size_t first, size_t last,
+                               bool full, std::vector<DevicePoint>& out) const {
+  const size_t n = ring.size();
+  const size_t count = full ? n : (last + n - first) % n + 1;
+  auto add = [&](int64_t x, int64_t y) {
+    if (x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_) out.push_back(DevicePoint{int(x), int(y)});
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const CurvePoint& p = ring[(first + k) % n];
+    const int64_t x = int64_t(cx) + p.x, y = int64_t(cy) + p.y;
+    add(x, y);
+    if (line_.thickness == kThickWidth) {
+      if (p.flatRun)
+        add(x, y - 1), add(x, y + 1);
+      else
+        add(x - 1, y), add(x + 1, y);
+    }
+  }
+}
+
+void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector) {
+  rx = std::min(std::abs(rx), kMaxRadius);
+  ry = std::min(std::abs(ry), kMaxRadius);
+  const int cx = vp_.left + x, cy = vp_.top + y;
+  std::vector<CurvePoint> ring;
+  EllipseRing(rx, ry, ring);
+  size_t first = 0, last = 0;
+  bool full = false;
+  ArcRange(ring, rx, ry, startAngle, endAngle, first, last, full);
+  arc_ = ArcCoords{x, y, x + ring[first].x, y + ring[first].y, x + ring[last].x, y + ring[last].y};
+  std::vector<DevicePoint> dots;
+  CurveDots(cx, cy, ring, first, last, full, dots);
+  if (sector) {
+    std::vector<DevicePoint> poly;
+    const size_t n = ring.size();
+    const size_t count = full ? n : (last + n - first) % n + 1;
+    if (!full) poly.push_back(DevicePoint{cx, cy});
+    for (size_t k = 0; k < count; ++k) {
+      const CurvePoint& p = ring[(first + k) % n];
+      poly.push_back(DevicePoint{cx + p.x, cy + p.y});
+    }
+    FillPolygonAbs(poly);
+    LineDots(cx, cy, cx + ring[first].x, cy + ring[first].y, 0xFFFF, line_.thickness, dots);
+    LineDots(cx, cy, cx + ring[last].x, cy + ring[last].y, 0xFFFF, line_.thickness, dots);
+  }
+  SortUnique(dots);
+  DrawDots(dots);
+}
+
+void GraphicsDevice::Arc(int x, int y, int startAngle, int endAngle, int radius) {
+  if (Ready()) DrawEllipseArc(x, y, startAngle, endAngle, radius, radius, false);
+}
+
+void GraphicsDevice::Circle(int x, int y, int radius) {
+  if (Ready()) DrawEllipseArc(x, y, 0, 360, radius, radius, false);
+}
+
+void GraphicsDevice::Ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
+  if (Ready()) DrawEllipseArc(x, y, startAngle, endAngle, xRadius, yRadius, false);
+}
+
+void GraphicsDevice::Sector(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
+  if (Ready()) DrawEllipseArc(x, y, startAngle, endAngle, xRadius, yRadius, true);
+}
+
+void GraphicsDevice::PieSlice(int x, int y, int startAngle, int endAngle, int radius) {
+  Sector(x, y, startAngle, endAngle, radius, radius);
+}
+
+// ---- Fills ----
+
+void GraphicsDevice::FillSpan(int ay, int axl, int axr, const std::array<uint8_t, 8>& pattern, int colour) {
+  if (ay < clipT_ || ay > clipB_) return;
+  axl = std::max(axl, clipL_);
+  axr = std::min(axr, clipR_);
+  if (axl > axr) return;
+  const uint8_t pat = pattern[size_t(ay & 7)];
+  const int b0 = axl >> 3, b1 = axr >> 3;
+  const uint8_t m0 = uint8_t(0xFF >> (axl & 7)), m1 = uint8_t(0xFF << (7 - (axr & 7)));
+  for (int p = 0; p < WritePlanes(); ++p) {
+    uint8_t* row = view_.Row(activePage_, p, ay);
+    const uint8_t v = (colour >> p) & 1 ? pat : 0;
+    if (b0 == b1) {
+      ApplyByte(row[b0], v, uint8_t(m0 & m1), kCopyPut);
+      continue;
+    }
+    ApplyByte(row[b0], v, m0, kCopyPut);
+    for (int b = b0 + 1; b < b1; ++b) row[b] = v;
+    ApplyByte(row[b1], v, m1, kCopyPut);
+  }
+}
+
+void GraphicsDevice::FillPolygonAbs(const std::vector<DevicePoint>& pts) {
+  struct Edge {
+    int64_t xa, ya, xb, yb;  // ya < yb
+  };
+  std::vector<Edge> edges;
+  const size_t n = pts.size();
+  if (n < 2) return;
+  auto clampc = [](int64_t v) { return std::max(-kMaxFillCoord, std::min(kMaxFillCoord, v)); };
+  for (size_t i = 0; i < n; ++i) {
+    const DevicePoint& p = pts[i];
+    const DevicePoint& q = pts[(i + 1) % n];
+    int64_t xa = clampc(p.x), ya = clampc(p.y), xb = clampc(q.x), yb = clampc(q.y);
+    if (ya == yb) continue;
+    if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+    edges.push_back(Edge{xa, ya, xb, yb});
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.ya < b.ya; });
+  int64_t yTop = edges.front().ya, yEnd = edges.front().yb;
+  for (const Edge& e : edges) yEnd = std::max(yEnd, e.yb);
+  const int64_t yFirst = std::max<int64_t>(yTop, clipT_), yLast = std::min<int64_t>(yEnd - 1, clipB_);
+  const std::array<uint8_t, 8> pattern = CurrentFillPattern();
+  struct Cut {
+    int64_t num, den;  // x = num / den, den > 0
+  };
+  std::vector<const Edge*> active;
+  std::vector<Cut> cuts;
+  size_t next = 0;
+  for (int64_t y = yFirst; y <= yLast; ++y) {
+    while (next < edges.size() && edges[next].ya <= y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->yb <= y; }),
+                 active.end());
+    cuts.clear();
+    for (const Edge* e : active) {
+      const int64_t den = e->yb - e->ya;
+      cuts.push_back(Cut{e->xa * den + (y - e->ya) * (e->xb - e->xa), den});
+    }
+    std::sort(cuts.begin(), cuts.end(),
+              [](const Cut& a, const Cut& b) { return __int128(a.num) * b.den < __int128(b.num) * a.den; });
+    for (size_t i = 0; i + 1 < cuts.size(); i += 2) {
+      const int64_t xl = CeilDiv64(cuts[i].num, cuts[i].den), xr = FloorDiv64(cuts[i + 1].num, cuts[i + 1].den);
+      if (xl > xr || xr < clipL_ || xl > clipR_) continue;
+      FillSpan(int(y), int(std::max<int64_t>(xl, clipL_)), int(std::min<int64_t>(xr, clipR_)), pattern,
+               fill_.colour);
+    }
+  }
+}
+
+void GraphicsDevice::FillPoly(const std::vector<DevicePoint>& points) {
+  if (!Ready() || points.size() < 2) return;
+  std::vector<DevicePoint> abs;
+  abs.reserve(points.size());
+  for (const DevicePoint& p : points) abs.push_back(DevicePoint{vp_.left + p.x, vp_.top + p.y});
+  FillPolygonAbs(abs);
+  std::vector<DevicePoint> dots;
+  const uint16_t pat = LinePattern();
+  for (size_t i = 0; i < abs.size(); ++i) {
+    const DevicePoint& a = abs[i];
+    const DevicePoint& b = abs[(i + 1) % abs.size()];
+    LineDots(a.x, a.y, b.x, b.y, pat, line_.thickness, dots);
+  }
+  SortUnique(dots);
+  DrawDots(dots);
+}
+
+void GraphicsDevice::Bar(int left, int top, int right, int bottom) {
+  if (!Ready()) return;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const std::array<uint8_t, 8> pattern = CurrentFillPattern();
+  const int64_t t = std::max<int64_t>(int64_t(vp_.top) + top, clipT_);
+  const int64_t b = std::min<int64_t>(int64_t(vp_.top) + bottom, clipB_);
+  const int64_t l = std::max<int64_t>(int64_t(vp_.left) + left, clipL_);
+  const int64_t r = std::min<int64_t>(int64_t(vp_.left) + right, clipR_);
+  if (l > r) return;
+  for (int64_t y = t; y <= b; ++y) FillSpan(int(y), int(l), int(r), pattern, fill_.colour);
+}
+
+// ---- Images ----
+
+size_t GraphicsDevice::ImageSize(int left, int top, int right, int bottom) const {
+  const int64_t w = std::llabs(int64_t(right) - left) + 1, h = std::llabs(int64_t(bottom) - top) + 1;
+  return size_t(h * WritePlanes() * ((w - 1) / 8 + 1) + 6);
+}
+
+bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t* image, size_t capacity) const {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const int64_t w = int64_t(right) - left + 1, h = int64_t(bottom) - top + 1;
+  if (w > 65536 || h > 65536 || image == nullptr) return false;
+  const size_t need = ImageSize(left, top, right, bottom);
+  if (capacity < need) return false;
+  std::memset(image, 0, need);
+  image[0] = uint8_t((w - 1) & 0xFF), image[1] = uint8_t((w - 1) >> 8);
+  image[2] = uint8_t((h - 1) & 0xFF), image[3] = uint8_t((h - 1) >> 8);
+  const int planes = WritePlanes();
+  const int c = int((w - 1) / 8 + 1);
+  for (int r = 0; r < h; ++r) {
+    const int ay = vp_.top + top + r;
+    if (ay < 0 || ay >= view_.height) continue;
+    for (int j = 0; j < planes; ++j) {
+      const int plane = planes - 1 - j;
+      const uint8_t* src = view_.Row(activePage_, plane, ay);
+      uint8_t* dst = image + 4 + (size_t(r) * planes + j) * c;
+      for (int i = 0; i < w; ++i) {
+        const int ax = vp_.left + left + i;
+        if (ax < 0 || ax >= view_.width) continue;
+        if (src[ax >> 3] & (0x80 >> (ax & 7))) dst[i >> 3] |= uint8_t(0x80 >> (i & 7));
+      }
+    }
+  }
+  return true;
+}
+
+bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, int mode) {
+  if (!Ready() || image == nullptr || size < 4 || mode < kCopyPut || mode > kNotPut) return false;
+  const int w = Le16(image) + 1, h = Le16(image + 2) + 1;
+  const int planes = WritePlanes();
+  const int c = (w - 1) / 8 + 1;
+  const size_t need = 4 + size_t(h) * size_t(planes) * size_t(c);
+  if (size < need) return false;
+  const int64_t ax0 = int64_t(vp_.left) + x, ay0 = int64_t(vp_.top) + y;
+  const int64_t i0 = std::max<int64_t>(0, clipL_ - ax0), i1 = std::min<int64_t>(w - 1, clipR_ - ax0);
+  if (i0 > i1) return true;
+  const int xl = int(ax0 + i0), xr = int(ax0 + i1);
+  for (int r = 0; r < h; ++r) {
+    const int64_t ay = ay0 + r;
+    if (ay < clipT_ || ay > clipB_) continue;
+    for (int j = 0; j < planes; ++j) {
+      const uint8_t* src = image + 4 + (size_t(r) * planes + j) * c;
+      uint8_t* row = view_.Row(activePage_, planes - 1 - j, int(ay));
+      for (int b = xl >> 3; b <= (xr >> 3); ++b) {
+        uint8_t m = 0xFF;
+        if (b == (xl >> 3)) m &= uint8_t(0xFF >> (xl & 7));
+        if (b == (xr >> 3)) m &= uint8_t(0xFF << (7 - (xr & 7)));
+        const uint8_t s = Bits8(src, c, int(int64_t(b) * 8 - ax0));
+        ApplyByte(row[b], s, m, mode);
+      }
+    }
+  }
+  return true;
+}
+
+// ---- Text ----
+
+void GraphicsDevice::SetTextJustify(int horiz, int vert) {
+  if (horiz < 0 || horiz > 2 || vert < 0 || vert > 2) {
+    result_ = kGrError;
+    return;
+  }
+  text_.horiz = horiz, text_.vert = vert;
+}
+
+void GraphicsDevice::SetTextStyle(int font, int direction, int size) {
+  if (direction < 0 || direction > 7) {
+    result_ = kGrError;
+    return;
+  }
+  text_.font = font;
+  text_.direction = direction;
+  text_.size = std::max(1, std::min(size, 10));
+}
+
+void GraphicsDevice::SetUserCharSize(int mx, int dx, int my, int dy) {
+  if (mx < 1 || dx < 1 || my < 1 || dy < 1) {
+    result_ = kGrError;
+    return;
+  }
+  mx_ = mx, dx_ = dx, my_ = my, dy_ = dy;
+}
+
+void GraphicsDevice::GetUserCharSize(int& mx, int& dx, int& my, int& dy) const {
+  mx = mx_, dx = dx_, my = my_, dy = dy_;
+}
+
+namespace {
+
+struct TextChar {
+  uint16_t code;
+  int width;  // 16 or 8 dots before magnification
+};
+
+std::vector<TextChar> SplitText(std::string_view text) {
+  std::vector<TextChar> out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (IsLead(b)) {
+      if (i + 1 >= text.size()) break;  // a lone lead byte at the end is no character
+      unsigned char t = static_cast<unsigned char>(text[i + 1]);
+      SjisToJis(b, t);
+      out.push_back(TextChar{uint16_t(b << 8 | t), 16});
+      i += 2;
+    } else {
+      out.push_back(TextChar{b, 8});
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int GraphicsDevice::TextWidth(std::string_view text) const {
+  int64_t w = 0;
+  for (const TextChar& ch : SplitText(text)) w += int64_t(ch.width) * text_.size * mx_ / dx_;
+  return int(std::min<int64_t>(w, 1 << 30));
+}
+
+int GraphicsDevice::TextHeight(std::string_view /*text*/) const {
+  return int(std::min<int64_t>(int64_t(16) * text_.size * my_ / dy_, 1 << 30));
+}
+
+void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
+  if (!Ready()) return;
+  const int dir = text_.direction;
+  const bool vertical = dir == 1 || dir == 5 || dir == 3 || dir == 7;
+  const int along = TextWidth(text), across = TextHeight(text);
+  const int bw = vertical ? across : along, bh = vertical ? along : across;
+  int left = vp_.left + x, top = vp_.top + y;
+  if (text_.horiz == kCenterText) left -= bw / 2;
+  if (text_.horiz == kRightText) left -= bw;
+  if (text_.vert == kCenterText) top -= bh / 2;
+  if (text_.vert == kBottomText) top -= bh;
+  DrawTextAbs(left, top, text);
+}
+
+void GraphicsDevice::OutText(std::string_view text) {
+  OutTextXY(cpX_, cpY_, text);
+  const int dir = text_.direction;
+  const bool vertical = dir == 1 || dir == 5 || dir == 3 || dir == 7;
+  if (!vertical && text_.horiz == kLeftText) cpX_ += TextWidth(text);
+}
+
+void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
+  const int dir = text_.direction;
+  const bool up = dir == 1 || dir == 5, down = dir == 3 || dir == 7;
+  const char* steps = OrientSteps(dir);
+  const int64_t sx = int64_t(text_.size) * mx_, sy = int64_t(text_.size) * my_;
+  const int sh = int(int64_t(16) * sy / dy_);
+  const std::vector<TextChar> chars = SplitText(text);
+  const int total = TextWidth(text);
+  int64_t offset = 0;  // along the writing direction
+  for (const TextChar& ch : chars) {
+    const int sw = int(int64_t(ch.width) * sx / dx_);
+    uint8_t pat[PatternSource::kPatternBytes] = {};
+    bool have = patterns_ != nullptr && patterns_->GetPattern(ch.code, pat);
+    const int rows = pat[0] * 8, rowBytes = pat[1];
+    if (rows <= 0 || rowBytes <= 0 || 2 + rows * rowBytes > PatternSource::kPatternBytes) have = false;
+    // Top left corner of this character's cell on the screen.
+    int64_t cellX = ax, cellY = ay;
+    if (up)
+      cellY = int64_t(ay) + total - offset - sw;
+    else if (down)
+      cellY = int64_t(ay) + offset;
+    else
+      cellX = int64_t(ax) + offset;
+    offset += sw;
+    if (!have || sw <= 0 || sh <= 0) continue;
+    for (int v = 0; v < sh; ++v) {
+      const int r = int(int64_t(v) * dy_ / sy);
+      if (r >= rows || r >= 16) continue;
+      for (int u = 0; u < sw; ++u) {
+        const int c = int(int64_t(u) * dx_ / sx);
+        if (c >= rowBytes * 8 || c >= ch.width) continue;
+        if (!(pat[2 + r * rowBytes + (c >> 3)] & (0x80 >> (c & 7)))) continue;
+        // Turn the dot (v, u) of an sh x sw cell.
+        int64_t R = v, C = u, H = sh, W = sw;
+        for (const char* s = steps; *s; ++s) {
+          if (*s == 'T') {
+            std::swap(R, C);
+            std::swap(H, W);
+          } else {
+            R = H - 1 - R;
+          }
+        }
+        const int64_t px = cellX + C, py = cellY + R;
+        if (px >= clipL_ && px <= clipR_ && py >= clipT_ && py <= clipB_) Plot(int(px), int(py), colour_, kCopyPut);
+      }
+    }
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,63 @@
+// idxsort [input [output]]: sorts "Index.src" into "Index1.src".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "index/idxsort.h"
+#include "platform/locale_out.h"
+#include "util/options.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: idxsort [OPTION]... [INPUT [OUTPUT]]\n"
+    "Sorts the index entries that Velmora collected while printing by their reading\n"
+    "and writes a document that prints as the index.\n"
+    "\n"
+    "  INPUT      the collected index (default Index.src)\n"
+    "  OUTPUT     the document to write (default Index1.src, overwritten)\n"
+    "\n"
+    "      --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0, also when the input is missing or empty (a message says so);\n"
+    "1 when the output could not be written; 2 for a wrong command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  vm::GnuOptions opts;
+  std::string error;
+  if (!vm::ParseGnuOptions(args, opts, error)) {
+    std::fprintf(stderr, "idxsort: %s\nTry 'idxsort --help'.\n", error.c_str());
+    return 2;
+  }
+  if (opts.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (opts.version) {
+    std::printf("idxsort %s\n", VELMORA_VERSION);
+    return 0;
+  }
+  const std::string unknown = vm::UnclaimedOptionError(opts, "idxsort");
+  if (!unknown.empty()) {
+    std::fprintf(stderr, "%s\nTry 'idxsort --help'.\n", unknown.c_str());
+    return 2;
+  }
+  const vm::LocaleEncoding enc = vm::LocaleEncoding::FromEnvironment();
+  std::vector<std::string> names;
+  for (const std::string& a : opts.args) {
+    bool ok = true;
+    names.push_back(vm::LocaleToSjis(a, enc, &ok));
+    if (!ok) {
+      std::fprintf(stderr, "idxsort: '%s' has no Shift-JIS form\n", a.c_str());
+      return 2;
+    }
+  }
+  vm::FileSink sink(stdout);
+  vm::LocaleOut console(sink, enc);
+  vm::idx::HostIndexFiles files;
+  return vm::idx::RunIdxsort(names, files, console);
+}

@@ -1,0 +1,168 @@
+#include "platform/console_options.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/key_script.h"
+#include "platform/locale_out.h"
+#include "platform/tty_backend.h"
+
+namespace vm {
+
+ConsoleEnvironment ConsoleEnvironment::FromProcess() {
+  ConsoleEnvironment env;
+  if (const char* d = std::getenv("VELMORA_DISPLAY")) env.display = d;
+  env.stdin_tty = isatty(0) != 0;
+  env.stdout_tty = isatty(1) != 0;
+  return env;
+}
+
+bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& opts, std::string& error) {
+  std::vector<std::string> rest;
+  bool seen_display = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
+      break;
+    }
+    std::string name, value;
+    bool inline_value = false;
+    if (a.rfind("--", 0) == 0) {
+      const size_t eq = a.find('=');
+      name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        inline_value = true;
+      }
+    }
+    std::string* target = nullptr;
+    bool* has = nullptr;
+    if (name == "display") {
+      target = &opts.display;
+      has = &seen_display;
+    } else if (name == "keys") {
+      target = &opts.keys_file;
+      has = &opts.has_keys_file;
+    } else if (name == "keys-text") {
+      target = &opts.keys_text;
+      has = &opts.has_keys_text;
+    } else if (name == "dump-screen") {
+      target = &opts.dump_file;
+      has = &opts.has_dump_file;
+    } else {
+      rest.push_back(a);
+      continue;
+    }
+    if (!inline_value) {
+      if (i + 1 >= args.size()) {
+        error = "option --" + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (*has) {
+      error = "option --" + name + " given twice";
+      return false;
+    }
+    *has = true;
+    *target = value;
+  }
+  args = std::move(rest);
+  return true;
+}
+
+bool ChooseDisplay(const ConsoleOptions& opts, const ConsoleEnvironment& env, DisplayKind& kind,
+                   std::string& error) {
+  const bool scripted = opts.has_keys_file || opts.has_keys_text || opts.has_dump_file;
+  std::string asked = opts.display;
+  std::string where = "--display";
+  if (asked.empty() && !scripted) {
+    asked = env.display;
+    where = "VELMORA_DISPLAY";
+  }
+  if (opts.has_keys_file && opts.has_keys_text) {
+    error = "give either --keys or --keys-text, not both";
+    return false;
+  }
+  if (asked.empty()) {
+    kind = !scripted && env.stdin_tty && env.stdout_tty ? DisplayKind::kTty : DisplayKind::kHeadless;
+    return true;
+  }
+  if (asked == "tty") {
+    if (scripted) {
+      error = "--keys, --keys-text and --dump-screen need --display=headless";
+      return false;
+    }
+    kind = DisplayKind::kTty;
+    return true;
+  }
+  if (asked == "headless") {
+    kind = DisplayKind::kHeadless;
+    return true;
+  }
+  error = "unknown display \"" + asked + "\" in " + where + " (use tty or headless)";
+  return false;
+}
+
+namespace {
+
+bool ReadAll(const std::string& path, std::string& text) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment& env) {
+  ConsoleSetup s;
+  if (!ChooseDisplay(opts, env, s.kind, s.error)) return s;
+
+  if (s.kind == DisplayKind::kTty) {
+    std::unique_ptr<TtyBackend> tty = TtyBackend::Create(0, 1, LocaleEncoding::FromEnvironment(), s.error);
+    if (!tty) return s;
+    s.clock = std::make_unique<SystemClock>();
+    s.backend = std::move(tty);
+    return s;
+  }
+
+  std::string script = opts.keys_text;
+  if (opts.has_keys_file && !ReadAll(opts.keys_file, script)) {
+    s.error = "cannot read the key script \"" + opts.keys_file + "\"";
+    return s;
+  }
+  std::vector<ScriptItem> items;
+  std::string why;
+  if (!ParseKeyScript(script, items, why)) {
+    s.error = "key script: " + why;
+    return s;
+  }
+  std::FILE* f = stdout;
+  if (opts.has_dump_file) {
+    s.dump_file.reset(std::fopen(opts.dump_file.c_str(), "wb"));
+    if (!s.dump_file) {
+      s.error = "cannot write the screen dump \"" + opts.dump_file + "\"";
+      return s;
+    }
+    f = s.dump_file.get();
+  }
+  s.dumps = std::make_unique<FileDumpWriter>(f);
+  s.clock = std::make_unique<InstantClock>();
+  s.backend = std::make_unique<HeadlessBackend>(std::move(items), s.dumps.get());
+  return s;
+}
+
+}  // namespace vm

@@ -1,0 +1,90 @@
+// The console without a terminal: keys come from a key script, the screen is
+// only the model, and dumps of it go to a file. Every interactive test and
+// check runs the program this way.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "platform/text_screen.h"
+
+namespace vm {
+
+// Where screen dumps go: each dump is the screen's UTF-8 text; from the
+// second one on a line of 80 "=" comes before it.
+class DumpWriter {
+ public:
+  virtual ~DumpWriter() = default;
+  virtual void WriteDump(const std::string& text) = 0;
+};
+
+// Dumps to a stdio stream (not owned), flushed after each.
+class FileDumpWriter : public DumpWriter {
+ public:
+  explicit FileDumpWriter(std::FILE* f) : f_(f) {}
+  void WriteDump(const std::string& text) override;
+
+ private:
+  std::FILE* f_;
+  int count_ = 0;
+};
+
+// Dumps collected in memory (tests).
+class StringDumpWriter : public DumpWriter {
+ public:
+  void WriteDump(const std::string& text) override { dumps.push_back(text); }
+  std::vector<std::string> dumps;
+};
+
+// The line between two dumps.
+inline const std::string kDumpSeparator = std::string(80, '=') + "\n";
+
+class HeadlessBackend : public ConsoleBackend {
+ public:
+  // Empty polls in a row after which the program counts as settled when it
+  // polls instead of waiting (a redraw polls far less often; help pops up
+  // only after 2000).
+  static constexpr int kSettlePolls = 500;
+
+  // Called when the program wants a key and the script has none left. The
+  // default ends the program: final dump, "key script exhausted" on standard
+  // error, exit status 3. A handler that returns makes the wait return ESC.
+  using ExhaustedHandler = std::function<void(HeadlessBackend&)>;
+
+  HeadlessBackend(std::vector<ScriptItem> script, DumpWriter* dumps, ExhaustedHandler on_exhausted = {});
+
+  void Write(std::string_view bytes) override { screen_.Feed(bytes); }
+  bool PollKey(KeyEvent& ev) override;
+  KeyEvent WaitKey() override;
+  // The dump at the end (once).
+  void Finish() override;
+
+  const TextScreen& Screen() const { return screen_; }
+  int DumpCount() const { return dump_count_; }
+  bool Exhausted() const { return next_ >= script_.size(); }
+  // Writes a dump of the screen now.
+  void Dump();
+
+  // The default end of a run whose script is exhausted.
+  static void ExitExhausted(HeadlessBackend& backend);
+
+ private:
+  // Carries out what the script says for a program that has settled: dumps
+  // and idles up to the next key.
+  void Settle();
+  void Exhaust();
+
+  std::vector<ScriptItem> script_;
+  size_t next_ = 0;
+  DumpWriter* dumps_;
+  ExhaustedHandler on_exhausted_;
+  TextScreen screen_;
+  int empty_polls_ = 0;
+  int dump_count_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,147 @@
+// The byte sink behind the printer output. The formatter and the font editor
+// hand every printer byte to a PrinterPort; what lies behind it (a file, a
+// printer device, a spooler command, the virtual printer) is chosen once per
+// job. A port that has failed drops every later byte at once, so a dead
+// printer costs one bounded wait, not one per byte; the job asks Failed()
+// between lines and shows ErrorText().
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vm {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+
+  void PutByte(uint8_t b) {
+    if (!failed_) Accept(reinterpret_cast<const char*>(&b), 1);
+  }
+  void Write(std::string_view bytes) {
+    if (!failed_ && !bytes.empty()) Accept(bytes.data(), bytes.size());
+  }
+
+  // Ends the job: everything still buffered is handed on and the sink is
+  // closed (a command is waited for). Returns false, with the error text set,
+  // when the job failed now or earlier. Calling it again returns the same.
+  virtual bool EndJob() { return !failed_; }
+
+  bool Failed() const { return failed_; }
+  // A short message for the formatter's error text (at most 32 characters)
+  // and a longer one with the reason for the console or a log line.
+  const std::string& ErrorText() const { return error_; }
+  const std::string& ErrorDetail() const { return detail_; }
+
+ protected:
+  virtual void Accept(const char* data, size_t n) = 0;
+  // Marks the port failed; the first failure is the one reported.
+  void Fail(std::string text, std::string detail = std::string());
+
+ private:
+  bool failed_ = false;
+  std::string error_;
+  std::string detail_;
+};
+
+// Keeps every byte; for tests and for callers that want the stream itself.
+class MemoryPrinterPort : public PrinterPort {
+ public:
+  const std::string& Bytes() const { return bytes_; }
+  void Clear() { bytes_.clear(); }
+  // Makes the port fail as a real one would (for tests of the callers).
+  void SimulateFailure(std::string text) { Fail(std::move(text)); }
+
+ protected:
+  void Accept(const char* data, size_t n) override { bytes_.append(data, n); }
+
+ private:
+  std::string bytes_;
+};
+
+// Drops every byte (no printer output at all).
+class NullPrinterPort : public PrinterPort {
+ protected:
+  void Accept(const char*, size_t) override {}
+};
+
+// A plain file that receives the raw stream. The file is created or
+// truncated when the port is made, so every job starts it anew.
+class FilePrinterPort : public PrinterPort {
+ public:
+  explicit FilePrinterPort(const std::string& hostPath);
+  ~FilePrinterPort() override;
+  bool EndJob() override;
+
+ protected:
+  void Accept(const char* data, size_t n) override;
+
+ private:
+  bool Flush();
+  int fd_ = -1;
+  std::string path_;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+// A printer device (a character device such as /dev/usb/lp0) or any other
+// descriptor that takes bytes when the printer is ready. A printer that
+// takes no byte for `stallSeconds` ends the job with an error.
+class DevicePrinterPort : public PrinterPort {
+ public:
+  static constexpr int kDefaultStallMs = 30000;
+
+  explicit DevicePrinterPort(const std::string& hostPath, int stallMs = kDefaultStallMs);
+  // Takes over an open descriptor (closed by the port); for tests and pipes.
+  DevicePrinterPort(int fd, std::string name, int stallMs);
+  ~DevicePrinterPort() override;
+  bool EndJob() override;
+
+ protected:
+  void Accept(const char* data, size_t n) override;
+
+ private:
+  bool Drain(bool all);
+  int fd_ = -1;
+  std::string name_;
+  int stallMs_;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+// The stream piped into a command that the user configured (a spooler's raw
+// queue, for example): "/bin/sh -c COMMAND" with the stream on its standard
+// input, its output discarded and its error output kept for the report. A
+// command that cannot start, stops reading, or ends with a non-zero status
+// fails the job. The command text must come from the user (option or
+// environment), never from a document.
+class CommandPrinterPort : public PrinterPort {
+ public:
+  static constexpr int kDefaultStallMs = 30000;
+
+  explicit CommandPrinterPort(const std::string& command, int stallMs = kDefaultStallMs);
+  ~CommandPrinterPort() override;
+  bool EndJob() override;
+
+ protected:
+  void Accept(const char* data, size_t n) override;
+
+ private:
+  bool Drain(bool all);
+  void ReadErrors();
+  void Reap(bool force);
+  std::string command_;
+  int stallMs_;
+  int in_ = -1;     // the command's standard input
+  int err_ = -1;    // its error output
+  pid_t pid_ = -1;
+  std::string buffer_;
+  std::string errors_;
+  bool ended_ = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,166 @@
+#include "printer/command_set.h"
+
+#include <algorithm>
+
+#include "util/sjis.h"
+
+namespace vm {
+
+namespace {
+
+bool IsNec(PrnFamily f) { return f != kPrnVP; }
+bool Prints(PrnFamily f) { return f < kPrnScreen; }
+
+void Send(PrinterPort& port, std::string_view bytes) { port.Write(bytes); }
+
+void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(char(uint8_t(b)));
+  port.Write(s);
+}
+
+}  // namespace
+
+std::string NumberField(int n, int k) {
+  std::string digits = std::to_string(std::max(n, 0));
+  if (int(digits.size()) < k) digits.insert(0, size_t(k) - digits.size(), '0');
+  return digits;
+}
+
+void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
+
+void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
+  if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
+  const std::string_view kanjiIn = IsNec(family) ? std::string_view("\x1bK") : std::string_view("\x1c&");
+  const std::string_view kanjiOut = IsNec(family) ? std::string_view("\x1bH") : std::string_view("\x1c.");
+  std::string out;
+  out.reserve(s.size() + 8);
+  bool kanji = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (IsLead(b) && i + 1 < s.size()) {
+      unsigned char t = static_cast<unsigned char>(s[i + 1]);
+      SjisToJis(b, t);
+      if (!kanji) {
+        out.append(kanjiIn);
+        kanji = true;
+      }
+      out.push_back(char(b));
+      out.push_back(char(t));
+      i += 2;
+      continue;
+    }
+    // A lead byte without its trail byte is sent as a one-byte code, like
+    // every byte that does not begin a two-byte character.
+    if (kanji) {
+      out.append(kanjiOut);
+      kanji = false;
+    }
+    out.push_back(char(b));
+    ++i;
+  }
+  if (kanji) out.append(kanjiOut);
+  Send(port, out);
+}
+
+void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {
+  if (!Prints(family)) return;
+  columns = std::clamp(columns, 0, 255);
+  if (IsNec(family))
+    Send(port, "\r\x1bL" + NumberField(columns, 3));
+  else
+    SendBytes(port, {0x1B, 'l', columns});
+}
+
+void PrnPitch(PrinterPort& port, int dots, PrnFamily family) {
+  if (!Prints(family)) return;
+  dots = std::clamp(dots, 0, 255);
+  switch (family) {
+    case kPrnPR:
+      // 1/120 inch units: n x 3/4, halves up.
+      Send(port, "\x1bT" + NumberField((dots * 3 + 2) / 4, 2));
+      break;
+    case kPrnNM:
+      Send(port, "\x1aG\x1bT" + NumberField(dots, 2));
+      break;
+    default:
+      SendBytes(port, {0x1B, '3', dots});
+      break;
+  }
+}
+
+void PrnFeed(PrinterPort& port, int dots, PrnFamily family) {
+  if (dots < 0 || dots > kPrnFeedMax) return;
+  while (dots > 96) {
+    PrnPitch(port, 96, family);
+    PrnText(port, "\r\n", family);
+    dots -= 96;
+  }
+  PrnPitch(port, dots, family);
+  PrnText(port, "\r\n", family);
+}
+
+void PrnTab(PrinterPort& port, int x, PrnFamily family) {
+  x = std::max(x, 0);
+  if (IsNec(family)) {
+    if (x < kNecTabLimit) Send(port, "\x1b" "F" + NumberField(x, 4));
+    return;
+  }
+  // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
+  // is a relative move.
+  SendBytes(port, {0x1B, '$', (x / 3) % 256, x / 768});
+  if (x % 3 > 0) SendBytes(port, {0x1B, 0x5C, x % 3, 0});
+}
+
+void PrnTall(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "e12") : std::string_view("\x1bw\x01", 3));
+}
+
+void PrnWide(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "e12") : std::string_view("\x1bW\x01", 3));
+}
+
+void PrnBig(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "e22") : std::string_view("\x1cW\x01", 3));
+}
+
+void PrnNormal(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "e11") : std::string_view("\x1bW\x00\x1bw\x00", 6));
+}
+
+void PrnBigOff(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "e11") : std::string_view("\x1cW\x00", 3));
+}
+
+void PrnPropOn(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1bP") : std::string_view("\x1bp1"));
+}
+
+void PrnPropOff(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1bH") : std::string_view("\x1bp0"));
+}
+
+void PrnPassStart(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  if (family == kPrnNM) Send(port, "\x1aQ");
+  if (family == kPrnVP) SendBytes(port, {0x1C, 'S', 0, 0});
+  PrnMargin(port, 0, family);
+}
+
+void PrnReset(PrinterPort& port, PrnFamily family) {
+  if (!Prints(family)) return;
+  Send(port, IsNec(family) ? std::string_view("\x1b" "c1") : std::string_view("\x1b@"));
+}
+
+void PrnFormFeed(PrinterPort& port) { port.PutByte(0x0C); }
+void PrnReturn(PrinterPort& port) { port.PutByte(0x0D); }
+
+}  // namespace vm

@@ -1,0 +1,229 @@
+#include "printer/printer_destination.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "prnrender/page_writers.h"
+#include "prnrender/virtual_printer.h"
+
+namespace vm {
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && strncasecmp(s.c_str() + s.size() - n, suffix, n) == 0;
+}
+
+std::string Trimmed(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// The document's path without its extension; "velmora" without a document.
+std::string DocumentStem(const std::string& doc) {
+  if (doc.empty()) return "velmora";
+  const size_t slash = doc.find_last_of('/');
+  const size_t dot = doc.find_last_of('.');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (nameStart >= doc.size()) return doc + "velmora";
+  if (dot != std::string::npos && dot > nameStart) return doc.substr(0, dot);
+  return doc;
+}
+
+prn::Family RenderFamily(PrnFamily f) {
+  switch (f) {
+    case kPrnPR:
+      return prn::Family::kPR;
+    case kPrnNM:
+      return prn::Family::kNM;
+    default:
+      return prn::Family::kVP;
+  }
+}
+
+// Paper "not given" is printed on B5, the paper its page defaults are made for.
+prn::Paper RenderPaper(PaperCode p) {
+  switch (p) {
+    case kPaperA4:
+      return prn::Paper::kA4;
+    case kPaperA3Y:
+      return prn::Paper::kA3Y;
+    case kPaperB4Y:
+      return prn::Paper::kB4Y;
+    case kPaperB4T:
+      return prn::Paper::kB4T;
+    default:
+      return prn::Paper::kB5;
+  }
+}
+
+// The virtual printer behind a port: pages are written while the job runs.
+class VirtualPrinterPort : public PrinterPort {
+ public:
+  VirtualPrinterPort(const prn::VirtualPrinterOptions& options) : printer_(options) {
+    if (!printer_.Ok()) Fail(ShortText(options), printer_.Error());
+    kind_ = options.kind;
+  }
+  ~VirtualPrinterPort() override { EndJob(); }
+
+  bool EndJob() override {
+    if (ended_) return !Failed();
+    ended_ = true;
+    if (!printer_.Finish() && !Failed()) Fail(ShortText(), printer_.Error());
+    return !Failed();
+  }
+
+ protected:
+  void Accept(const char* data, size_t n) override {
+    if (ended_) return;
+    printer_.Feed(reinterpret_cast<const uint8_t*>(data), n);
+    if (!printer_.Ok()) Fail(ShortText(), printer_.Error());
+  }
+
+ private:
+  std::string ShortText(const prn::VirtualPrinterOptions& o) const {
+    return o.kind == prn::OutputKind::kPdf ? "Cannot write the PDF" : "Cannot write the PNG pages";
+  }
+  std::string ShortText() const {
+    return kind_ == prn::OutputKind::kPdf ? "Cannot write the PDF" : "Cannot write the PNG pages";
+  }
+
+  prn::VirtualPrinter printer_;
+  prn::OutputKind kind_ = prn::OutputKind::kPdf;
+  bool ended_ = false;
+};
+
+class FailedPort : public PrinterPort {
+ public:
+  FailedPort(std::string text, std::string detail) { Fail(std::move(text), std::move(detail)); }
+
+ protected:
+  void Accept(const char*, size_t) override {}
+};
+
+}  // namespace
+
+std::string TakePrinterOption(std::vector<std::string>& args, const char* envValue) {
+  std::string chosen;
+  bool found = false;
+  std::vector<std::string> rest;
+  rest.reserve(args.size());
+  for (std::string& a : args) {
+    if (StartsWith(a, kPrinterOption)) {
+      chosen = a.substr(std::strlen(kPrinterOption));
+      found = true;
+    } else {
+      rest.push_back(std::move(a));
+    }
+  }
+  args = std::move(rest);
+  if (found) return chosen;
+  return envValue ? std::string(envValue) : std::string();
+}
+
+std::string TakePrinterOption(int& argc, char** argv, const char* envValue) {
+  std::string chosen;
+  bool found = false;
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && StartsWith(argv[i], kPrinterOption)) {
+      chosen = argv[i] + std::strlen(kPrinterOption);
+      found = true;
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  if (out < argc) argv[out] = nullptr;
+  argc = out;
+  if (found) return chosen;
+  return envValue ? std::string(envValue) : std::string();
+}
+
+bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, std::string& error) {
+  dest = PrinterDestination();
+  const std::string t = Trimmed(text);
+  if (t.empty()) return true;
+  if (t[0] == '|') {
+    dest.kind = PrinterDestKind::kCommand;
+    dest.target = Trimmed(std::string_view(t).substr(1));
+    if (dest.target.empty()) {
+      error = "the printer destination \"|\" names no command";
+      return false;
+    }
+    return true;
+  }
+  if (StartsWith(t, "pdf:")) {
+    dest.kind = PrinterDestKind::kPdf;
+    dest.target = t.substr(4);
+    return true;
+  }
+  if (StartsWith(t, "png:")) {
+    dest.kind = PrinterDestKind::kPng;
+    dest.target = t.substr(4);
+    if (EndsWithNoCase(dest.target, ".png")) dest.target.resize(dest.target.size() - 4);
+    return true;
+  }
+  dest.kind = PrinterDestKind::kPath;
+  dest.target = t;
+  return true;
+}
+
+std::string DefaultPdfPath(const std::string& documentHostPath) { return DocumentStem(documentHostPath) + ".pdf"; }
+
+std::string DefaultPngPrefix(const std::string& documentHostPath) { return DocumentStem(documentHostPath); }
+
+std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  switch (dest.kind) {
+    case PrinterDestKind::kCommand:
+      return std::make_unique<CommandPrinterPort>(dest.target, job.stallMs);
+    case PrinterDestKind::kPath: {
+      struct stat st;
+      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
+      return std::make_unique<FilePrinterPort>(dest.target);
+    }
+    case PrinterDestKind::kDefault:
+    case PrinterDestKind::kPdf:
+    case PrinterDestKind::kPng: {
+      prn::VirtualPrinterOptions o;
+      o.family = RenderFamily(job.family);
+      o.paper = RenderPaper(job.paper);
+      o.kind = dest.kind == PrinterDestKind::kPng ? prn::OutputKind::kPng : prn::OutputKind::kPdf;
+      if (dest.kind == PrinterDestKind::kPng)
+        o.target = dest.target.empty() ? DefaultPngPrefix(job.documentHostPath) : dest.target;
+      else
+        o.target = dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target
+                                                                              : DefaultPdfPath(job.documentHostPath);
+      o.haveWidths = job.haveWidths;
+      o.widths = job.widths;
+      return std::make_unique<VirtualPrinterPort>(o);
+    }
+  }
+  return std::make_unique<FailedPort>("No printer", "no printer destination");
+}
+
+std::string DescribeDestination(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  switch (dest.kind) {
+    case PrinterDestKind::kCommand:
+      return "command |" + dest.target;
+    case PrinterDestKind::kPath: {
+      struct stat st;
+      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return "printer " + dest.target;
+      return "file " + dest.target;
+    }
+    case PrinterDestKind::kPng:
+      return "PNG " + prn::PngPageName(dest.target.empty() ? DefaultPngPrefix(job.documentHostPath) : dest.target, 1) + " ...";
+    default:
+      return "PDF " + (dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target
+                                                                                  : DefaultPdfPath(job.documentHostPath));
+  }
+}
+
+}  // namespace vm

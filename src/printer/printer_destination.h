@@ -1,0 +1,86 @@
+// Where the printer bytes of a job go. The user chooses once, with the
+// option "--printer=DEST" or the environment variable VELMORA_PRINTER:
+//
+//   PATH          the raw stream into that file (each job starts it anew);
+//                 a character device or a pipe (for example /dev/usb/lp0)
+//                 is written as a printer port that gives up after 30
+//                 seconds without progress
+//   |COMMAND      the raw stream piped into a command (a spooler's raw
+//                 queue, say); a command that fails ends the job with an error
+//   pdf:FILE      through the virtual printer into one PDF
+//   png:PREFIX    through the virtual printer into PREFIX-001.png, ...
+//   (nothing)     pdf: beside the document: its name with ".pdf", or
+//                 "velmora.pdf" for a job without a document name
+//
+// The virtual printer prints with the job's printer family and paper
+// (paper "not given" goes on B5). Only the user's option and environment
+// name a destination: nothing read from a document ever does, so a
+// document cannot make the program run a command.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/prn_family.h"
+#include "platform/printer_port.h"
+
+namespace vm {
+
+inline constexpr const char* kPrinterOption = "--printer=";
+inline constexpr const char* kPrinterEnv = "VELMORA_PRINTER";
+
+enum class PrinterDestKind : uint8_t {
+  kDefault,  // pdf: beside the document
+  kPath,     // a file, or a device when the path names one
+  kCommand,  // |command
+  kPdf,      // pdf:FILE (empty FILE: beside the document)
+  kPng,      // png:PREFIX (empty PREFIX: beside the document)
+};
+
+struct PrinterDestination {
+  PrinterDestKind kind = PrinterDestKind::kDefault;
+  std::string target;  // path, command, PDF file or PNG prefix (host form)
+};
+
+// What a job tells the destination about itself.
+struct PrinterJobInfo {
+  PrnFamily family = kPrnVP;
+  PaperCode paper = kPaperNone;
+  // Host path of the document; empty for a job without a document name.
+  std::string documentHostPath;
+  // The job's proportional width table when it has one (else the virtual
+  // printer reads "EWIDTH.DAT" of the home directory itself).
+  bool haveWidths = false;
+  std::array<uint8_t, 94> widths{};
+  // How long a printer device or command may take no byte before the job
+  // ends with an error.
+  int stallMs = DevicePrinterPort::kDefaultStallMs;
+};
+
+// Takes every "--printer=DEST" out of the arguments, so that the program's
+// own command line never sees it, and returns the last one's DEST; without
+// one, envValue (the value of VELMORA_PRINTER, may be null); else "".
+std::string TakePrinterOption(std::vector<std::string>& args, const char* envValue);
+// The same on main's arguments (argv[0] stays; argc shrinks).
+std::string TakePrinterOption(int& argc, char** argv, const char* envValue);
+
+// Reads a DEST text. False, with a message, for "|" without a command.
+bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, std::string& error);
+
+// The default outputs beside a document: "dir/NAME.SRC" gives "dir/NAME.pdf"
+// and the PNG prefix "dir/NAME"; no document gives "velmora.pdf", "velmora".
+std::string DefaultPdfPath(const std::string& documentHostPath);
+std::string DefaultPngPrefix(const std::string& documentHostPath);
+
+// Opens the sink for one job. Never null: a sink that could not be opened
+// is returned failed, with its error text.
+std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job);
+
+// A short description of where a job's output goes ("PDF velmora.pdf",
+// "printer /dev/usb/lp0", ...) for the job's messages.
+std::string DescribeDestination(const PrinterDestination& dest, const PrinterJobInfo& job);
+
+}  // namespace vm

@@ -1,0 +1,472 @@
+#include "prnrender/page_writers.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "prnrender/jis_text.h"
+#include "prnrender/printer_fonts.h"
+
+namespace vm::prn {
+
+namespace {
+
+// ---------------------------------------------------------------- fonts
+
+// A FreeType face with its own library, handed to cairo, which frees both
+// when it lets go of the face.
+struct Face {
+  cairo_font_face_t* cairo = nullptr;
+  FT_Face ft = nullptr;
+  double ascent = 0.88;  // body top to baseline, in ems
+};
+
+const cairo_user_data_key_t kFaceKey = {0};
+
+void ReleaseFace(void* p) {
+  FT_Face ft = static_cast<FT_Face>(p);
+  FT_Library lib = ft->glyph->library;
+  FT_Done_Face(ft);
+  FT_Done_FreeType(lib);
+}
+
+Face LoadFace(const std::string& path) {
+  Face f;
+  if (path.empty()) return f;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return f;
+  FT_Face ft = nullptr;
+  if (FT_New_Face(lib, path.c_str(), 0, &ft) != 0 || ft->units_per_EM == 0) {
+    if (ft) FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    return f;
+  }
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
+  if (cairo_font_face_set_user_data(cf, &kFaceKey, ft, ReleaseFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cf);
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    return f;
+  }
+  f.cairo = cf;
+  f.ft = ft;
+  const double extent = double(ft->ascender) - double(ft->descender);
+  if (extent > 0) f.ascent = double(ft->ascender) / extent;
+  return f;
+}
+
+struct Fonts {
+  Face fixed, prop;
+  Fonts() : fixed(LoadFace(FixedFontPath())), prop(LoadFace(ProportionalFontPath())) {}
+  ~Fonts() {
+    if (fixed.cairo) cairo_font_face_destroy(fixed.cairo);
+    if (prop.cairo) cairo_font_face_destroy(prop.cairo);
+  }
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+};
+
+// Sets the page's characters; the context counts in dots. Runs of
+// characters on one baseline in one face and size go out as one text
+// object, so a PDF reader finds words and lines. A one-byte character at a
+// fixed pitch is widened to fill its cell, as the printer's own characters
+// do; that also keeps PDF readers from taking the gaps for blanks.
+void DrawChars(cairo_t* cr, const PageImage& page, const Fonts& fonts) {
+  if (!fonts.fixed.cairo && !fonts.prop.cairo) return;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+  const Face* runFace = nullptr;
+  double runXx = 0, runYy = 0, runBase = 0;
+  auto flush = [&]() {
+    if (!glyphs.empty() && runFace) {
+      cairo_set_font_face(cr, runFace->cairo);
+      cairo_matrix_t fm;
+      cairo_matrix_init_scale(&fm, runXx, runYy);
+      cairo_set_font_matrix(cr, &fm);
+      cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                             int(clusters.size()), cairo_text_cluster_flags_t(0));
+    }
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+  };
+  for (const PrintedChar& c : page.chars) {
+    const Face* face = c.proportional && fonts.prop.cairo ? &fonts.prop : &fonts.fixed;
+    if (!face->cairo) face = &fonts.prop;
+    FT_UInt gi = FT_Get_Char_Index(face->ft, FT_ULong(c.code));
+    if (gi == 0 && face != &fonts.fixed && fonts.fixed.cairo) {
+      face = &fonts.fixed;
+      gi = FT_Get_Char_Index(face->ft, FT_ULong(c.code));
+    }
+    if (gi == 0) continue;
+    FT_Fixed adv = 0;
+    FT_Get_Advance(face->ft, gi, FT_LOAD_NO_SCALE, &adv);
+    double xx = double(kCharDots) * c.scaleX;
+    const double yy = double(kCharDots) * c.scaleY;
+    double advDots = double(adv) / face->ft->units_per_EM * xx;
+    if (!c.fullWidth && !c.proportional && advDots > 0 && advDots < c.advance) {
+      const double stretch = std::min(2.0, c.advance / advDots);
+      xx *= stretch;
+      advDots *= stretch;
+    }
+    const double bodyTop = c.growsUp ? c.y - double(kCharDots) * (c.scaleY - 1) : c.y;
+    const double base = bodyTop + face->ascent * yy;
+    const double gx = c.fullWidth ? c.x + c.glyphLeft : c.x + (c.advance - advDots) / 2;
+    if (face != runFace || std::fabs(xx - runXx) > 1e-6 || std::fabs(yy - runYy) > 1e-6 ||
+        std::fabs(base - runBase) > 0.01) {
+      flush();
+      runFace = face;
+      runXx = xx;
+      runYy = yy;
+      runBase = base;
+    }
+    const std::string u = Utf8Of(c.code);
+    glyphs.push_back(cairo_glyph_t{gi, gx, base});
+    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
+    utf8 += u;
+  }
+  flush();
+}
+
+// The cairo A1 format keeps the first pixel of each 32-bit word in its
+// lowest bit on little-endian machines; the page keeps it in bit 7.
+bool A1IsLsbFirst() {
+  const uint32_t one = 1;
+  uint8_t first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+uint8_t Reverse(uint8_t b) {
+  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  b = uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+  return b;
+}
+
+// The page's dots from inkTop to inkBottom as an A1 surface.
+cairo_surface_t* InkSurface(const PageImage& page) {
+  const int h = page.inkBottom - page.inkTop + 1;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, page.widthDots, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
+  cairo_surface_flush(s);
+  uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const bool lsb = A1IsLsbFirst();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = page.bits.data() + size_t(page.inkTop + y) * size_t(page.stride);
+    uint8_t* dst = data + size_t(y) * size_t(stride);
+    std::memset(dst, 0, size_t(stride));
+    for (int i = 0; i < page.stride; ++i) dst[i] = lsb ? Reverse(src[i]) : src[i];
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+void DrawInk(cairo_t* cr, const PageImage& page) {
+  if (!page.HasInk() || page.bits.empty()) return;
+  cairo_surface_t* ink = InkSurface(page);
+  cairo_pattern_t* pat = cairo_pattern_create_for_surface(ink);
+  // Printer dots are squares of one dot pitch: never smoothed.
+  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, 0, -page.inkTop);
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_mask(cr, pat);
+  cairo_pattern_destroy(pat);
+  cairo_surface_destroy(ink);
+}
+
+std::string WriteError(const std::string& path, int err) {
+  return "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+}
+
+bool IsRegularOrMissing(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;
+  return S_ISREG(st.st_mode);
+}
+
+// ---------------------------------------------------------------- PDF
+
+class PdfWriter : public PageFileWriter {
+ public:
+  explicit PdfWriter(const std::string& path) : path_(path) {
+    removable_ = IsRegularOrMissing(path);
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) error_ = WriteError(path, errno);
+  }
+  ~PdfWriter() override { Close(); }
+
+  bool TakePage(const PageImage& page) override {
+    if (!error_.empty() || closed_) return false;
+    if (!surface_) {
+      surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::WriteChunk, this, page.widthPt, page.heightPt);
+      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Velmora virtual printer");
+      cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, path_.c_str());
+    } else {
+      cairo_pdf_surface_set_size(surface_, page.widthPt, page.heightPt);
+    }
+    cairo_t* cr = cairo_create(surface_);
+    cairo_scale(cr, 72.0 / page.dpi, 72.0 / page.dpi);
+    DrawInk(cr, page);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawChars(cr, page, fonts_);
+    cairo_show_page(cr);
+    const cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st != CAIRO_STATUS_SUCCESS && error_.empty())
+      error_ = writeFailed_ ? WriteError(path_, writeErrno_) : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
+    if (error_.empty()) ++pages_;
+    return error_.empty();
+  }
+
+  bool Close() override {
+    if (closed_) return error_.empty();
+    closed_ = true;
+    if (!surface_ && file_ && error_.empty()) {
+      // A PDF needs a page: a stream that gave none becomes one blank A4 sheet.
+      surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::WriteChunk, this, 595.28, 841.89);
+      cairo_t* cr = cairo_create(surface_);
+      cairo_show_page(cr);
+      cairo_destroy(cr);
+    }
+    if (surface_) {
+      cairo_surface_finish(surface_);
+      const cairo_status_t st = cairo_surface_status(surface_);
+      if (st != CAIRO_STATUS_SUCCESS && error_.empty())
+        error_ = writeFailed_ ? WriteError(path_, writeErrno_) : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
+      cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+    }
+    if (file_) {
+      if (std::fflush(file_) != 0 && error_.empty()) error_ = WriteError(path_, errno);
+      if (std::fclose(file_) != 0 && error_.empty()) error_ = WriteError(path_, errno);
+      file_ = nullptr;
+      if (!error_.empty() && removable_) std::remove(path_.c_str());
+    }
+    return error_.empty();
+  }
+
+ private:
+  static cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<PdfWriter*>(closure);
+    if (self->writeFailed_ || !self->file_) return CAIRO_STATUS_WRITE_ERROR;
+    if (std::fwrite(data, 1, length, self->file_) != length) {
+      self->writeFailed_ = true;
+      self->writeErrno_ = errno;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  Fonts fonts_;
+  bool closed_ = false;
+  bool removable_ = true;
+  bool writeFailed_ = false;
+  int writeErrno_ = 0;
+};
+
+// ---------------------------------------------------------------- PNG
+
+class PngWriter : public PageFileWriter {
+ public:
+  explicit PngWriter(const std::string& prefix) : prefix_(prefix) {}
+  bool TakePage(const PageImage& page) override {
+    if (!error_.empty()) return false;
+    renderer_.Gray(page, gray_);
+    std::string err;
+    if (!WriteGrayPng(PngPageName(prefix_, pages_ + 1), gray_.data(), page.widthDots, page.heightDots, page.dpi,
+                      err)) {
+      error_ = err;
+      return false;
+    }
+    ++pages_;
+    return true;
+  }
+  bool Close() override { return error_.empty(); }
+
+ private:
+  std::string prefix_;
+  PageRenderer renderer_;
+  std::vector<uint8_t> gray_;
+};
+
+struct PngSink {
+  std::FILE* file = nullptr;
+  bool failed = false;
+  int err = 0;
+  std::string message;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->failed) return;
+  if (std::fwrite(data, 1, n, sink->file) != n) {
+    sink->failed = true;
+    sink->err = errno;
+  }
+}
+
+void PngFlush(png_structp) {}
+
+void PngError(png_structp png, png_const_charp msg) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  sink->message = msg ? msg : "PNG error";
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Kept apart so that nothing with a destructor lives across the setjmp.
+bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dpi) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, sink, PngWrite, PngFlush);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
+  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < height && !sink->failed; ++y)
+    png_write_row(png, const_cast<png_bytep>(gray + size_t(y) * size_t(width)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return !sink->failed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- renderer
+
+struct PageRenderer::Impl {
+  Fonts fonts;
+  cairo_surface_t* surface = nullptr;
+  int w = 0, h = 0;
+  ~Impl() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+PageRenderer::PageRenderer() : impl_(std::make_unique<Impl>()) {}
+PageRenderer::~PageRenderer() = default;
+
+bool PageRenderer::HasFonts() const { return impl_->fonts.fixed.cairo != nullptr; }
+
+void PageRenderer::Gray(const PageImage& page, std::vector<uint8_t>& gray) {
+  const int w = page.widthDots, h = page.heightDots;
+  gray.assign(size_t(w) * size_t(h), 255);
+  if (w <= 0 || h <= 0) return;
+  if (!page.chars.empty()) {
+    if (!impl_->surface || impl_->w != w || impl_->h != h) {
+      if (impl_->surface) cairo_surface_destroy(impl_->surface);
+      impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      impl_->w = w;
+      impl_->h = h;
+    }
+    cairo_surface_t* s = impl_->surface;
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    DrawChars(cr, page, impl_->fonts);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      const uint8_t* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* a = data + size_t(y) * size_t(stride);
+        uint8_t* g = gray.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) g[x] = uint8_t(255 - a[x]);
+      }
+    }
+  }
+  if (page.HasInk() && !page.bits.empty()) {
+    for (int y = page.inkTop; y <= page.inkBottom; ++y) {
+      const uint8_t* row = page.bits.data() + size_t(y) * size_t(page.stride);
+      uint8_t* g = gray.data() + size_t(y) * size_t(w);
+      for (int i = 0; i < page.stride; ++i) {
+        if (!row[i]) continue;
+        for (int b = 0; b < 8; ++b) {
+          const int x = i * 8 + b;
+          if (x < w && ((row[i] >> (7 - b)) & 1)) g[x] = 0;
+        }
+      }
+    }
+  }
+}
+
+bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
+                  std::string& error) {
+  PngSink sink;
+  const bool removable = IsRegularOrMissing(hostPath);
+  sink.file = std::fopen(hostPath.c_str(), "wb");
+  if (!sink.file) {
+    error = WriteError(hostPath, errno);
+    return false;
+  }
+  bool ok = EncodePng(&sink, gray, width, height, dpi);
+  if (std::fflush(sink.file) != 0 && ok) {
+    ok = false;
+    sink.err = errno;
+  }
+  if (std::fclose(sink.file) != 0 && ok) {
+    ok = false;
+    sink.err = errno;
+  }
+  if (!ok) {
+    error = sink.failed || sink.err ? WriteError(hostPath, sink.err) : "cannot write " + hostPath + ": " + sink.message;
+    if (removable) std::remove(hostPath.c_str());
+  }
+  return ok;
+}
+
+std::string PngPageName(const std::string& prefix, int number) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "-%03d.png", number);
+  return prefix + buf;
+}
+
+std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath) {
+  return std::make_unique<PdfWriter>(hostPath);
+}
+
+std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix) { return std::make_unique<PngWriter>(prefix); }
+
+}  // namespace vm::prn

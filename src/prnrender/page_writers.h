@@ -1,0 +1,58 @@
+// Pages of the virtual printer on disk: one PDF for a whole stream, or one
+// PNG per page. Bit-image dots stay dots: the PDF holds them as a 1-bit
+// image at the printer's dot pitch (drawn without smoothing), the PNG has
+// one pixel per dot. Characters are set with the printer fonts; in the PDF
+// they are real text that can be searched and copied.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prnrender/page_image.h"
+
+namespace vm::prn {
+
+class PageFileWriter : public PageSink {
+ public:
+  // Finishes the output. False, with Error(), when anything could not be
+  // written; a partly written PDF file is removed.
+  virtual bool Close() = 0;
+  std::string Error() const override { return error_; }
+  int PagesWritten() const { return pages_; }
+
+ protected:
+  std::string error_;
+  int pages_ = 0;
+};
+
+// A PDF at hostPath. Error() is set at once when the file cannot be made.
+std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath);
+// PNG pages prefix-001.png, prefix-002.png, ... (more digits past 999).
+std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix);
+std::string PngPageName(const std::string& prefix, int number);
+
+// Draws pages as 8-bit gray, one byte per dot (0 ink, 255 paper), with the
+// fonts loaded once.
+class PageRenderer {
+ public:
+  PageRenderer();
+  ~PageRenderer();
+  PageRenderer(const PageRenderer&) = delete;
+  PageRenderer& operator=(const PageRenderer&) = delete;
+
+  // False only when the fonts are missing (the dots are drawn all the same).
+  bool HasFonts() const;
+  void Gray(const PageImage& page, std::vector<uint8_t>& gray);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// An 8-bit gray PNG; false with a reason when the file cannot be written.
+bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
+                  std::string& error);
+
+}  // namespace vm::prn

@@ -1,0 +1,253 @@
+// LoadSettings on real files: which format file is read, the messages for
+// missing files, the width table, and the shipped default settings file.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "settings_fakes.h"
+
+namespace vm {
+namespace {
+
+using testing_support::RecordingBackend;
+using testing_support::ScratchDir;
+
+struct Loaded {
+  PageSettings s;
+  std::string font;
+  std::string console;
+  bool stop = false;
+  int keysRead = 0;
+};
+
+Loaded Load(const std::string& home, const std::string& documentName, int keys = 0) {
+  RecordingBackend backend;
+  for (int i = 0; i < keys; ++i) backend.keys.push_back('x');
+  Console con(backend);
+  Loaded r;
+  SettingsSource src;
+  src.homeDir = home;
+  src.documentName = documentName;
+  r.font = LoadSettings(r.s, src, con, r.stop);
+  r.console = backend.out;
+  r.keysRead = keys - static_cast<int>(backend.keys.size());
+  EXPECT_EQ(backend.unexpectedWaits, 0) << "waited for a key nobody pressed";
+  return r;
+}
+
+const char kWidths[] = "A 14\r\nB 12\r\n";
+
+TEST(FormatFileName, FromTheDocumentName) {
+  struct Case {
+    const char* doc;
+    const char* file;
+  } cases[] = {{"PAPER.SRC", "PAPER.FM8"},
+               {"PAPER.SRC/X", "PAPER.FM8"},
+               {"paper", "paper.FM8"},
+               {"", "VQOPT.VM8"},
+               {".SRC", "VQOPT.VM8"},
+               {"/AP", "VQOPT.VM8"},
+               // Cut to 32 characters first.
+               {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.SRC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.FM8"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatFileName(c.doc), c.file) << c.doc;
+}
+
+TEST(LoadSettings, DocumentFormatFileInTheCurrentDirectory) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "PAPER.FM8", "KW=20\r\n");
+  ScratchDir::Write(dir.path() / "VQOPT.VM8", "KW=22\r\n");
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "KW=24\r\n");
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  EXPECT_EQ(Load(dir.home(), "PAPER.SRC").s.KW, 20);
+  // Without its own format file the document takes the home directory's.
+  EXPECT_EQ(Load(dir.home(), "OTHER.SRC").s.KW, 24);
+  // Without a document name: VQOPT.VM8 of the current directory first.
+  EXPECT_EQ(Load(dir.home(), "").s.KW, 22);
+}
+
+TEST(LoadSettings, NamesMatchWhateverTheirCase) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "paper.fm8", "KW=20\r\n");
+  ScratchDir::Write(dir.path() / "home" / "vqopt.vm8", "KW=24\r\n");
+  ScratchDir::Write(dir.path() / "home" / "ewidth.dat", kWidths);
+  EXPECT_EQ(Load(dir.home(), "PAPER.SRC").s.KW, 20);
+  const Loaded r = Load(dir.home(), "X.SRC");
+  EXPECT_EQ(r.s.KW, 24);
+  EXPECT_TRUE(r.s.widthTablePresent);
+}
+
+TEST(LoadSettings, NoFormatFileAnywhere) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  const Loaded r = Load(dir.home(), "PAPER.SRC");
+  EXPECT_EQ(r.console, "\r\n\"VQOPT.VM8\" not exists.");
+  EXPECT_TRUE(r.stop);
+  EXPECT_EQ(r.s.PW, 1020);
+  EXPECT_EQ(r.s.KW, 30);
+  // The width table is still read.
+  EXPECT_TRUE(r.s.widthTablePresent);
+  EXPECT_EQ(r.s.propWidth['A' - 33], 14);
+}
+
+TEST(LoadSettings, DirectoryNamedLikeTheFileIsNoFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "VQOPT.VM8");
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "KW=24\r\n");
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  EXPECT_EQ(Load(dir.home(), "").s.KW, 24);
+}
+
+TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "EFile=NOWIDTH.DAT\r\n");
+  const Loaded r = Load(dir.home(), "", 1);
+  EXPECT_EQ(r.console, "No file : " + dir.home() + "/NOWIDTH.DAT");
+  EXPECT_EQ(r.keysRead, 1);
+  EXPECT_FALSE(r.s.widthTablePresent);
+  EXPECT_FALSE(r.stop);
+  for (uint8_t w : r.s.propWidth) EXPECT_EQ(w, 0);
+}
+
+TEST(LoadSettings, SavedCopyAndFontPathReturned) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Font=A:\\FONT\r\nPaper=A4\r\nKW=26\r\nLM=3\r\n");
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  const Loaded r = Load(dir.home(), "");
+  EXPECT_EQ(r.font, "A:\\FONT\\");
+  EXPECT_EQ(r.s.saved.KW, 26);
+  EXPECT_EQ(r.s.saved.PW, 1170);
+  EXPECT_EQ(r.s.saved.LM, 3);
+  EXPECT_EQ(r.s.saved.PL, 255);
+}
+
+TEST(LoadSettings, ReloadStartsFromTheDefaults) {
+  ScratchDir dir;
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Syntax=3\r\n");
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  RecordingBackend backend;
+  Console con(backend);
+  PageSettings s;
+  bool stop = false;
+  SettingsSource src;
+  src.homeDir = dir.home();
+  LoadSettings(s, src, con, stop);
+  EXPECT_FALSE(s.slashBindsStrongly);
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Syntax=7\r\n");
+  LoadSettings(s, src, con, stop);
+  EXPECT_TRUE(s.slashBindsStrongly);
+  EXPECT_TRUE(s.functionsWithoutBang);
+}
+
+TEST(LoadSettings, BigBinaryFileDoesNoHarm) {
+  ScratchDir dir;
+  std::string junk;
+  uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    junk += static_cast<char>(x >> 24);
+  }
+  junk += "\r\nKW=21\r\n";
+  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", junk);
+  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", junk);
+  const Loaded r = Load(dir.home(), "");
+  EXPECT_EQ(r.s.KW, 21);
+  EXPECT_TRUE(r.s.widthTablePresent);
+}
+
+TEST(WidthTable, Entries) {
+  struct Case {
+    std::string text;
+    char ch;
+    int width;
+  } cases[] = {
+      {"A 14\r\nB 12\r\n", 'A', 14},
+      {"A 14\r\nB 12\r\n", 'B', 12},
+      {"A 14", 'A', 14},                      // no line end at the end
+      {"  C 9\r\n", 'C', 9},                  // blanks before the entry
+      {"A\t 7 comment 99\r\n", 'A', 7},      // the rest of the line is skipped
+      {"A 300\r\n", 'A', 44},                 // low 8 bits
+      {"A 99999\r\n", 'A', 0},                // no 16-bit integer: no width
+      {"Q\r\nR 3\r\n", 'Q', 0},              // an entry without a number
+      {"Q\r\nR 3\r\n", 'R', 3},
+      {"Q x\r\nR 3\r\n", 'R', 3},
+      {"A 5\r\nA 6\r\n", 'A', 6},             // the last entry wins
+      {"~ 5\r\n! 6\r\n", '~', 5},
+      {"~ 5\r\n! 6\r\n", '!', 6},
+      // Japanese text is skipped: the trail byte 7Bh of "本" is no entry,
+      // the "Z" after it is.
+      {"\x93\xfa\x96\x7b Z 7\r\n{ 4\r\n", '{', 4},
+      {"\x93\xfa\x96\x7b Z 7\r\n", 'Z', 7},
+      {"\x96\x7b 7\r\n", '{', 0},
+  };
+  for (const auto& c : cases) {
+    PageSettings s;
+    ReadWidthTable(s, c.text);
+    EXPECT_TRUE(s.widthTablePresent);
+    EXPECT_EQ(s.propWidth[static_cast<unsigned char>(c.ch) - 33], c.width) << c.text;
+  }
+}
+
+TEST(WidthTable, ClearedBeforeReading) {
+  PageSettings s;
+  s.propWidth.fill(9);
+  ReadWidthTable(s, "A 1\r\n");
+  EXPECT_EQ(s.propWidth['A' - 33], 1);
+  EXPECT_EQ(s.propWidth['B' - 33], 0);
+}
+
+std::string SourceData(const char* name) {
+  std::ifstream f(std::string(VELMORA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST(ShippedData, DefaultSettingsFileAsTheEditorWritesIt) {
+  const std::string bytes = SourceData("VQOPT.VM8");
+  const char* keys[] = {"Font=", "Prn=", "Paper=", "LM0=", "LM1=", "LM2=", "US=", "LM=", "PB=", "LI=", "LH=",
+                        "KW=",   "EW=",  "EFile=", "PW=",  "PH=",  "PL=",  "Syntax=", "VL=", "CRT=", "Fig="};
+  size_t at = 0;
+  for (const char* key : keys) {
+    const size_t end = bytes.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << key;
+    const std::string line = bytes.substr(at, end - at);
+    EXPECT_EQ(line.rfind(key, 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    at = end + 2;
+  }
+  EXPECT_EQ(at, bytes.size());
+}
+
+TEST(ShippedData, DefaultSettingsLoad) {
+  const std::string home = std::string(VELMORA_SOURCE_DIR) + "/data";
+  ScratchDir dir;  // an empty current directory
+  const Loaded r = Load(home, "");
+  EXPECT_FALSE(r.stop);
+  EXPECT_EQ(r.console, "");
+  EXPECT_EQ(r.font, "FONTS\\");
+  EXPECT_EQ(r.s.prn, kPrnVP);
+  EXPECT_EQ(r.s.paper, kPaperA4);
+  EXPECT_EQ(r.s.PW, 1170);
+  EXPECT_EQ(r.s.PH, 1750);
+  EXPECT_EQ(r.s.KW, 30);
+  EXPECT_EQ(r.s.EW, 18);
+  EXPECT_EQ(r.s.LI, 18);
+  EXPECT_EQ(r.s.LM, 0);
+  EXPECT_EQ(r.s.LM2, 68);
+  EXPECT_EQ(r.s.PL, 255);
+  EXPECT_EQ(r.s.VL, 15);
+  EXPECT_EQ(r.s.syntaxLevel, 8);
+  EXPECT_EQ(r.s.eFile, "EWIDTH.DAT");
+  EXPECT_TRUE(r.s.widthTablePresent);
+  for (int c = 33; c <= 126; ++c) {
+    EXPECT_GT(r.s.propWidth[c - 33], 0) << static_cast<char>(c);
+    EXPECT_LE(r.s.propWidth[c - 33], 30) << static_cast<char>(c);
+  }
+}
+
+}  // namespace
+}  // namespace vm

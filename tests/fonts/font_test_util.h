@@ -1,0 +1,120 @@
+// Shared helpers of the font tests: images from dot pictures, FONT records,
+// a scratch font tree on disk and a console that records what it is sent.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fonts/glyph_image.h"
+#include "platform/console.h"
+
+namespace vm::fonttest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A four-plane image from rows of '#' (dot) and '.' (no dot), all planes alike.
+inline Bytes ImageFromArt(const std::vector<std::string>& rows) {
+  const int h = int(rows.size()), w = int(rows.at(0).size());
+  const int c = PlaneRowBytes(w);
+  Bytes img(size_t(GlyphImageBytes(uint32_t(w - 1), uint32_t(h - 1))), 0);
+  WriteLe16(img.data(), uint16_t(w - 1));
+  WriteLe16(img.data() + 2, uint16_t(h - 1));
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x)
+      if (rows[size_t(r)][size_t(x)] == '#')
+        for (int p = 0; p < 4; ++p) img[size_t(4 + (r * 4 + p) * c + x / 8)] |= uint8_t(0x80 >> (x % 8));
+  return img;
+}
+
+// A solid w x h image.
+inline Bytes SolidImage(int w, int h) {
+  return ImageFromArt(std::vector<std::string>(size_t(h), std::string(size_t(w), '#')));
+}
+
+// One plane row set (0 = value 8 ... 3 = value 1) of an image as dot picture.
+inline std::vector<std::string> ArtOfPlane(const uint8_t* img, int plane, int planes = 4) {
+  const int w = ImageWidth(img), h = ImageHeight(img), c = PlaneRowBytes(w);
+  std::vector<std::string> rows;
+  for (int r = 0; r < h; ++r) {
+    std::string s;
+    for (int x = 0; x < w; ++x)
+      s += (img[size_t(4 + (r * planes + plane) * c + x / 8)] >> (7 - x % 8)) & 1 ? '#' : '.';
+    rows.push_back(s);
+  }
+  return rows;
+}
+inline std::vector<std::string> Art(const uint8_t* img) { return ArtOfPlane(img, 0); }
+
+// Image in a load-buffer-sized block (what the transforms work on).
+inline GlyphBuffer InBuffer(const Bytes& img) {
+  GlyphBuffer b{};
+  std::copy(img.begin(), img.end(), b.begin());
+  return b;
+}
+
+// One FONT record: length byte, name, image.
+inline void AppendRecord(std::string& font, const std::string& name, const Bytes& img) {
+  font += char(uint8_t(name.size()));
+  font += name;
+  font.append(img.begin(), img.end());
+}
+
+inline std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A fresh directory below the build tree, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = std::string(VELMORA_BINARY_DIR) + "/fonts-test-XXXXXX";
+    path_ = ::mkdtemp(tmpl.data());
+    path_ += "/";
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(path_ + rel).parent_path());
+    std::ofstream(path_ + rel, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(path_ + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& rel) const { return std::filesystem::exists(path_ + rel); }
+  void MakeDir(const std::string& rel) const { std::filesystem::create_directories(path_ + rel); }
+  // Sets the modification time (seconds) of a file.
+  void SetTime(const std::string& rel, long sec) const {
+    struct timespec ts[2] = {{sec, 0}, {sec, 0}};
+    ::utimensat(AT_FDCWD, (path_ + rel).c_str(), ts, 0);
+  }
+  long long TimeNs(const std::string& rel) const {
+    struct stat st;
+    if (::stat((path_ + rel).c_str(), &st) != 0) return -1;
+    return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Console backend that records the output and answers every poll with ESC.
+class RecordingBackend : public ConsoleBackend {
+ public:
+  void Write(std::string_view bytes) override { out.append(bytes); }
+  bool PollKey(KeyEvent& ev) override {
+    ++polls;
+    ev.ch = 0x1B;
+    return true;
+  }
+  std::string out;
+  int polls = 0;
+};
+
+}  // namespace vm::fonttest

@@ -1,0 +1,154 @@
+#include "platform/headless_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_script.h"
+
+namespace vm {
+namespace {
+
+std::vector<ScriptItem> Script(const std::string& s) {
+  std::vector<ScriptItem> items;
+  std::string error;
+  EXPECT_TRUE(ParseKeyScript(s, items, error)) << error;
+  return items;
+}
+
+std::string FirstRow(const std::string& dump) {
+  std::string line = dump.substr(0, dump.find('\n'));
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Echoes keys the way a screen does: draws only while no key is waiting,
+// and waits with GetKey; ends on ESC.
+void EchoUntilEsc(Console& con) {
+  std::string typed;
+  for (;;) {
+    if (con.IsIdle()) {
+      con.CursorTo(1, 1);
+      con.Write(typed);
+    }
+    const int k = con.GetKey();
+    if (k == 0x1B) return;
+    typed += static_cast<char>(k);
+  }
+}
+
+TEST(Headless, DumpWaitsUntilTheProgramHasSettled) {
+  StringDumpWriter dumps;
+  HeadlessBackend b(Script("ab<DUMP>c<DUMP><ESC>"), &dumps);
+  Console con(b);
+  EchoUntilEsc(con);
+  b.Finish();
+  b.Finish();  // the final dump comes once
+  ASSERT_EQ(dumps.dumps.size(), 3u);
+  EXPECT_EQ(FirstRow(dumps.dumps[0]), "ab");
+  EXPECT_EQ(FirstRow(dumps.dumps[1]), "abc");
+  EXPECT_EQ(FirstRow(dumps.dumps[2]), "abc");
+}
+
+TEST(Headless, DumpAlsoComesToAProgramThatOnlyPolls) {
+  StringDumpWriter dumps;
+  HeadlessBackend b(Script("x<DUMP>y"), &dumps);
+  Console con(b);
+  ASSERT_EQ(con.GetKey(), 'x');
+  con.Write("x");
+  int polls = 0;
+  while (!con.KeyWaiting()) ++polls;  // as HelpAfterIdle does
+  EXPECT_EQ(polls, HeadlessBackend::kSettlePolls);
+  EXPECT_EQ(con.GetKey(), 'y');
+  ASSERT_EQ(dumps.dumps.size(), 1u);
+  EXPECT_EQ(FirstRow(dumps.dumps[0]), "x");
+}
+
+TEST(Headless, IdleIsOneEmptyPoll) {
+  StringDumpWriter dumps;
+  HeadlessBackend b(Script("a<IDLE><IDLE>b"), &dumps);
+  Console con(b);
+  EXPECT_TRUE(con.KeyWaiting());
+  EXPECT_EQ(con.GetKey(), 'a');
+  EXPECT_FALSE(con.KeyWaiting());
+  EXPECT_FALSE(con.KeyWaiting());
+  EXPECT_TRUE(con.KeyWaiting());
+  EXPECT_EQ(con.GetKey(), 'b');
+}
+
+TEST(Headless, NamedKeysArriveAsTheKeyboardLayerDeliversThem) {
+  HeadlessBackend b(Script("<UP><F1><HOME>^C<1C>"), nullptr);
+  Console con(b);
+  EXPECT_EQ(con.GetKey(), 0x05);
+  EXPECT_EQ(con.GetKey(), 0x0E);
+  EXPECT_EQ(con.GetKey(), 0x1D);
+  EXPECT_EQ(con.GetKey(), 0x03);
+  EXPECT_EQ(con.GetKey(), 0x1C);
+}
+
+TEST(Headless, ExhaustedHandlerThatReturnsUnwindsWithEsc) {
+  int calls = 0;
+  HeadlessBackend b(Script("a"), nullptr, [&](HeadlessBackend&) { ++calls; });
+  Console con(b);
+  EXPECT_EQ(con.GetKey(), 'a');
+  EXPECT_EQ(con.GetKey(), 0x1B);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(b.Exhausted());
+}
+
+TEST(Headless, FileDumpsAreSeparatedByALineOfEquals) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  FileDumpWriter w(f);
+  w.WriteDump("one\n");
+  w.WriteDump("two\n");
+  std::rewind(f);
+  char buf[256] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "one\n" + std::string(80, '=') + "\ntwo\n");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(HeadlessDeathTest, ExhaustedScriptEndsWithStatus3AndAFinalDump) {
+  const std::string path = ::testing::TempDir() + "velmora_exhausted_dump.txt";
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        FileDumpWriter w(f);
+        HeadlessBackend b(Script("hi<DUMP>"), &w);
+        Console con(b);
+        for (;;) con.Write(std::string(1, static_cast<char>(con.GetKey())));
+      },
+      ::testing::ExitedWithCode(3), "^key script exhausted\n$");
+  const std::string dumps = ReadFile(path);
+  const std::string sep = std::string(80, '=') + "\n";
+  ASSERT_NE(dumps.find(sep), std::string::npos) << dumps;
+  EXPECT_EQ(FirstRow(dumps), "hi");
+  EXPECT_EQ(FirstRow(dumps.substr(dumps.find(sep) + sep.size())), "hi");
+  std::remove(path.c_str());
+}
+
+TEST(HeadlessDeathTest, AProgramThatOnlyPollsStillEnds) {
+  EXPECT_EXIT(
+      {
+        HeadlessBackend b({}, nullptr);
+        Console con(b);
+        for (;;) con.IsIdle();
+      },
+      ::testing::ExitedWithCode(3), "key script exhausted");
+}
+
+}  // namespace
+}  // namespace vm

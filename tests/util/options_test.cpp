@@ -1,0 +1,61 @@
+#include "util/options.h"
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+TEST(GnuOptions, KnownOptionsAnywhere) {
+  GnuOptions o;
+  std::string err;
+  ASSERT_TRUE(ParseGnuOptions({"PAPER.SRC/AP", "--home=/data", "--version", "abc/L20"}, o, err));
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
+  EXPECT_TRUE(o.hasHome);
+  EXPECT_EQ(o.home, "/data");
+  EXPECT_EQ(o.args, (std::vector<std::string>{"PAPER.SRC/AP", "abc/L20"}));
+}
+
+TEST(GnuOptions, HomeAsSeparateWordAndDoubleDash) {
+  GnuOptions o;
+  std::string err;
+  ASSERT_TRUE(ParseGnuOptions({"--home", "/d", "--", "--help", "-x", "/C"}, o, err));
+  EXPECT_EQ(o.home, "/d");
+  EXPECT_FALSE(o.help);  // after "--" it is an argument
+  EXPECT_EQ(o.args, (std::vector<std::string>{"--help", "-x", "/C"}));
+}
+
+TEST(GnuOptions, Errors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--help=yes"}, "option '--help' takes no value"},
+      {{"--home"}, "option '--home' needs a directory (--home=DIR)"},
+      {{"--home="}, "option '--home' needs a directory (--home=DIR)"},
+  };
+  for (const auto& c : cases) {
+    GnuOptions o;
+    std::string err;
+    EXPECT_FALSE(ParseGnuOptions(c.args, o, err));
+    EXPECT_EQ(err, c.error);
+  }
+}
+
+TEST(GnuOptions, ExtraOptionsAreClaimedOrReported) {
+  GnuOptions o;
+  std::string err;
+  ASSERT_TRUE(ParseGnuOptions({"--backend=tty", "--headless", "--backend=sdl", "doc"}, o, err));
+  EXPECT_EQ(UnclaimedOptionError(o, "velmora"), "velmora: unknown option '--backend'");
+  std::string v;
+  EXPECT_TRUE(TakeOption(o, "backend", &v));
+  EXPECT_EQ(v, "sdl");  // the last one wins
+  EXPECT_FALSE(TakeOption(o, "backend", &v));
+  EXPECT_EQ(UnclaimedOptionError(o, "velmora"), "velmora: unknown option '--headless'");
+  EXPECT_TRUE(TakeOption(o, "headless"));
+  EXPECT_EQ(UnclaimedOptionError(o, "velmora"), "");
+  EXPECT_EQ(o.args, (std::vector<std::string>{"doc"}));
+}
+
+}  // namespace
+}  // namespace vm
