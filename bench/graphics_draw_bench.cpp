@@ -81,7 +81,7 @@ void BM_DrawingPutImage(benchmark::State& state) {
   draw.Start();
   draw.SetScale(1);
   std::vector<uint8_t> img(4 + 16 * 4 * 2 + 2, 0x3C);
-  img[0] = 15, img[2] = 15;
+  img[0] = 15, img[1] = 0, img[2] = 15, img[3] = 0;
   std::vector<uint8_t> work(img.size());
   int i = 0;
   for (auto _ : state) {

@@ -18,7 +18,9 @@ struct SavedSettings {
 };
 
 struct PageSettings {
-  std::string fontPath;       // "Font", ends in "\" when not empty (32)
+  // "Font", ends in "\" when not empty (32). Kept as written: a relative
+  // path is resolved against the home directory when a glyph file is opened.
+  std::string fontPath;
   PrnFamily prn = kPrnVP;     // "Prn"
   PaperCode paper = kPaperNone;
   int16_t LM0 = 0, LM1 = 0, LM2 = 68;

@@ -1,5 +1,7 @@
 // The proportional width table: one line per printable ASCII character, the
-// character, blanks and its width in dots.
+// character, blanks and its width in dots. The number has to stand on the
+// entry's own line; an entry without one keeps no width. Two-byte
+// characters are skipped whole, so their trail bytes never start an entry.
 #include <cstdio>
 
 #include "config/host_read.h"

@@ -118,11 +118,18 @@ class DocFiles {
   void SetChooser(ChooseFileHook hook) { chooser_ = std::move(hook); }
 
   // Reads the file into the buffer before the cursor line; the new lines
-  // become the block. promptRow is where the chooser asks (18 or 2).
+  // become the block. promptRow is where the chooser asks (18 or 2). A
+  // file with a line longer than 127 bytes is read again in wrap mode, its
+  // width asked for. The saved flag is set when the buffer was empty and
+  // the whole file came in, cleared otherwise; a load cut short by the
+  // capacity or by memory shows the out-of-space warning.
   LoadResult LoadFile(std::string_view name, int promptRow);
 
   // Writes the whole buffer under name (asked for when it is not a valid
-  // file name). True when the file was written completely.
+  // file name); the previous file becomes the backup. True when the file
+  // was written completely; on failure "Can't write. Press <ESC>" and one
+  // key, the saved flag off, and the previous version still in place.
+  // Empty lines at the document's end leave the line count.
   bool SaveFile(std::string_view name);
 
   // Edits name with the line prompt, upper-cases single-byte characters,

@@ -179,7 +179,7 @@ bool TextBuffer::InsertLine(int i, std::string_view text) {
   ++count_;
   // The first slot after the document comes to position i.
   std::rotate(slots_.begin() + i, slots_.begin() + count_, slots_.begin() + count_ + 1);
-  StoreSlot(i, "");
+  // With the reserve free the slot's block can always grow to the text.
   StoreSlot(i, text.substr(0, kLineMax));
   if (marks.blockFirstLine > i) ++marks.blockFirstLine;
   if (marks.blockLastLine >= i) ++marks.blockLastLine;

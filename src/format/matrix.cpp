@@ -70,7 +70,7 @@ void LayoutMat(LayoutContext& ctx, GroupState& g) {
     const Box* e = cell->B;
     cell->y = Top(e);
     cell->width = WidthOf(e);
-    cell->height = Bottom(e) - Top(e) + 1;
+    cell->height = e && e->height == 0 && !e->A && !e->B && !e->C ? 0 : Bottom(e) - Top(e) + 1;
   }
 }
 

@@ -37,8 +37,18 @@ const std::array<std::array<uint8_t, 8>, Drawing::kFillPatterns>& FillTable() {
   return table;
 }
 
+// Keeps coordinates within +-2^29, so that a coordinate plus a radius never
+// overflows (such points lie far off the screen anyway).
+int Sat(int64_t v) {
+  constexpr int64_t kLimit = int64_t(1) << 29;
+  return int(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+}
+
 // Rounded to the nearest integer, halves away from zero.
-int Rnd(double v) { return int(std::lround(v)); }
+int Rnd(double v) {
+  constexpr double kLimit = double(int64_t(1) << 29);
+  return int(std::lround(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v));
+}
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 void PutLe16(uint8_t* p, int v) {
@@ -62,13 +72,13 @@ PointChain PointChainFromList(std::string_view text, int pos, int baseLine, int 
     const int x = number(xText);
     const int y = yText.empty() ? kEmptyNumber : number(yText);
     if (x >= kEmptyNumber || y >= kEmptyNumber) break;
-    chain.points.push_back(DevicePoint{x + headX, y});
+    chain.points.push_back(DevicePoint{Sat(int64_t(x) + headX), y});
   }
   if (!chain.points.empty()) {
     int lo = chain.points.front().y, hi = lo;
     for (const DevicePoint& p : chain.points) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-    for (DevicePoint& p : chain.points) p.y += baseLine - lo;
-    chain.height = hi - lo;
+    for (DevicePoint& p : chain.points) p.y = Sat(int64_t(p.y) + baseLine - lo);
+    chain.height = Sat(int64_t(hi) - lo);
     chain.polygon = true;
   }
   return chain;
@@ -153,15 +163,15 @@ void Drawing::BracketArc(int x1, int y1, int x2, int y2) {
   const int r = Rnd((dy * dy + dx * dx) / (2 * std::fabs(dx)));
   const int u = int(std::fabs(std::atan(dx / (double(y1) - y2))) * 360 / M_PI);
   if (x1 < x2) {
-    device_.Arc(x1 + r, y1, 180 - u, 180 + u, r);
+    device_.Arc(Sat(int64_t(x1) + r), y1, 180 - u, 180 + u, r);
   } else {
-    device_.Arc(x1 - r, y1, 0, u, r);
-    device_.Arc(x1 - r, y1, 360 - u, 360, r);
+    device_.Arc(Sat(int64_t(x1) - r), y1, 0, u, r);
+    device_.Arc(Sat(int64_t(x1) - r), y1, 360 - u, 360, r);
   }
 }
 
 void Drawing::RoundedBox(int x1, int y1, int x2, int y2, int r, bool thick) {
-  x1 = S(x1), y1 = S(y1), x2 = S(x2), y2 = S(y2), r = S(r);
+  x1 = Sat(S(x1)), y1 = Sat(S(y1)), x2 = Sat(S(x2)), y2 = Sat(S(y2)), r = Sat(S(r));
   auto side = [&]() {
     if (thick) device_.SetLineStyle(GraphicsDevice::kSolidLine, 0xFF, GraphicsDevice::kThickWidth);
   };
@@ -185,8 +195,8 @@ void Drawing::Arrowhead(int x1, int y1, int x2, int y2, int thickness, int lengt
   if (len < 0.1) return;
   const double ux = dx / len, uy = dy / len;
   const double c = std::cos(0.3), s = std::sin(0.3), f = length;
-  const int ax = x2 - Rnd(f * (c * ux + s * uy)), ay = y2 - Rnd(f * (c * uy - s * ux));
-  const int bx = x2 - Rnd(f * (c * ux - s * uy)), by = y2 - Rnd(f * (c * uy + s * ux));
+  const int ax = Sat(int64_t(x2) - Rnd(f * (c * ux + s * uy))), ay = Sat(int64_t(y2) - Rnd(f * (c * uy - s * ux)));
+  const int bx = Sat(int64_t(x2) - Rnd(f * (c * ux - s * uy))), by = Sat(int64_t(y2) - Rnd(f * (c * uy + s * ux)));
   device_.SetLineStyle(GraphicsDevice::kSolidLine, 0xFFFF,
                        thickness == GraphicsDevice::kThickWidth ? GraphicsDevice::kThickWidth
                                                                 : GraphicsDevice::kNormWidth);

@@ -52,7 +52,11 @@ constexpr uint8_t kStandardFills[12][8] = {
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dot
 };
 
-constexpr int kMaxRadius = 16383;
+// Radii are cut to these; the ellipse's decision values need 62 bits at
+// 16383, a circle's stay small, and bracket arcs of tall flat brackets need
+// circles of tens of thousands of dots.
+constexpr int kMaxEllipseRadius = 16383;
+constexpr int kMaxCircleRadius = 65535;
 constexpr int64_t kMaxFillCoord = int64_t(1) << 28;
 
 int FloorDiv(int a, int b) {  // b > 0
@@ -228,7 +232,7 @@ void GraphicsDevice::ClearViewport() {
 // ---- Position, colours, styles ----
 
 void GraphicsDevice::MoveTo(int x, int y) { cpX_ = x, cpY_ = y; }
-void GraphicsDevice::MoveRel(int dx, int dy) { cpX_ += dx, cpY_ += dy; }
+void GraphicsDevice::MoveRel(int dx, int dy) { cpX_ = Clamp30(int64_t(cpX_) + dx), cpY_ = Clamp30(int64_t(cpY_) + dy); }
 
 void GraphicsDevice::SetColour(int colour) { colour_ = colour & 15; }
 
@@ -297,7 +301,7 @@ void GraphicsDevice::Plot(int ax, int ay, int colour, int mode) {
 
 int GraphicsDevice::GetPixel(int x, int y) const {
   if (!view_.Valid()) return 0;
-  const int ax = vp_.left + x, ay = vp_.top + y;
+  const int64_t ax = int64_t(vp_.left) + x, ay = int64_t(vp_.top) + y;
   if (ax < 0 || ay < 0 || ax >= view_.width || ay >= view_.height) return 0;
   const uint8_t m = uint8_t(0x80 >> (ax & 7));
   int c = 0;
@@ -308,11 +312,33 @@ int GraphicsDevice::GetPixel(int x, int y) const {
 
 void GraphicsDevice::PutPixel(int x, int y, int colour) {
   if (!Ready()) return;
-  Plot(vp_.left + x, vp_.top + y, colour & 15, kCopyPut);
+  Plot(ScreenX(x), ScreenY(y), colour & 15, kCopyPut);
 }
 
+// The dots come clipped from LineDots and CurveDots.
 void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
-  for (const DevicePoint& d : dots) Plot(d.x, d.y, colour_, writeMode_);
+  const int planes = WritePlanes();
+  uint8_t* base[4];
+  uint8_t set[4];
+  for (int p = 0; p < planes; ++p) {
+    base[p] = view_.Row(activePage_, p, 0);
+    set[p] = uint8_t((colour_ >> p) & 1);
+  }
+  const size_t rowBytes = size_t(view_.rowBytes);
+  for (const DevicePoint& d : dots) {
+    const size_t off = size_t(d.y) * rowBytes + size_t(d.x >> 3);
+    const uint8_t m = uint8_t(0x80 >> (d.x & 7));
+    for (int p = 0; p < planes; ++p) {
+      uint8_t& b = base[p][off];
+      switch (writeMode_) {
+        case kCopyPut: b = set[p] ? uint8_t(b | m) : uint8_t(b & ~m); break;
+        case kXorPut: if (set[p]) b ^= m; break;
+        case kOrPut: if (set[p]) b |= m; break;
+        case kAndPut: if (!set[p]) b &= uint8_t(~m); break;
+        default: b = set[p] ? uint8_t(b & ~m) : uint8_t(b | m); break;  // not
+      }
+    }
+  }
 }
 
 // ---- Lines ----
@@ -336,8 +362,8 @@ void GraphicsDevice::LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t patte
     // Minor offset at step k: floor((2 k db + da) / (2 da)), k db / da
     // rounded with halves away from the walk's start.
     const int64_t den = 2 * std::max<int64_t>(da, 1);
-    int64_t num = 2 * kFirst * db + da;
-    int64_t q = num / den, r = num % den;
+    const __int128 num = __int128(2) * kFirst * db + da;
+    int64_t q = int64_t(num / den), r = int64_t(num % den);
     for (int64_t k = kFirst; k <= kLast; ++k) {
       const int64_t idx = swapped ? da - k : k;
       if (pattern & (0x8000u >> (idx & 15))) {
@@ -362,26 +388,26 @@ void GraphicsDevice::LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t patte
 }
 
 void GraphicsDevice::DrawLineAbs(int ax1, int ay1, int ax2, int ay2) {
-  std::vector<DevicePoint> dots;
-  LineDots(ax1, ay1, ax2, ay2, LinePattern(), line_.thickness, dots);
-  DrawDots(dots);
+  scratch_.clear();
+  LineDots(ax1, ay1, ax2, ay2, LinePattern(), line_.thickness, scratch_);
+  DrawDots(scratch_);
 }
 
 void GraphicsDevice::Line(int x1, int y1, int x2, int y2) {
   if (!Ready()) return;
-  DrawLineAbs(vp_.left + x1, vp_.top + y1, vp_.left + x2, vp_.top + y2);
+  DrawLineAbs(ScreenX(x1), ScreenY(y1), ScreenX(x2), ScreenY(y2));
 }
 
 void GraphicsDevice::LineTo(int x, int y) {
-  if (Ready()) DrawLineAbs(vp_.left + cpX_, vp_.top + cpY_, vp_.left + x, vp_.top + y);
+  if (Ready()) DrawLineAbs(ScreenX(cpX_), ScreenY(cpY_), ScreenX(x), ScreenY(y));
   cpX_ = x, cpY_ = y;
 }
 
-void GraphicsDevice::LineRel(int dx, int dy) { LineTo(cpX_ + dx, cpY_ + dy); }
+void GraphicsDevice::LineRel(int dx, int dy) { LineTo(Clamp30(int64_t(cpX_) + dx), Clamp30(int64_t(cpY_) + dy)); }
 
 void GraphicsDevice::Rectangle(int left, int top, int right, int bottom) {
   if (!Ready()) return;
-  const int l = vp_.left + left, t = vp_.top + top, r = vp_.left + right, b = vp_.top + bottom;
+  const int l = ScreenX(left), t = ScreenY(top), r = ScreenX(right), b = ScreenY(bottom);
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
   LineDots(l, t, r, t, pat, line_.thickness, dots);
@@ -397,11 +423,11 @@ void GraphicsDevice::DrawPoly(const std::vector<DevicePoint>& points) {
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
   if (points.size() == 1) {
-    LineDots(vp_.left + points[0].x, vp_.top + points[0].y, vp_.left + points[0].x, vp_.top + points[0].y, pat,
+    LineDots(ScreenX(points[0].x), ScreenY(points[0].y), ScreenX(points[0].x), ScreenY(points[0].y), pat,
              line_.thickness, dots);
   }
   for (size_t i = 1; i < points.size(); ++i)
-    LineDots(vp_.left + points[i - 1].x, vp_.top + points[i - 1].y, vp_.left + points[i].x, vp_.top + points[i].y, pat,
+    LineDots(ScreenX(points[i - 1].x), ScreenY(points[i - 1].y), ScreenX(points[i].x), ScreenY(points[i].y), pat,
              line_.thickness, dots);
   SortUnique(dots);
   DrawDots(dots);
@@ -494,7 +520,7 @@ void GraphicsDevice::ArcRange(const std::vector<CurvePoint>& ring, int rx, int r
   // point of angle a (the smallest sine of the angle between them).
   auto nearest = [&](int a) -> size_t {
     int64_t vx, vy;
-    if (rx == 0 || ry == 0) {
+    if (rx == 0 || ry == 0 || rx == ry) {
       vx = CosTab(a), vy = -SinTab(a);
     } else {
       vx = int64_t(rx) * CosTab(a), vy = -int64_t(ry) * SinTab(a);
@@ -553,15 +579,18 @@ void GraphicsDevice::CurveDots(int cx, int cy, const std::vector<CurvePoint>& ri
 }
 
 void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector) {
-  rx = std::min(std::abs(rx), kMaxRadius);
-  ry = std::min(std::abs(ry), kMaxRadius);
-  const int cx = vp_.left + x, cy = vp_.top + y;
+  const int64_t arx = std::llabs(int64_t(rx)), ary = std::llabs(int64_t(ry));
+  const int64_t cap = arx == ary ? kMaxCircleRadius : kMaxEllipseRadius;
+  rx = int(std::min(arx, cap));
+  ry = int(std::min(ary, cap));
+  const int cx = ScreenX(x), cy = ScreenY(y);
   std::vector<CurvePoint> ring;
   EllipseRing(rx, ry, ring);
   size_t first = 0, last = 0;
   bool full = false;
   ArcRange(ring, rx, ry, startAngle, endAngle, first, last, full);
-  arc_ = ArcCoords{x, y, x + ring[first].x, y + ring[first].y, x + ring[last].x, y + ring[last].y};
+  auto rel = [](int v, int d) { return Clamp30(int64_t(v) + d); };
+  arc_ = ArcCoords{x, y, rel(x, ring[first].x), rel(y, ring[first].y), rel(x, ring[last].x), rel(y, ring[last].y)};
   std::vector<DevicePoint> dots;
   CurveDots(cx, cy, ring, first, last, full, dots);
   if (sector) {
@@ -676,7 +705,7 @@ void GraphicsDevice::FillPoly(const std::vector<DevicePoint>& points) {
   if (!Ready() || points.size() < 2) return;
   std::vector<DevicePoint> abs;
   abs.reserve(points.size());
-  for (const DevicePoint& p : points) abs.push_back(DevicePoint{vp_.left + p.x, vp_.top + p.y});
+  for (const DevicePoint& p : points) abs.push_back(DevicePoint{ScreenX(p.x), ScreenY(p.y)});
   FillPolygonAbs(abs);
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
@@ -722,14 +751,14 @@ bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t*
   const int planes = WritePlanes();
   const int c = int((w - 1) / 8 + 1);
   for (int r = 0; r < h; ++r) {
-    const int ay = vp_.top + top + r;
+    const int64_t ay = int64_t(vp_.top) + top + r;
     if (ay < 0 || ay >= view_.height) continue;
     for (int j = 0; j < planes; ++j) {
       const int plane = planes - 1 - j;
-      const uint8_t* src = view_.Row(activePage_, plane, ay);
+      const uint8_t* src = view_.Row(activePage_, plane, int(ay));
       uint8_t* dst = image + 4 + (size_t(r) * planes + j) * c;
       for (int i = 0; i < w; ++i) {
-        const int ax = vp_.left + left + i;
+        const int64_t ax = int64_t(vp_.left) + left + i;
         if (ax < 0 || ax >= view_.width) continue;
         if (src[ax >> 3] & (0x80 >> (ax & 7))) dst[i >> 3] |= uint8_t(0x80 >> (i & 7));
       }
@@ -842,7 +871,7 @@ void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
   const bool vertical = dir == 1 || dir == 5 || dir == 3 || dir == 7;
   const int along = TextWidth(text), across = TextHeight(text);
   const int bw = vertical ? across : along, bh = vertical ? along : across;
-  int left = vp_.left + x, top = vp_.top + y;
+  int left = ScreenX(x), top = ScreenY(y);
   if (text_.horiz == kCenterText) left -= bw / 2;
   if (text_.horiz == kRightText) left -= bw;
   if (text_.vert == kCenterText) top -= bh / 2;
@@ -854,7 +883,7 @@ void GraphicsDevice::OutText(std::string_view text) {
   OutTextXY(cpX_, cpY_, text);
   const int dir = text_.direction;
   const bool vertical = dir == 1 || dir == 5 || dir == 3 || dir == 7;
-  if (!vertical && text_.horiz == kLeftText) cpX_ += TextWidth(text);
+  if (!vertical && text_.horiz == kLeftText) cpX_ = Clamp30(int64_t(cpX_) + TextWidth(text));
 }
 
 void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {

@@ -325,6 +325,11 @@ class GraphicsDevice {
     return ax >= clipL_ && ax <= clipR_ && ay >= clipT_ && ay <= clipB_;
   }
   void UpdateClip();
+  // Screen coordinate of a viewport coordinate, kept within +-2^30 so that
+  // no sum or product below can overflow (such points are far off screen).
+  int ScreenX(int x) const { return Clamp30(int64_t(vp_.left) + x); }
+  int ScreenY(int y) const { return Clamp30(int64_t(vp_.top) + y); }
+  static int Clamp30(int64_t v) { return int(v < -(int64_t(1) << 30) ? -(int64_t(1) << 30) : v > (int64_t(1) << 30) ? (int64_t(1) << 30) : v); }
   // Dots of a line in absolute coordinates (pattern and thickness applied),
   // limited to the clipping area, appended to out.
   void LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t pattern, int thickness, std::vector<DevicePoint>& out) const;
@@ -367,6 +372,7 @@ class GraphicsDevice {
   TextSettings text_{};
   int mx_ = 1, dx_ = 1, my_ = 1, dy_ = 1;
   PatternSource* patterns_ = nullptr;
+  std::vector<DevicePoint> scratch_;  // dots of the shape being drawn
 };
 
 }  // namespace vm

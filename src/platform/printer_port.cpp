@@ -25,10 +25,7 @@ constexpr size_t kKeptErrorBytes = 4096;
 
 std::string Reason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-std::string StallText(const char* who, int ms) {
-  const int s = (ms + 999) / 1000;
-  return std::string(who) + " not ready for " + std::to_string(s) + " s";
-}
+std::string Seconds(int ms) { return std::to_string((ms + 999) / 1000) + " s"; }
 
 int64_t NowMs() {
   timespec ts;
@@ -159,7 +156,7 @@ bool DevicePrinterPort::Drain(bool /*all*/) {
         break;
       }
       if (r == 0) {
-        Fail(StallText("Printer", stallMs_), name_ + ": the printer took no byte in time");
+        Fail("Printer not ready for " + Seconds(stallMs_), name_ + ": the printer took no byte in time");
       } else if (r < 0) {
         Fail("Printer write error", Reason(name_, errno));
       } else if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
@@ -188,16 +185,16 @@ bool DevicePrinterPort::EndJob() {
 
 CommandPrinterPort::CommandPrinterPort(const std::string& command, int stallMs) : command_(command), stallMs_(stallMs) {
   if (command.empty()) {
-    Fail("No printer command", "the printer command is empty");
+    Fail("No print command", "the printer command is empty");
     return;
   }
   int inPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) != 0) {
-    Fail("Cannot start printer command", Reason(command, errno));
+    Fail("Cannot start the print command", Reason(command, errno));
     return;
   }
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    Fail("Cannot start printer command", Reason(command, errno));
+    Fail("Cannot start the print command", Reason(command, errno));
     ::close(inPipe[0]);
     ::close(inPipe[1]);
     return;
@@ -227,7 +224,7 @@ CommandPrinterPort::CommandPrinterPort(const std::string& command, int stallMs) 
     pid_ = -1;
     ::close(inPipe[1]);
     ::close(errPipe[0]);
-    Fail("Cannot start printer command", Reason(command, rc));
+    Fail("Cannot start the print command", Reason(command, rc));
     return;
   }
   in_ = inPipe[1];
@@ -285,7 +282,7 @@ bool CommandPrinterPort::Drain(bool /*all*/) {
       }
       if (!writable) {
         Reap(true);
-        Fail(StallText("Printer command", stallMs_), command_ + ": the command stopped taking the stream");
+        Fail("Print command stalled for " + Seconds(stallMs_), command_ + ": the command stopped taking the stream");
       }
       continue;
     }
@@ -294,10 +291,10 @@ bool CommandPrinterPort::Drain(bool /*all*/) {
       ::close(in_);
       in_ = -1;
       Reap(false);
-      Fail("Printer command stopped reading", command_ + ": the command ended before the stream did");
+      Fail("Print command stopped reading", command_ + ": the command ended before the stream did");
       break;
     }
-    Fail("Printer command write error", Reason(command_, w < 0 ? errno : EIO));
+    Fail("Print command write error", Reason(command_, w < 0 ? errno : EIO));
   }
   buffer_.clear();
   return !Failed();
@@ -345,11 +342,11 @@ void CommandPrinterPort::Reap(bool force) {
   std::string firstLine = errors_.substr(0, errors_.find('\n'));
   std::string detail = command_ + (firstLine.empty() ? std::string() : ": " + firstLine);
   if (killed)
-    Fail("Printer command did not end", detail);
+    Fail("Print command did not end", detail);
   else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-    Fail("Printer command failed (exit " + std::to_string(WEXITSTATUS(status)) + ")", detail);
+    Fail("Print command failed (exit " + std::to_string(WEXITSTATUS(status)) + ")", detail);
   else if (WIFSIGNALED(status))
-    Fail("Printer command killed (sig " + std::to_string(WTERMSIG(status)) + ")", detail);
+    Fail("Print command killed (sig " + std::to_string(WTERMSIG(status)) + ")", detail);
 }
 
 bool CommandPrinterPort::EndJob() {

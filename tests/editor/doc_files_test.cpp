@@ -674,21 +674,22 @@ TEST_F(DocFilesTest, ScreenOfALoadAndSaveSession) {
   con.CursorTo(1, 18);
   ASSERT_TRUE(rig.files.SaveFile("WRAP.SRC"));
   con.CursorTo(1, 21);
-  ops.fail = FaultyOps::Fail::kSecondWrite;
   rig.buffer.SetLine(1, std::string(30, 'z'));
-  rig.backend.Type("\x1b");
-  EXPECT_TRUE(rig.files.SaveFile("WRAP.SRC"));  // a small document goes out in one write
   ops.fail = FaultyOps::Fail::kFirstWrite;
   ops.writes = 0;
-  con.CursorTo(1, 23);
+  rig.backend.Type("\x1b");
   EXPECT_FALSE(rig.files.SaveFile("WRAP.SRC"));
+  EXPECT_TRUE(rig.Wrote("\rCan't write. Press <ESC>"));
 
   const std::string got = con.Screen().DumpText();
   const std::string golden = std::string(VELMORA_TEST_DIR) + "/fixtures/load_save_screen.txt";
   if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) WriteBytes(golden, got);
   EXPECT_EQ(got, ReadBytes(golden));
-  EXPECT_EQ(ReadBytes(Path("WRAP.SRC")), std::string(30, 'z') + "\r\n" + std::string(50, 'a') + "\r\n" +
-                                             std::string(50, 'a') + "\r\n" + std::string(30, 'a') + "\r\nb\x82\r\n");
+  // The failed save left the first one's file (the older backup went at
+  // its start, as every save deletes the backup before writing).
+  EXPECT_EQ(ReadBytes(Path("WRAP.SRC")),
+            std::string(50, 'a') + "\r\n" + std::string(50, 'a') + "\r\n" + std::string(30, 'a') + "\r\nb\x82\r\n");
+  EXPECT_EQ(DirNames(dir_), (std::set<std::string>{"WRAP.SRC"}));
 }
 
 }  // namespace

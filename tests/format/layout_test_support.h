@@ -82,8 +82,8 @@ struct Session {
   LayoutSession* operator->() { return session.get(); }
 
   // The dump of a line (UTF-8 input), or "error: <message>".
-  std::string Dump(std::string_view utf8, bool english = false) {
-    const std::string sjis = hostfs::Utf8ToSjis(utf8);
+  std::string Dump(std::string_view utf8, bool english = false) { return DumpSjis(hostfs::Utf8ToSjis(utf8), english); }
+  std::string DumpSjis(const std::string& sjis, bool english = false) {
     Box* root = session->LayoutLine(sjis, english);
     if (!root) return "error: " + DumpText(session->state.errorText) + "\n";
     std::string d = DumpLayout(root);

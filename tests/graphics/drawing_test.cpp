@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace vm {
 namespace {
 
 using GD = GraphicsDevice;
+
+int Number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
 
 // Draws through the layer on one raster and straight on the device on
 // another; the tests compare the two.
@@ -155,6 +158,20 @@ TEST_F(DrawingTest, BracketArcOpeningLeftIsTwoArcs) {
   ExpectSameAsReference("bracket arc to (90, 60)");
 }
 
+TEST_F(DrawingTest, TallFlatBracketArcsKeepTheirLargeRadius) {
+  draw.SetScale(1);
+  draw.BracketArc(100, 200, 103, 370);  // dy = 170, dx = 3: r = rnd((28900 + 9) / 6) = 4818, u = 2
+  ref.Arc(4918, 200, 178, 182, 4818);
+  ExpectSameAsReference("flat bracket arc");
+  dev.ClearDevice();
+  ref.ClearDevice();
+  draw.BracketArc(100, 200, 101, 390);  // r = rnd(36101 / 2) = 18051, u = 0: one dot
+  EXPECT_EQ(raster->GetDot(0, 100, 210), 15);
+  dev.ClearDevice();
+  dev.Arc(20000, 200, 179, 181, 19900);  // a large circle still passes 100 dots from its centre's left
+  EXPECT_EQ(raster->GetDot(0, 100, 210), 15);
+}
+
 TEST_F(DrawingTest, BracketArcIsScaledFirstAndNeedsExtent) {
   draw.SetScale(2);
   draw.BracketArc(200, 200, 220, 280);
@@ -222,6 +239,22 @@ TEST_F(DrawingTest, ArrowheadStrokes) {
   EXPECT_TRUE(Blank());
 }
 
+TEST_F(DrawingTest, HugeValuesStayOffTheScreen) {
+  const int hi = std::numeric_limits<int>::max(), lo = std::numeric_limits<int>::min();
+  draw.SetScale(1);
+  draw.BracketArc(0, 0, 1, 60000);  // a radius of 1.8e9 dots about a centre far right
+  draw.BracketArc(hi, lo, lo, hi);
+  draw.RoundedBox(hi, hi, lo, lo, hi, true);
+  draw.Arrowhead(lo, lo, hi, hi, 1, hi);
+  draw.Arrowhead(hi, 0, lo, 0, 3, hi);
+  dev.ClearDevice();  // the above may touch the screen; only overflow matters there
+  draw.Arrowhead(0, -hi, 0, hi, 1, 5);
+  EXPECT_TRUE(Blank());
+  const PointChain chain = PointChainFromList("(5,-2147483647,6,2147483000)", 1, hi, hi, Number);
+  ASSERT_EQ(chain.points.size(), 1u);
+  EXPECT_EQ(chain.points[0].x, 1 << 29);
+}
+
 TEST_F(DrawingTest, FillStyleUsesTheTableAndTakesOtherNumbersAsZero) {
   const std::array<uint8_t, 8> p3 = {0x10, 0x20, 0x40, 0x80, 0x01, 0x02, 0x04, 0x08};
   draw.SetFillStyle(3, 4);
@@ -256,8 +289,6 @@ TEST_F(DrawingTest, FillPolygonAndOutline) {
   EXPECT_EQ(dev.GetX(), 225);
   EXPECT_EQ(raster->GetDot(0, 212, 40), 0);  // the outline is not closed
 }
-
-int Number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
 
 struct ChainCase {
   const char* list;
@@ -343,6 +374,18 @@ TEST_F(DrawingTest, PutImageOutsideOrScaled) {
   ExpectSameAsReference("scaled image");
   draw.PutImage(0, 0, img.data(), 20, GD::kCopyPut);  // smaller than announced: nothing
   EXPECT_EQ(raster->GetDot(0, 0, 10), 0);
+}
+
+TEST_F(DrawingTest, PutImageLeavesAnImageThatAnnouncesTooMuchAlone) {
+  std::vector<uint8_t> img(Drawing::kLoadBufferBytes, 0xFF);
+  img[2] = 0xFF, img[3] = 0x7F;  // 65536 x 32768 dots
+  const std::vector<uint8_t> before = img;
+  for (int y : {-5, 0, 100}) draw.PutImage(600, y, img.data(), img.size(), GD::kCopyPut);
+  EXPECT_EQ(img, before);
+  EXPECT_TRUE(Blank());
+  draw.PutImage(0, 0, nullptr, 100, GD::kCopyPut);
+  draw.PutImage(0, 0, img.data(), 3, GD::kCopyPut);
+  EXPECT_TRUE(Blank());
 }
 
 TEST_F(DrawingTest, PutImageUsesThreePlaneRowsInTheEightColourMode) {

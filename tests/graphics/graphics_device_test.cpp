@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -303,6 +304,39 @@ TEST_F(DeviceTest, ClippingKeepsTheDotsOfTheUnclippedShape) {
       const bool inside = x >= L && x <= R && y >= T && y <= B;
       ASSERT_EQ(raster->GetDot(0, x, y), inside ? other->GetDot(0, x, y) : 0) << x << "," << y;
     }
+}
+
+TEST_F(DeviceTest, ExtremeCoordinatesDrawWhatLiesOnTheScreen) {
+  const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  dev.Line(lo, 5, hi, 5);
+  EXPECT_EQ(Dots().size(), 640u);
+  dev.ClearDevice();
+  dev.Line(lo, lo, hi, hi);  // through (0, 0) at 45 degrees
+  EXPECT_EQ(Dots().size(), 400u);
+  EXPECT_EQ(raster->GetDot(0, 399, 399), 15);
+  dev.ClearDevice();
+  dev.Circle(hi, 0, 100);
+  dev.Ellipse(lo, lo, 0, 360, hi, hi);
+  dev.PutPixel(hi, lo, 15);
+  dev.Rectangle(lo, lo, hi, hi);
+  EXPECT_EQ(dev.GetPixel(hi, 0), 0);
+  EXPECT_TRUE(Dots().empty());
+  dev.SetFillStyle(GD::kSolidFill, 2);
+  dev.FillPoly({{lo, lo}, {hi, lo}, {0, hi}});
+  EXPECT_EQ(raster->GetDot(0, 0, 399), 2);
+  EXPECT_EQ(raster->GetDot(0, 639, 0), 2);
+}
+
+TEST_F(DeviceTest, ImagesAnnouncingMoreThanTheyHoldAreRefused) {
+  std::vector<uint8_t> img(2064, 0xFF);  // announces 65536 x 65536 dots
+  EXPECT_FALSE(dev.PutImage(0, 0, img.data(), img.size(), GD::kCopyPut));
+  img[2] = 0, img[3] = 0;  // 65536 x 1: 4 x 8192 bytes
+  EXPECT_FALSE(dev.PutImage(0, 0, img.data(), img.size(), GD::kCopyPut));
+  EXPECT_FALSE(dev.PutImage(0, 0, nullptr, 100, GD::kCopyPut));
+  EXPECT_FALSE(dev.PutImage(0, 0, img.data(), 3, GD::kCopyPut));
+  EXPECT_TRUE(Dots().empty());
+  std::vector<uint8_t> out(10);
+  EXPECT_FALSE(dev.GetImage(0, 0, 70000, 0, out.data(), out.size()));
 }
 
 // ---------------------------------------------------------------- curves

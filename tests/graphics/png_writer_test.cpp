@@ -89,7 +89,9 @@ TEST(PngWriter, GoldenPicture) {
   ASSERT_TRUE(EncodePagePng(raster->View(), 0, Pc98Palette16(), png));
   const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/shapes.png";
   const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update != nullptr && std::string(update) == "1") ASSERT_TRUE(WritePngFile(path, png));
+  if (update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(WritePngFile(path, png));
+  }
   const std::vector<uint8_t> stored = ReadBytes(path);
   std::vector<uint8_t> want, got;
   int w1 = 0, h1 = 0, w2 = 0, h2 = 0;

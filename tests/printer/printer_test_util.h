@@ -19,7 +19,7 @@ inline std::string B(std::initializer_list<int> bytes) {
 // Hex dump with offsets, 16 bytes a line: the form goldens are kept in.
 inline std::string HexDump(const std::string& bytes) {
   std::ostringstream out;
-  char buf[8];
+  char buf[24];
   for (size_t i = 0; i < bytes.size(); i += 16) {
     std::snprintf(buf, sizeof buf, "%06zx:", i);
     out << buf;

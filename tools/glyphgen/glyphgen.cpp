@@ -171,16 +171,16 @@ Bitmap CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) 
   const int x1 = std::max(ink.advance, ink.left + ink.bm.w);
   Bitmap b(std::max(1, x1 - x0), s.cell);
   int top = s.baseline - ink.top;
-  if (ink.bm.h > 0) {
-    if (top + ink.bm.h > s.cell) top = s.cell - ink.bm.h;
-    if (top < 0) {
-      if (ink.bm.h > s.cell) {
-        ++gClipped;
-        std::fprintf(stderr, "glyphgen: %s %s: %d rows of ink do not fit in %d\n", s.dir, name.c_str(), ink.bm.h,
-                     s.cell);
-      }
-      top = 0;
+  if (top + ink.bm.h > s.cell) top = s.cell - ink.bm.h;
+  if (top < 0) {
+    // Taller than the cell (only the bar at 32 dots, by one row): the rows
+    // below the cell are cut.
+    if (ink.bm.h > s.cell + 1) {
+      ++gClipped;
+      std::fprintf(stderr, "glyphgen: %s %s: %d rows of ink do not fit in %d\n", s.dir, name.c_str(), ink.bm.h,
+                   s.cell);
     }
+    top = 0;
   }
   for (int y = 0; y < ink.bm.h; ++y)
     for (int x = 0; x < ink.bm.w; ++x)
@@ -437,7 +437,23 @@ bool SansAtSize(const std::string& name, const Size& s) {
   return s.cell <= 16 && small.count(name) != 0;
 }
 
+// Shapes drawn by hand at one size, where even DejaVu Sans has too few
+// dots: the similarity sign becomes a dash and the centre dot a single dot.
+const std::vector<std::string>* HandAtSize(const std::string& name, const Size& s) {
+  static const std::vector<std::string> kSim12 = {
+      ".........", ".........", ".........", ".........", ".........", "..###..#.",
+      ".#..###..", ".........", ".........", ".........", ".........", ".........",
+  };
+  static const std::vector<std::string> kDot12 = {
+      "....", "....", "....", "....", "....", ".##.", ".##.", "....", "....", "....", "....", "....",
+  };
+  if (s.cell == 12 && name == "sim") return &kSim12;
+  if (s.cell == 12 && name == "dot") return &kDot12;
+  return nullptr;
+}
+
 Bitmap Make(const Spec& spec, const Size& size) {
+  if (const std::vector<std::string>* art = HandAtSize(spec.name, size)) return FromArt(*art);
   switch (spec.kind) {
     case kHand: {
       Bitmap b = FromArt(*spec.art);
@@ -568,6 +584,7 @@ int main(int argc, char** argv) {
     if (!WriteFile(dir + "/FONT", font)) Fail("cannot write " + dir + "/FONT");
     total += count;
   }
+  if (gClipped) Fail(std::to_string(gClipped) + " glyphs do not fit in their cells");
   // The glyph index holds 1000 entries for all directories together.
   if (total > 1000) Fail("more than 1000 glyphs in all: " + std::to_string(total));
   return 0;

@@ -1,6 +1,30 @@
 # Our glyph set: tools/glyphgen renders the formula glyphs from the DejaVu
 # outline fonts with FreeType and writes one combined FONT file per size
-# directory into the home directory of the build tree.
+# directory into the build tree's home directory, under "FONTS\" (the "Font="
+# of the default settings). The program indexes them itself at start.
+
+set(VELMORA_DEJAVU_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
+    "Directory of the DejaVu fonts the formula glyphs are made from")
+
+add_executable(glyphgen "${CMAKE_SOURCE_DIR}/tools/glyphgen/glyphgen.cpp")
+target_link_libraries(glyphgen PRIVATE PkgConfig::FREETYPE)
+
+set(VELMORA_GLYPH_DIR "${VELMORA_BUILD_DATA_DIR}/FONTS")
+set(VELMORA_GLYPH_FILES
+    "${VELMORA_GLYPH_DIR}/Font12/FONT" "${VELMORA_GLYPH_DIR}/Font16/FONT"
+    "${VELMORA_GLYPH_DIR}/Font24/FONT" "${VELMORA_GLYPH_DIR}/Font32/FONT")
+foreach(f DejaVuSerif.ttf DejaVuSerif-Italic.ttf DejaVuSans.ttf DejaVuSans-Oblique.ttf DejaVuMathTeXGyre.ttf)
+  if(NOT EXISTS "${VELMORA_DEJAVU_DIR}/${f}")
+    message(WARNING "${VELMORA_DEJAVU_DIR}/${f} is missing: the glyph files cannot be built "
+                    "(install fonts-dejavu-core and fonts-dejavu-extra, or set VELMORA_DEJAVU_DIR)")
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${VELMORA_GLYPH_FILES}
+  COMMAND glyphgen --fonts "${VELMORA_DEJAVU_DIR}" --out "${VELMORA_GLYPH_DIR}"
+  DEPENDS glyphgen
+  COMMENT "Rendering the formula glyphs into ${VELMORA_GLYPH_DIR}"
+  VERBATIM)
+add_custom_target(velmora_glyphs ALL DEPENDS ${VELMORA_GLYPH_FILES})
 
 # The character patterns of the platform layer (src/platform/char_patterns.cpp)
 # are read with FreeType as well.

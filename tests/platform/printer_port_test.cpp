@@ -1,0 +1,132 @@
+// The raw printer sinks: memory, file, device (with its bounded wait) and
+// command.
+#include "platform/printer_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vm {
+namespace {
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/velmora-port-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {
+  MemoryPrinterPort p;
+  p.PutByte(0x1B);
+  p.Write(std::string("J\0x", 3));
+  EXPECT_EQ(p.Bytes(), std::string("\x1bJ\0x", 4));
+  p.SimulateFailure("a very long failure text that is longer than thirty-two");
+  p.PutByte('y');
+  EXPECT_EQ(p.Bytes().size(), 4u);
+  EXPECT_EQ(p.ErrorText().size(), 32u);
+  EXPECT_FALSE(p.EndJob());
+}
+
+TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
+  const std::string path = TempDir() + "/stream.prn";
+  std::ofstream(path) << "an old, longer stream";
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big.push_back(char(i * 7));
+  {
+    FilePrinterPort p(path);
+    p.Write(big);
+    p.PutByte(0x0C);
+    EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
+  }
+  EXPECT_EQ(ReadAll(path), big + "\x0c");
+}
+
+TEST(FilePrinterPort, ReportsOpenAndWriteFailures) {
+  FilePrinterPort missing("/nonexistent-dir/x.prn");
+  EXPECT_TRUE(missing.Failed());
+  EXPECT_EQ(missing.ErrorText(), "Cannot open the printer file");
+  EXPECT_NE(missing.ErrorDetail().find("/nonexistent-dir/x.prn"), std::string::npos);
+
+  FilePrinterPort full("/dev/full");
+  full.Write(std::string(100000, 'x'));
+  EXPECT_FALSE(full.EndJob());
+  EXPECT_EQ(full.ErrorText(), "Printer file: disk full");
+}
+
+TEST(DevicePrinterPort, APrinterThatTakesNothingEndsTheJobInBoundedTime) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // Nobody reads the pipe: once it is full the "printer" takes no byte.
+  DevicePrinterPort p(fds[1], "test printer", 200);
+  p.Write(std::string(1 << 20, 'x'));
+  EXPECT_TRUE(p.Failed());
+  EXPECT_EQ(p.ErrorText(), "Printer not ready for 1 s");
+  p.Write("more");  // dropped at once
+  EXPECT_FALSE(p.EndJob());
+  close(fds[0]);
+}
+
+TEST(DevicePrinterPort, HandsOnEveryByteToAReadyPrinter) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    DevicePrinterPort p(fds[1], "test printer", 2000);
+    p.Write("\x1b@hello\x0c");
+    EXPECT_TRUE(p.EndJob());
+  }
+  char buf[32] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)), "\x1b@hello\x0c");
+  close(fds[0]);
+  DevicePrinterPort none("/nonexistent-dir/lp0");
+  EXPECT_EQ(none.ErrorText(), "Cannot open the printer");
+}
+
+TEST(CommandPrinterPort, PipesTheStreamAndReportsTheStatus) {
+  const std::string dir = TempDir();
+  {
+    CommandPrinterPort p("cat > '" + dir + "/out.prn'");
+    p.Write(std::string(100000, 'a') + "\x0c");
+    EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
+  }
+  EXPECT_EQ(ReadAll(dir + "/out.prn"), std::string(100000, 'a') + "\x0c");
+
+  CommandPrinterPort failing("echo spooler says no >&2; exit 4");
+  failing.Write("x");
+  EXPECT_FALSE(failing.EndJob());
+  EXPECT_EQ(failing.ErrorText(), "Print command failed (exit 4)");
+  EXPECT_NE(failing.ErrorDetail().find("spooler says no"), std::string::npos) << failing.ErrorDetail();
+
+  CommandPrinterPort missing("/nonexistent-command-for-velmora");
+  missing.Write("x");
+  EXPECT_FALSE(missing.EndJob());
+  EXPECT_EQ(missing.ErrorText(), "Print command failed (exit 127)");
+}
+
+TEST(CommandPrinterPort, ACommandThatStopsReadingFailsWithoutKillingUs) {
+  CommandPrinterPort p("head -c 10 >/dev/null; exit 0");
+  for (int i = 0; i < 64 && !p.Failed(); ++i) p.Write(std::string(65536, 'z'));
+  EXPECT_FALSE(p.EndJob());
+  EXPECT_EQ(p.ErrorText(), "Print command stopped reading");
+}
+
+TEST(CommandPrinterPort, ACommandThatNeverReadsEndsInBoundedTime) {
+  CommandPrinterPort p("sleep 30", 200);
+  p.Write(std::string(1 << 20, 'z'));
+  EXPECT_TRUE(p.Failed());
+  EXPECT_EQ(p.ErrorText(), "Print command stalled for 1 s");
+  EXPECT_FALSE(p.EndJob());
+}
+
+}  // namespace
+}  // namespace vm

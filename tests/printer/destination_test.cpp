@@ -1,0 +1,172 @@
+// Choosing where a job's printer bytes go, and the sinks it opens.
+#include "printer/printer_destination.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "printer/command_set.h"
+
+namespace vm {
+namespace {
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/velmora-dest-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(TakePrinterOption, OptionWinsOverEnvironmentAndIsRemoved) {
+  std::vector<std::string> args = {"PAPER.SRC", "--printer=pdf:out.pdf", "/A", "--printer=|lp -o raw"};
+  EXPECT_EQ(TakePrinterOption(args, "/dev/usb/lp0"), "|lp -o raw");
+  EXPECT_EQ(args, (std::vector<std::string>{"PAPER.SRC", "/A"}));
+
+  std::vector<std::string> none = {"PAPER.SRC"};
+  EXPECT_EQ(TakePrinterOption(none, "png:pages"), "png:pages");
+  EXPECT_EQ(TakePrinterOption(none, nullptr), "");
+
+  char a0[] = "velmora", a1[] = "--printer=/tmp/x.prn", a2[] = "DOC";
+  char* argv[] = {a0, a1, a2, nullptr};
+  int argc = 3;
+  EXPECT_EQ(TakePrinterOption(argc, argv, nullptr), "/tmp/x.prn");
+  ASSERT_EQ(argc, 2);
+  EXPECT_STREQ(argv[1], "DOC");
+  EXPECT_EQ(argv[2], nullptr);
+}
+
+TEST(ParsePrinterDestination, Forms) {
+  struct C {
+    const char* text;
+    PrinterDestKind kind;
+    const char* target;
+  };
+  const C cases[] = {
+      {"", PrinterDestKind::kDefault, ""},
+      {"  ", PrinterDestKind::kDefault, ""},
+      {"/dev/usb/lp0", PrinterDestKind::kPath, "/dev/usb/lp0"},
+      {"out.prn", PrinterDestKind::kPath, "out.prn"},
+      {"|lp -d raw", PrinterDestKind::kCommand, "lp -d raw"},
+      {"| cat >x", PrinterDestKind::kCommand, "cat >x"},
+      {"pdf:doc.pdf", PrinterDestKind::kPdf, "doc.pdf"},
+      {"pdf:", PrinterDestKind::kPdf, ""},
+      {"png:pages", PrinterDestKind::kPng, "pages"},
+      {"png:page.png", PrinterDestKind::kPng, "page"},
+  };
+  for (const C& c : cases) {
+    PrinterDestination d;
+    std::string err;
+    ASSERT_TRUE(ParsePrinterDestination(c.text, d, err)) << c.text;
+    EXPECT_EQ(d.kind, c.kind) << c.text;
+    EXPECT_EQ(d.target, c.target) << c.text;
+  }
+  PrinterDestination d;
+  std::string err;
+  EXPECT_FALSE(ParsePrinterDestination("|  ", d, err));
+  EXPECT_NE(err.find("no command"), std::string::npos);
+}
+
+TEST(DefaultOutputs, BesideTheDocument) {
+  EXPECT_EQ(DefaultPdfPath("/home/u/PAPER.SRC"), "/home/u/PAPER.pdf");
+  EXPECT_EQ(DefaultPdfPath("/home/u/notes"), "/home/u/notes.pdf");
+  EXPECT_EQ(DefaultPdfPath("/home/u.v/notes"), "/home/u.v/notes.pdf");
+  EXPECT_EQ(DefaultPdfPath("PAPER.SRC"), "PAPER.pdf");
+  EXPECT_EQ(DefaultPdfPath(""), "velmora.pdf");
+  EXPECT_EQ(DefaultPngPrefix("/home/u/PAPER.SRC"), "/home/u/PAPER");
+  EXPECT_EQ(DefaultPngPrefix(""), "velmora");
+}
+
+TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
+  const std::string dir = TempDir();
+  PrinterDestination d{PrinterDestKind::kPath, dir + "/out.prn"};
+  PrinterJobInfo job;
+  {
+    auto port = OpenPrinterJob(d, job);
+    PrnText(*port, "first job, longer", kPrnVP);
+    EXPECT_TRUE(port->EndJob());
+  }
+  {
+    auto port = OpenPrinterJob(d, job);
+    PrnText(*port, "second", kPrnVP);
+    EXPECT_TRUE(port->EndJob());
+  }
+  EXPECT_EQ(ReadAll(dir + "/out.prn"), "second");
+  EXPECT_EQ(DescribeDestination(d, job), "file " + dir + "/out.prn");
+}
+
+TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
+  const std::string dir = TempDir();
+  PrinterJobInfo job;
+  auto ok = OpenPrinterJob({PrinterDestKind::kCommand, "cat > '" + dir + "/piped.prn'"}, job);
+  PrnText(*ok, "\x88\x9f", kPrnPR);
+  EXPECT_TRUE(ok->EndJob()) << ok->ErrorDetail();
+  EXPECT_EQ(ReadAll(dir + "/piped.prn"), "\x1bK\x30\x21\x1bH");
+
+  auto bad = OpenPrinterJob({PrinterDestKind::kCommand, "cat >/dev/null; exit 3"}, job);
+  PrnText(*bad, "x", kPrnVP);
+  EXPECT_FALSE(bad->EndJob());
+  EXPECT_EQ(bad->ErrorText(), "Print command failed (exit 3)");
+}
+
+TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
+  const std::string dir = TempDir();
+  PrinterJobInfo job;
+  job.family = kPrnNM;
+  job.paper = kPaperNone;  // printed on B5
+  job.documentHostPath = dir + "/PAPER.SRC";
+  PrinterDestination d;  // the default: beside the document
+  auto port = OpenPrinterJob(d, job);
+  ASSERT_FALSE(port->Failed()) << port->ErrorDetail();
+  PrnPassStart(*port, kPrnNM);
+  PrnText(*port, "Hello", kPrnNM);
+  PrnFormFeed(*port);
+  PrnReset(*port, kPrnNM);
+  EXPECT_TRUE(port->EndJob()) << port->ErrorDetail();
+  const std::string pdf = ReadAll(dir + "/PAPER.pdf");
+  ASSERT_GT(pdf.size(), 100u);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  // B5 is 182 x 257 mm: 515.9 x 728.5 points.
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 515.9"), std::string::npos);
+  EXPECT_EQ(DescribeDestination(d, job), "PDF " + dir + "/PAPER.pdf");
+}
+
+TEST(OpenPrinterJob, PngPagesThroughTheVirtualPrinter) {
+  const std::string dir = TempDir();
+  PrinterJobInfo job;
+  job.family = kPrnVP;
+  job.paper = kPaperB5;
+  auto port = OpenPrinterJob({PrinterDestKind::kPng, dir + "/pg"}, job);
+  PrnText(*port, "one\x0c" "two\x0c", kPrnVP);
+  EXPECT_TRUE(port->EndJob()) << port->ErrorDetail();
+  struct stat st;
+  EXPECT_EQ(::stat((dir + "/pg-001.png").c_str(), &st), 0);
+  EXPECT_EQ(::stat((dir + "/pg-002.png").c_str(), &st), 0);
+  EXPECT_NE(::stat((dir + "/pg-003.png").c_str(), &st), 0);
+}
+
+TEST(OpenPrinterJob, UnwritableOutputsFailWithATextThatFits) {
+  PrinterJobInfo job;
+  for (const PrinterDestination& d :
+       {PrinterDestination{PrinterDestKind::kPath, "/nonexistent-dir/x.prn"},
+        PrinterDestination{PrinterDestKind::kPdf, "/nonexistent-dir/x.pdf"},
+        PrinterDestination{PrinterDestKind::kPdf, "/dev/full"}}) {
+    auto port = OpenPrinterJob(d, job);
+    PrnText(*port, std::string(100000, 'x') + "\x0c", kPrnVP);
+    EXPECT_FALSE(port->EndJob()) << d.target;
+    EXPECT_FALSE(port->ErrorText().empty());
+    EXPECT_LE(port->ErrorText().size(), 32u);
+  }
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,297 @@
+// Pages on disk: PNG dots, the PDF in poppler, and the prnrender program.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+#include "prnrender/page_writers.h"
+#include "prnrender/prnrender_cli.h"
+#include "prnrender/stream_interpreter.h"
+#include "prnrender/virtual_printer.h"
+#include "prnrender/width_table.h"
+
+namespace vm::prn {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(char(static_cast<unsigned char>(b)));
+  return s;
+}
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/velmora-prn-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct Gray {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  uint8_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+// An 8-bit gray PNG (as written by the virtual printer) read back.
+bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  g.w = int(png_get_image_width(png, info));
+  g.h = int(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  if (dpi) *dpi = png_get_x_pixels_per_meter(png, info) * 0.0254;
+  g.px.resize(size_t(g.w) * size_t(g.h));
+  for (int y = 0; y < g.h; ++y) png_read_row(png, g.px.data() + size_t(y) * size_t(g.w), nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+// Reads a binary PGM as written by pdftoppm -gray.
+bool ReadPgm(const std::string& path, Gray& g) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxv = 0;
+  in >> magic >> g.w >> g.h >> maxv;
+  in.get();
+  if (magic != "P5" || maxv != 255) return false;
+  g.px.resize(size_t(g.w) * size_t(g.h));
+  in.read(reinterpret_cast<char*>(g.px.data()), std::streamsize(g.px.size()));
+  return bool(in);
+}
+
+bool HaveTool(const char* path) { return ::access(path, X_OK) == 0; }
+
+int RunTool(const std::string& cmd) {
+  const int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// A stream with a checkerboard band, a slanted stroke and a line of text.
+std::string SampleStream() {
+  std::string s = B({0x1C, 'S', 0, 0, 0x1B, 'l', 0, 0x1B, '3', 24});
+  std::string band = B({0x1B, '*', 39, 48, 0});
+  for (int c = 0; c < 48; ++c) {
+    const uint8_t v = (c / 4) % 2 ? 0xF0 : 0x0F;
+    band += B({v, v, v});
+  }
+  s += B({0x1B, '$', 10, 0}) + band + "\r\n";
+  std::string slant = B({0x1B, '*', 39, 24, 0});
+  for (int c = 0; c < 24; ++c) {
+    uint8_t v[3] = {0, 0, 0};
+    v[c / 8] = uint8_t(0x80 >> (c % 8));
+    slant += B({v[0], v[1], v[2]});
+  }
+  s += slant + "\r\n";
+  s += B({0x1B, '$', 20, 0}) + "Hello virtual printer" + "\x1c&\x46\x7c\x4b\x5c\x1c." + "\r\n\x0c\x1b@";
+  return s;
+}
+
+// The page the sample stream makes, for the expected dots.
+PageImage SamplePage() {
+  struct One : PageSink {
+    PageImage page;
+    bool TakePage(const PageImage& p) override {
+      page = p;
+      return true;
+    }
+  } sink;
+  InterpreterOptions o;
+  StreamInterpreter in(o, sink);
+  in.Feed(SampleStream());
+  in.Finish();
+  return sink.page;
+}
+
+TEST(PngPages, BitImageDotsArePixelsAtTheDotPitch) {
+  const std::string dir = TempDir();
+  WriteFile(dir + "/in.prn", SampleStream());
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/page.png"}, stderr), 0);
+  Gray g;
+  double dpi = 0;
+  ASSERT_TRUE(ReadPng(dir + "/page-001.png", g, &dpi));
+  EXPECT_FALSE(Exists(dir + "/page-002.png"));
+  EXPECT_EQ(g.w, 1488);
+  EXPECT_EQ(g.h, 2105);
+  EXPECT_NEAR(dpi, 180, 0.1);
+  const PageImage p = SamplePage();
+  // Rows 0-47 hold only bit images: every pixel is exactly ink or paper.
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(g.At(x, y), p.Dot(x, y) ? 0 : 255) << x << "," << y;
+  // The checkerboard starts at 10/60 inch.
+  EXPECT_TRUE(p.Dot(30, 4));
+  EXPECT_FALSE(p.Dot(30, 0));
+  EXPECT_TRUE(p.Dot(34, 0));
+  EXPECT_TRUE(p.Dot(5, 24 + 5));
+}
+
+TEST(PngPages, TextIsSetInsideItsCells) {
+  PageRenderer renderer;
+  if (!renderer.HasFonts()) GTEST_SKIP() << "no printer font installed";
+  const PageImage p = SamplePage();
+  std::vector<uint8_t> gray;
+  renderer.Gray(p, gray);
+  // "Hello..." starts at 20/60 inch = 60 dots, on the line at 48 dots; the
+  // ink stays within the cells: 21 one-byte cells, two kanji cells.
+  const int top = 48, left = 60, right = 60 + 21 * 18 + 2 * 24;
+  int inside = 0, outside = 0;
+  for (int y = 30; y < 100; ++y)
+    for (int x = 0; x < 600; ++x) {
+      if (gray[size_t(y) * size_t(p.widthDots) + size_t(x)] > 128 || p.Dot(x, y)) continue;
+      if (x >= left && x < right && y >= top && y < top + 24)
+        ++inside;
+      else
+        ++outside;
+    }
+  EXPECT_GT(inside, 300);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {
+  const std::string dir = TempDir();
+  WriteFile(dir + "/in.prn", SampleStream() + "page two\x0c");
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/out.pdf"}, stderr), 0);
+  const std::string pdf = ReadFile(dir + "/out.pdf");
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 595.2"), std::string::npos);
+  if (!HaveTool("/usr/bin/pdftoppm") || !HaveTool("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+
+  ASSERT_EQ(RunTool("pdftotext -layout '" + dir + "/out.pdf' '" + dir + "/out.txt'"), 0);
+  const std::string text = ReadFile(dir + "/out.txt");
+  EXPECT_NE(text.find("Hello virtual printer"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xe6\x97\xa5\xe6\x9c\xac"), std::string::npos) << text;  // 日本
+  EXPECT_NE(text.find("page two"), std::string::npos);
+
+  ASSERT_EQ(RunTool("pdftoppm -r 180 -gray -f 1 -l 1 -x 0 -y 0 -W 200 -H 48 '" + dir + "/out.pdf' '" + dir +
+                    "/pg'"),
+            0);
+  Gray g;
+  ASSERT_TRUE(ReadPgm(dir + "/pg-1.pgm", g));
+  const PageImage p = SamplePage();
+  int wrong = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 200; ++x) wrong += (g.At(x, y) < 128) != p.Dot(x, y);
+  EXPECT_EQ(wrong, 0);
+  // Never smoothed: no gray between ink and paper.
+  int grey = 0;
+  for (uint8_t v : g.px) grey += v > 0 && v < 255;
+  EXPECT_EQ(grey, 0);
+}
+
+TEST(PdfOutput, FullDiskIsReportedAndExitsNonZero) {
+  const std::string dir = TempDir();
+  WriteFile(dir + "/in.prn", SampleStream());
+  ASSERT_EQ(::symlink("/dev/full", (dir + "/full.pdf").c_str()), 0);
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(RunPrnrender({dir + "/in.prn", dir + "/full.pdf"}, err), 2);
+  std::rewind(err);
+  char buf[512] = {};
+  std::fread(buf, 1, sizeof buf - 1, err);
+  std::fclose(err);
+  EXPECT_NE(std::string(buf).find("No space left on device"), std::string::npos) << buf;
+
+  VirtualPrinterOptions o;
+  o.target = "/dev/full";
+  VirtualPrinter vp(o);
+  vp.Feed(SampleStream());
+  EXPECT_FALSE(vp.Finish());
+  EXPECT_NE(vp.Error().find("No space left on device"), std::string::npos);
+}
+
+TEST(Prnrender, CommandLineAndExitStatus) {
+  const std::string dir = TempDir();
+  WriteFile(dir + "/ok.prn", "\x1bK\x30\x21\x1bH\x0c");
+  WriteFile(dir + "/bad.prn", "\x1b~x\x1bJ12");
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  struct C {
+    std::vector<std::string> args;
+    int status;
+  };
+  const C cases[] = {
+      {{"--family=PR", "--paper=B4T", dir + "/ok.prn", dir + "/ok.pdf"}, 0},
+      {{"--family=NM", dir + "/ok.prn", dir + "/nm.PNG"}, 0},
+      {{dir + "/bad.prn", dir + "/bad.pdf"}, 1},  // written, with faults reported
+      {{dir + "/missing.prn", dir + "/x.pdf"}, 2},
+      {{dir + "/ok.prn", dir + "/x.tiff"}, 2},
+      {{"--family=XX", dir + "/ok.prn", dir + "/x.pdf"}, 2},
+      {{"--paper=A5", dir + "/ok.prn", dir + "/x.pdf"}, 2},
+      {{dir + "/ok.prn"}, 2},
+      {{dir + "/ok.prn", dir + "/no-such-dir/x.pdf"}, 2},
+  };
+  for (const C& c : cases) EXPECT_EQ(RunPrnrender(c.args, quiet), c.status) << c.args.back();
+  std::fclose(quiet);
+  EXPECT_TRUE(Exists(dir + "/ok.pdf"));
+  EXPECT_TRUE(Exists(dir + "/nm-001.png"));
+  EXPECT_TRUE(Exists(dir + "/bad.pdf"));
+  // B4 upright is 257 x 364 mm.
+  EXPECT_NE(ReadFile(dir + "/ok.pdf").find("/MediaBox [ 0 0 728.5"), std::string::npos);
+  Gray g;
+  ASSERT_TRUE(ReadPng(dir + "/nm-001.png", g));
+  EXPECT_EQ(g.w, 1488);  // NM: 1/180 inch
+  EXPECT_EQ(PngPageName("p", 7), "p-007.png");
+  EXPECT_EQ(PngPageName("p", 1234), "p-1234.png");
+}
+
+TEST(WidthTable, FormatParseAndTheFontsOwnWidths) {
+  WidthTable w{};
+  for (int i = 0; i < 94; ++i) w[size_t(i)] = uint8_t(5 + i % 20);
+  const std::string text = FormatWidthTable(w);
+  EXPECT_EQ(text.substr(0, 10), "! 5\r\n\" 6\r\n");
+  WidthTable back{};
+  ASSERT_TRUE(ParseWidthTable(text, back));
+  EXPECT_EQ(back, w);
+  // The reader's rules: a line that starts with a blank or a non-ASCII
+  // character is read from its first printable ASCII character.
+  ASSERT_TRUE(ParseWidthTable("  A 14 comment\r\n\x82\xa0" "B  9\nC\n", back));
+  EXPECT_EQ(back['A' - 33], 14);
+  EXPECT_EQ(back['B' - 33], 9);
+  EXPECT_EQ(back['C' - 33], 0);
+  EXPECT_FALSE(ParseWidthTable(" \r\n", back));
+
+  const std::string font = "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf";
+  if (!Exists(font)) GTEST_SKIP() << "no proportional printer font";
+  std::string err;
+  ASSERT_TRUE(WidthsFromFont(font, 24, back, err)) << err;
+  EXPECT_LT(back['i' - 33], back['m' - 33]);
+  EXPECT_LT(back['l' - 33], back['W' - 33]);
+  // The table generated into the build tree holds the same widths.
+  const std::string built = std::string(VELMORA_BINARY_DIR) + "/data/EWIDTH.DAT";
+  WidthTable gen{};
+  if (Exists(std::string(VELMORA_SOURCE_DIR) + "/data/EWIDTH.DAT") || !LoadWidthTable(built, gen))
+    GTEST_SKIP() << "EWIDTH.DAT is not generated in this tree";
+  EXPECT_EQ(gen, back);
+}
+
+}  // namespace
+}  // namespace vm::prn
