@@ -61,12 +61,12 @@ LineRenderer::LineRenderer(const PageSettings& settings, GlyphCache& cache, Char
 
 LineRenderer::~LineRenderer() = default;
 
-bool LineRenderer::Render(Box& root, int mode, int scale, std::string& error, bool printing) {
+bool LineRenderer::Render(Box& root, int mode, int scale, std::string& error, bool printing, bool clear) {
   if (!drawing_.SetScale(scale)) {
     error = "bad scale";
     return false;
   }
-  raster_.Clear();
+  if (clear) raster_.Clear();
   device_.SetActivePage(0);
   device_.SetViewport(0, 0, PageRaster::kWidth - 1, PageRaster::kHeight - 1, true);
   const int top = Top(&root), bottom = Bottom(&root);
@@ -93,18 +93,27 @@ bool LineRenderer::Render(Box& root, int mode, int scale, std::string& error, bo
   width_ = std::min(PageRaster::kWidth, (rightMost - std::min(leftMost, root.x)) / scale + 2 * kMargin + 1);
   width_ = std::max(width_, 2 * kMargin);
   height_ = std::min(PageRaster::kHeight, (bottom - top + 1) / scale + 2 * kMargin);
-  // Take in what was drawn outside the measured extents (a glyph taller than
-  // its box, a bracket arc).
-  for (int yy = 0; yy < PageRaster::kHeight; ++yy)
-    for (int xx = 0; xx < PageRaster::kWidth; ++xx)
-      if (raster_.GetDot(0, xx, yy)) {
-        width_ = std::max(width_, std::min(PageRaster::kWidth, xx + kMargin + 1));
-        height_ = std::max(height_, std::min(PageRaster::kHeight, yy + kMargin + 1));
-      }
   return error.empty();
 }
 
-bool LineRenderer::EncodePng(std::vector<uint8_t>& png) const {
+void LineRenderer::TakeInDrawnDots() {
+  // What was drawn outside the measured extents (a glyph taller than its
+  // box, a bracket arc) still belongs to the picture.
+  for (int yy = 0; yy < PageRaster::kHeight; ++yy) {
+    for (int xb = 0; xb < PageRaster::kRowBytes; ++xb) {
+      uint8_t any = 0;
+      for (int p = 0; p < PageRaster::kPlanes; ++p) any |= raster_.Row(0, p, yy)[xb];
+      if (!any) continue;
+      int last = 7;
+      while (!(any & (0x80 >> last))) --last;
+      width_ = std::max(width_, std::min(PageRaster::kWidth, xb * 8 + last + kMargin + 1));
+      height_ = std::max(height_, std::min(PageRaster::kHeight, yy + kMargin + 1));
+    }
+  }
+}
+
+bool LineRenderer::EncodePng(std::vector<uint8_t>& png) {
+  TakeInDrawnDots();
   const int rowBytes = (width_ + 7) / 8;
   std::vector<uint8_t> bits(size_t(rowBytes) * size_t(height_) * 4, 0);
   RasterView view{bits.data(), width_, height_, rowBytes, 4, 1};
@@ -120,7 +129,7 @@ bool LineRenderer::EncodePng(std::vector<uint8_t>& png) const {
   return EncodePagePng(view, 0, pal, png);
 }
 
-bool LineRenderer::WritePng(const std::string& hostPath) const {
+bool LineRenderer::WritePng(const std::string& hostPath) {
   std::vector<uint8_t> png;
   return EncodePng(png) && WritePngFile(hostPath, png);
 }

@@ -45,15 +45,16 @@ class LineRenderer {
   ~LineRenderer();
 
   // Moves the tree so that its top left lies kMargin dots into the page and
-  // draws it at the drawing scale (1, 2 or 4) in mode (0 math, 2 English).
-  // False with the error text (a missing glyph) in error.
-  bool Render(Box& root, int mode, int scale, std::string& error, bool printing = false);
+  // draws it at the drawing scale (1, 2 or 4) in mode (0 math, 2 English),
+  // on a cleared page unless clear is false. False with the error text (a
+  // missing glyph) in error.
+  bool Render(Box& root, int mode, int scale, std::string& error, bool printing = false, bool clear = true);
 
   // The part of page 0 that the line covers (plus the margin), in colours
   // that read on white: colour 0 white, the normal colour black, printer-font
   // text dark blue, answers red.
-  bool WritePng(const std::string& hostPath) const;
-  bool EncodePng(std::vector<uint8_t>& png) const;
+  bool WritePng(const std::string& hostPath);
+  bool EncodePng(std::vector<uint8_t>& png);
 
   const PageRaster& Raster() const { return raster_; }
   // The covered region in screen dots.
@@ -63,6 +64,8 @@ class LineRenderer {
   int Height() const { return height_; }
 
  private:
+  void TakeInDrawnDots();
+
   const PageSettings& settings_;
   GlyphCache& cache_;
   std::unique_ptr<CharPatternSource> ownPatterns_;

@@ -79,10 +79,10 @@ FilePrinterPort::~FilePrinterPort() { EndJob(); }
 void FilePrinterPort::Accept(const char* data, size_t n) {
   if (ended_) return;
   buffer_.append(data, n);
-  if (buffer_.size() >= kFileBufferBytes) Flush();
+  if (buffer_.size() >= kFileBufferBytes) Flush(false);
 }
 
-bool FilePrinterPort::Flush() {
+bool FilePrinterPort::Flush(bool) {
   size_t off = 0;
   while (off < buffer_.size() && fd_ >= 0) {
     ssize_t w = ::write(fd_, buffer_.data() + off, buffer_.size() - off);
@@ -104,7 +104,7 @@ bool FilePrinterPort::EndJob() {
   if (ended_) return !Failed();
   ended_ = true;
   if (fd_ >= 0) {
-    if (!Failed()) Flush();
+    if (!Failed()) Flush(false);
     if (::close(fd_) != 0 && !Failed()) Fail("Printer file: write error", Reason(path_, errno));
     fd_ = -1;
   }
@@ -128,10 +128,16 @@ DevicePrinterPort::DevicePrinterPort(int fd, std::string name, int stallMs)
 
 DevicePrinterPort::~DevicePrinterPort() { EndJob(); }
 
+// A printer gets each line as soon as it is complete, so nothing waits in
+// the buffer while the program waits for the user.
+static bool EndsALine(const char* data, size_t n) {
+  return std::memchr(data, '\n', n) != nullptr || std::memchr(data, '\f', n) != nullptr;
+}
+
 void DevicePrinterPort::Accept(const char* data, size_t n) {
   if (ended_) return;
   buffer_.append(data, n);
-  if (buffer_.size() >= kDeviceBufferBytes) Drain(true);
+  if (buffer_.size() >= kDeviceBufferBytes || EndsALine(data, n)) Drain(true);
 }
 
 // Hands the buffered bytes to the device as fast as it takes them; waits at
@@ -236,9 +242,9 @@ CommandPrinterPort::CommandPrinterPort(const std::string& command, int stallMs) 
 CommandPrinterPort::~CommandPrinterPort() { EndJob(); }
 
 void CommandPrinterPort::Accept(const char* data, size_t n) {
-  if (ended_) return;
+  if (ended_ || in_ < 0) return;
   buffer_.append(data, n);
-  if (buffer_.size() >= kDeviceBufferBytes) Drain(true);
+  if (buffer_.size() >= kDeviceBufferBytes || EndsALine(data, n)) Drain(true);
 }
 
 void CommandPrinterPort::ReadErrors() {

@@ -26,6 +26,10 @@ class PrinterPort {
     if (!failed_ && !bytes.empty()) Accept(bytes.data(), bytes.size());
   }
 
+  // Hands on what is buffered now (before the program waits for the user,
+  // say); a line end or a form feed does so by itself on printers.
+  virtual void Flush() {}
+
   // Ends the job: everything still buffered is handed on and the sink is
   // closed (a command is waited for). Returns false, with the error text set,
   // when the job failed now or earlier. Calling it again returns the same.
@@ -75,13 +79,14 @@ class FilePrinterPort : public PrinterPort {
  public:
   explicit FilePrinterPort(const std::string& hostPath);
   ~FilePrinterPort() override;
+  void Flush() override { Flush(false); }
   bool EndJob() override;
 
  protected:
   void Accept(const char* data, size_t n) override;
 
  private:
-  bool Flush();
+  bool Flush(bool);
   int fd_ = -1;
   std::string path_;
   std::string buffer_;
@@ -99,6 +104,9 @@ class DevicePrinterPort : public PrinterPort {
   // Takes over an open descriptor (closed by the port); for tests and pipes.
   DevicePrinterPort(int fd, std::string name, int stallMs);
   ~DevicePrinterPort() override;
+  void Flush() override {
+    if (!Failed() && !ended_) Drain(true);
+  }
   bool EndJob() override;
 
  protected:
@@ -125,6 +133,9 @@ class CommandPrinterPort : public PrinterPort {
 
   explicit CommandPrinterPort(const std::string& command, int stallMs = kDefaultStallMs);
   ~CommandPrinterPort() override;
+  void Flush() override {
+    if (!Failed() && !ended_ && in_ >= 0) Drain(true);
+  }
   bool EndJob() override;
 
  protected:

@@ -255,7 +255,8 @@ class PdfWriter : public PageFileWriter {
       surface_ = nullptr;
     }
     if (file_) {
-      if (std::fflush(file_) != 0 && error_.empty()) error_ = WriteError(path_, errno);
+      // A failed write can hide in the stream's buffer: ferror tells.
+      if ((std::fflush(file_) != 0 || std::ferror(file_)) && error_.empty()) error_ = WriteError(path_, errno);
       if (std::fclose(file_) != 0 && error_.empty()) error_ = WriteError(path_, errno);
       file_ = nullptr;
       if (!error_.empty() && removable_) std::remove(path_.c_str());
@@ -267,7 +268,7 @@ class PdfWriter : public PageFileWriter {
   static cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
     auto* self = static_cast<PdfWriter*>(closure);
     if (self->writeFailed_ || !self->file_) return CAIRO_STATUS_WRITE_ERROR;
-    if (std::fwrite(data, 1, length, self->file_) != length) {
+    if (std::fwrite(data, 1, length, self->file_) != length || std::ferror(self->file_)) {
       self->writeFailed_ = true;
       self->writeErrno_ = errno;
       return CAIRO_STATUS_WRITE_ERROR;
@@ -320,7 +321,7 @@ struct PngSink {
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
   if (sink->failed) return;
-  if (std::fwrite(data, 1, n, sink->file) != n) {
+  if (std::fwrite(data, 1, n, sink->file) != n || std::ferror(sink->file)) {
     sink->failed = true;
     sink->err = errno;
   }
@@ -351,6 +352,8 @@ bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dp
   }
   png_set_write_fn(png, sink, PngWrite, PngFlush);
   png_set_compression_level(png, 3);
+  // Pages are mostly blank paper: trying every row filter costs more than it saves.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
@@ -442,7 +445,7 @@ bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, i
     return false;
   }
   bool ok = EncodePng(&sink, gray, width, height, dpi);
-  if (std::fflush(sink.file) != 0 && ok) {
+  if ((std::fflush(sink.file) != 0 || std::ferror(sink.file)) && ok) {
     ok = false;
     sink.err = errno;
   }

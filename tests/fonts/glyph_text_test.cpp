@@ -44,33 +44,25 @@ TEST_F(GlyphTextTest, Widths) {
     bool upright;
     int size;
     int want;
+    const char* error;
   } cases[] = {
-      {"$sum", false, 4, 20},
-      {"ab", false, 4, 15},
-      {"@a", false, 4, 6},       // "@" selects the upright letters
-      {"ab", true, 4, 14},       // upright letters: T61 (6) and "b" has none... see below
-      {"a b", false, 4, 7 + 18 + 8},
-      {"a b", false, 5, 7 + 36 + 8},
-      {"a\x88\x9f", false, 4, 7 + 30},  // a kanji: KW
-      {"a\x88\x9f", false, 2, 0},        // size 2 reads the 16-dot glyphs: none here
-      {"$", false, 4, 5},        // a lone "$" is the character
-      {"+", true, 4, 9},         // signs stay "I" glyphs when upright
+      {"$sum", false, 4, 20, ""},
+      {"ab", false, 4, 15, ""},
+      {"@a", false, 4, 6, ""},                 // "@" selects the upright letters
+      {"ab", true, 4, 6, "T62 : Not Exist"},   // upright: T61 and the missing T62
+      {"+", true, 4, 9, ""},                   // signs stay "I" glyphs when upright
+      {"a b", false, 4, 7 + 18 + 8, ""},       // blank: EW
+      {"a b", false, 5, 7 + 36 + 8, ""},       // 2 x EW
+      {"a\x88\x9f", false, 4, 7 + 30, ""},     // a kanji: KW
+      {"a\x88\x9f", false, 2, 18, "I61 : Not Exist"},  // the 16-dot glyphs are missing
+      {"$", false, 4, 5, ""},                  // a lone "$" is the character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     error_.clear();
     GlyphTextContext ctx = Ctx(c.size, c.upright);
-    if (std::string(c.text) == "ab" && c.upright) {
-      EXPECT_EQ(GlyphTextWidth(ctx, c.text), 6);  // T62 is missing
-      EXPECT_EQ(error_, "T62 : Not Exist");
-      continue;
-    }
     EXPECT_EQ(GlyphTextWidth(ctx, c.text), c.want);
-    if (c.size == 2) {
-      EXPECT_EQ(error_, "I61 : Not Exist");
-    } else {
-      EXPECT_EQ(error_, "");
-    }
+    EXPECT_EQ(error_, c.error);
   }
 }
 

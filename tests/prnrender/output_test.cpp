@@ -285,7 +285,13 @@ TEST(WidthTable, FormatParseAndTheFontsOwnWidths) {
   ASSERT_TRUE(WidthsFromFont(font, 24, back, err)) << err;
   EXPECT_LT(back['i' - 33], back['m' - 33]);
   EXPECT_LT(back['l' - 33], back['W' - 33]);
-  // The table generated into the build tree holds the same widths.
+}
+
+TEST(WidthTable, TheGeneratedTableHoldsTheFontsWidths) {
+  const std::string font = "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf";
+  WidthTable back{};
+  std::string err;
+  if (!Exists(font) || !WidthsFromFont(font, 24, back, err)) GTEST_SKIP() << "no proportional printer font";
   const std::string built = std::string(VELMORA_BINARY_DIR) + "/data/EWIDTH.DAT";
   WidthTable gen{};
   if (Exists(std::string(VELMORA_SOURCE_DIR) + "/data/EWIDTH.DAT") || !LoadWidthTable(built, gen))

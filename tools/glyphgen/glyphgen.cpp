@@ -23,6 +23,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -511,12 +512,29 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return bool(out);
 }
 
+std::string Utf8(uint32_t cp) {
+  std::string o;
+  if (cp < 0x80) {
+    o += char(cp);
+  } else if (cp < 0x800) {
+    o += char(0xC0 | (cp >> 6)), o += char(0x80 | (cp & 0x3F));
+  } else {
+    o += char(0xE0 | (cp >> 12)), o += char(0x80 | ((cp >> 6) & 0x3F)), o += char(0x80 | (cp & 0x3F));
+  }
+  return o;
+}
+
+// The named glyphs as a Markdown table (the "I" and "T" glyphs are a rule,
+// not a list).
 void Markdown(const std::vector<Spec>& set) {
-  std::printf("| Name | Glyph |\n|---|---|\n");
+  std::printf("| Write | Glyph | Meaning |\n|---|---|---|\n");
   for (const Spec& s : set) {
-    if (s.name[0] == 'T' && s.name.size() == 3 && s.name != "tau") continue;
-    if (s.name[0] == 'I' && s.name.size() == 3 && s.name != "iff") continue;
-    std::printf("| %s | %s |\n", s.name.c_str(), s.meaning.c_str());
+    const bool hex = s.name.size() == 3 && (s.name[0] == 'I' || s.name[0] == 'T') &&
+                     std::isxdigit(static_cast<unsigned char>(s.name[1])) &&
+                     std::isxdigit(static_cast<unsigned char>(s.name[2]));
+    if (hex) continue;
+    const std::string glyph = s.kind == kHand ? "(drawn)" : Utf8(s.cp);
+    std::printf("| `$%s` | %s | %s |\n", s.name.c_str(), glyph.c_str(), s.meaning.c_str());
   }
 }
 

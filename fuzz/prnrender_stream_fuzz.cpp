@@ -1,0 +1,48 @@
+// Fuzz target: the virtual printer's stream interpreter on any bytes.
+// Byte 0 picks the family, byte 1 the paper and the slice length the rest is
+// fed in; every page handed out is checked for sane geometry.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <algorithm>
+
+#include "prnrender/stream_interpreter.h"
+
+namespace {
+
+struct CheckingSink : vm::prn::PageSink {
+  bool TakePage(const vm::prn::PageImage& p) override {
+    if (p.widthDots <= 0 || p.heightDots <= 0) std::abort();
+    if (!p.bits.empty() && p.bits.size() != size_t(p.stride) * size_t(p.heightDots)) std::abort();
+    if (p.HasInk() && (p.inkTop > p.inkBottom || p.inkBottom >= p.heightDots || p.bits.empty())) std::abort();
+    for (const auto& c : p.chars)
+      if (!(c.x >= 0 && c.x < float(p.widthDots)) || c.scaleX < 1 || c.scaleX > 4 || c.scaleY < 1 || c.scaleY > 4)
+        std::abort();
+    // Touch the ink rows so that a stale size shows up under the sanitizer.
+    unsigned sum = 0;
+    if (p.HasInk())
+      for (int y = p.inkTop; y <= p.inkBottom; ++y) sum += p.bits[size_t(y) * size_t(p.stride)];
+    seen += sum & 1;
+    return true;
+  }
+  unsigned seen = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  vm::prn::InterpreterOptions o;
+  o.family = static_cast<vm::prn::Family>(data[0] % 3);
+  o.paper = static_cast<vm::prn::Paper>(data[1] % 5);
+  o.maxPages = 40;
+  o.maxCharsPerPage = 4000;
+  for (int i = 0; i < 94; ++i) o.propWidths[size_t(i)] = uint8_t(i * 37);
+  const size_t slice = 1 + (data[1] >> 3);
+  CheckingSink sink;
+  vm::prn::StreamInterpreter in(o, sink);
+  for (size_t i = 2; i < size; i += slice) in.Feed(data + i, std::min(slice, size - i));
+  in.Finish();
+  in.Problems();
+  return 0;
+}

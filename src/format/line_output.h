@@ -1,0 +1,132 @@
+// Line output: one laid-out line made visible. Every line is drawn on the
+// graphics screen, which doubles as the printer's raster; what is not plain
+// printer text (formulas, rules, frames, symbols) goes to the printer as
+// bit-image bands of those rows, and the printer-font characters, drawn in
+// a colour the printed plane does not hold, go as printer text between the
+// bands.
+//
+// A line wider than one raster row is drawn in strips: at its place on
+// page 0 (dots 0-639), 584 dots to the left on page 1 (dots 584-1223) and,
+// on paper wider than 1168 dots, once more 1168 dots to the left after the
+// page-1 drawing has moved into page 0's second plane. The printed strips
+// overlap by 28 columns.
+//
+// LineOutput is the reading loop's LineSink for a print job: it lays each
+// text line out, breaks the page when it is full (through the page
+// composer), draws, prints and advances the vertical position.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+#include "format/box.h"
+#include "format/draw_tree.h"
+#include "format/format_state.h"
+#include "format/layout_context.h"
+#include "format/line_sink.h"
+#include "format/print_job_state.h"
+#include "format/printer_text.h"
+#include "format/screen_device.h"
+#include "platform/console.h"
+#include "platform/printer_port.h"
+
+namespace vm {
+
+class PageComposer;
+
+// Where the strips of a wide line lie (dots of the line).
+struct StripGeometry {
+  static constexpr int kPage1Shift = 584;   // page 1 starts this far right
+  static constexpr int kThirdShift = 1168;  // the third strip, on wide paper
+  static constexpr int kPage1From = 611;    // a line wider than this is drawn on page 1 too
+  static constexpr int kImageMax = 630;     // up to this width one page prints alone
+};
+
+class LineOutput : public LineSink {
+ public:
+  LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
+             ScreenDevice& screen, GlyphPainter& painter, Console& console);
+
+  void SetComposer(PageComposer* composer) { composer_ = composer; }
+  // The printer bytes go here while the job prints (null: nothing printed).
+  void SetPort(PrinterPort* port) { port_ = port; }
+  PrinterPort* Port() const { return port_; }
+  void SetDrawExtension(DrawExtension* extension) { drawExtension_ = extension; }
+
+  // --- LineSink -----------------------------------------------------------
+  void BeginJob() override;
+  void PrinterStart() override;
+  void PrinterReset() override;
+  void PrinterProportional() override;
+  void OutputLine(std::string_view text, const RowInfo& row) override;
+  void OutputRuleRow(bool printBand) override;
+  void NewPage() override;
+  void FeedPaper(int dots) override;
+  void StopDialogue() override;
+
+  // A head or foot line: laid out, drawn and printed as any line, never
+  // stretched, never part of a rule block, never an answer.
+  void OutputPageLine(std::string_view text);
+
+  // Prepares and lays out a line at screen row y (its top), applies the
+  // strut, the answer wrap, the rule-block stretch or the line-end scaling,
+  // and draws it when asked. Null when nothing is laid out: the stop flag
+  // is set, or the line failed (the error text then says why).
+  Box* FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow);
+  // Draws a laid-out tree (at its place) on the strips it needs.
+  void DrawLine(Box* root, bool ruleRow);
+  // Prints a drawn line: half the gap, the bands and the printer text of
+  // the collected list, the other half of the gap.
+  void PrintLine(const Box* root, int gap, bool ruleRow);
+  // A paper feed of the page composition (sent for pages in the job's range
+  // while printing); the screen position advances by the same.
+  void PaperFeed(int dots, bool advanceScreen = true);
+
+  // The raster row of a screen position in dots.
+  int RasterRow(int y) const { return y / job_.scale + ScreenDevice::kViewportTop; }
+  // Dots of screen a job can fill before the next screen.
+  int ScreenDots() const { return ScreenDevice::kJobRows * job_.scale; }
+
+  PrinterTextList& Texts() { return texts_; }
+  int LineSize() const { return lineSize_; }
+  // The largest line height the last OutputLine measured (tests).
+  int LastHeight() const { return lastHeight_; }
+
+ private:
+  void OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch);
+  DrawContext MakeDrawContext(double stretch);
+  int LineRight(const Box* root) const { return root ? root->x + root->width : 0; }
+  // How far right the line (with its rules in a rule block) reaches.
+  int Reach(const Box* root, bool ruleRow) const;
+  bool ThreeStrips(int reach) const;
+  void PrintRows(int first, int last, int reach, bool ruleRow);
+  void DrawRowRules(const Box* root, bool topRule, int reach);
+  void DrawHorizontalRules(int y, int reach);
+  // Runs draw(shift, colour) once per strip with the page selected.
+  template <typename F>
+  void ForEachRuleStrip(int reach, F draw);
+  void CheckPort();
+  bool PrintingPage() const;
+
+  PageSettings& s_;
+  FormatterState& st_;
+  JobState& job_;
+  LayoutContext& ctx_;
+  ScreenDevice& screen_;
+  GlyphPainter& painter_;
+  Console& console_;
+  PageComposer* composer_ = nullptr;
+  PrinterPort* port_ = nullptr;
+  DrawExtension* drawExtension_ = nullptr;
+  PrinterTextList texts_;
+  int lineSize_ = 4;
+  int lineMode_ = kModeMath;
+  double lineStretch_ = 1.0;
+  int lastHeight_ = 0;
+};
+
+// Multiplies every x position and width of the tree by factor (rounded);
+// the parameter children of arcs and figures stay.
+void ScaleTreeX(Box* root, double factor);
+
+}  // namespace vm
