@@ -107,11 +107,17 @@ void PatternText::DrawPatternText(int x, int y, std::string_view s, int t, int a
     }
     CharPattern p;
     patterns_.GetPattern(code, p);
-    const int hu = p[0] ? p[0] : 2, wu = p[1] ? p[1] : 1;
+    int hu = p[0], wu = p[1];
+    if (hu < 1 || wu < 1 || 2 + 8 * hu * wu > int(kCharPatternBytes)) {
+      // Not a pattern of this size: a blank one in its place.
+      BlankPattern(code, p);
+      hu = p[0], wu = p[1];
+    }
     // The pattern as a glyph image, every row in all four plane rows.
     MakeBlankImage(image, kLoadBufferBytes, 8 * wu, 8 * hu);
-    for (int r = 0; r < 8 * hu && 2 + (r + 1) * wu <= int(kCharPatternBytes); ++r)
-      for (int pl = 0; pl < 4; ++pl) std::memcpy(image + 4 + size_t((r * 4 + pl) * wu), &p[size_t(2 + r * wu)], size_t(wu));
+    for (int r = 0; r < 8 * hu; ++r)
+      for (int pl = 0; pl < 4; ++pl)
+        std::memcpy(image + 4 + size_t((r * 4 + pl) * wu), &p[size_t(2 + r * wu)], size_t(wu));
     ReduceForSize(image, t, wu == 2);
     // Turned before it is coloured: turning rebuilds the planes from the
     // first one, which colouring may have cleared.

@@ -93,8 +93,6 @@ inline std::string_view Sub(std::string_view t, size_t from, size_t len = std::s
   return from >= t.size() ? std::string_view() : t.substr(from, len);
 }
 
-inline bool IsClosing(char c) { return c == ')' || c == ']' || c == '}'; }
-
 // One step of LayoutText: the text, where it goes and the box being built.
 struct Step {
   LayoutContext& ctx;

@@ -223,7 +223,9 @@ TEST(ShippedData, DefaultSettingsFileAsTheEditorWritesIt) {
 }
 
 TEST(ShippedData, DefaultSettingsLoad) {
-  const std::string home = std::string(VELMORA_SOURCE_DIR) + "/data";
+  // The build tree's home directory: the shipped files plus the generated
+  // width table.
+  const std::string home = std::string(VELMORA_BINARY_DIR) + "/data";
   ScratchDir dir;  // an empty current directory
   const Loaded r = Load(home, "");
   EXPECT_FALSE(r.stop);

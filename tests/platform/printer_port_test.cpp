@@ -6,17 +6,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace vm {
 namespace {
 
-std::string TempDir() {
-  char tmpl[] = "/tmp/velmora-port-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+// A fresh directory, removed with everything in it when the test ends.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/velmora-port-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "/tmp";
+  }
+  ~TempDir() {
+    if (path != "/tmp") std::filesystem::remove_all(path);
+  }
+};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +46,9 @@ TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {
 }
 
 TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
-  const std::string path = TempDir() + "/stream.prn";
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
+  const std::string path = dir + "/stream.prn";
   std::ofstream(path) << "an old, longer stream";
   std::string big;
   for (int i = 0; i < 200000; ++i) big.push_back(char(i * 7));
@@ -93,7 +103,8 @@ TEST(DevicePrinterPort, HandsOnEveryByteToAReadyPrinter) {
 }
 
 TEST(CommandPrinterPort, PipesTheStreamAndReportsTheStatus) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
   {
     CommandPrinterPort p("cat > '" + dir + "/out.prn'");
     p.Write(std::string(100000, 'a') + "\x0c");

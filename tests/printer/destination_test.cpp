@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,11 +15,18 @@
 namespace vm {
 namespace {
 
-std::string TempDir() {
-  char tmpl[] = "/tmp/velmora-dest-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+// A fresh directory, removed with everything in it when the test ends.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/velmora-dest-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path = d ? d : "/tmp";
+  }
+  ~TempDir() {
+    if (path != "/tmp") std::filesystem::remove_all(path);
+  }
+};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +95,8 @@ TEST(DefaultOutputs, BesideTheDocument) {
 }
 
 TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
   PrinterDestination d{PrinterDestKind::kPath, dir + "/out.prn"};
   PrinterJobInfo job;
   {
@@ -105,7 +114,8 @@ TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
 }
 
 TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
   PrinterJobInfo job;
   auto ok = OpenPrinterJob({PrinterDestKind::kCommand, "cat > '" + dir + "/piped.prn'"}, job);
   PrnText(*ok, "\x88\x9f", kPrnPR);
@@ -119,7 +129,8 @@ TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
 }
 
 TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
   PrinterJobInfo job;
   job.family = kPrnNM;
   job.paper = kPaperNone;  // printed on B5
@@ -141,7 +152,8 @@ TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
 }
 
 TEST(OpenPrinterJob, PngPagesThroughTheVirtualPrinter) {
-  const std::string dir = TempDir();
+  const TempDir tmp;
+  const std::string& dir = tmp.path;
   PrinterJobInfo job;
   job.family = kPrnVP;
   job.paper = kPaperB5;

@@ -71,9 +71,8 @@ Bitmap MirrorX(const Bitmap& s) {
 // ---------------------------------------------------------------------------
 // Faces
 
-enum FaceId { kSerifItalic, kSerif, kSans, kSansOblique, kMath, kFaceCount };
-const char* const kFaceFiles[kFaceCount] = {"DejaVuSerif-Italic.ttf", "DejaVuSerif.ttf", "DejaVuSans.ttf",
-                                            "DejaVuSans-Oblique.ttf", "DejaVuMathTeXGyre.ttf"};
+enum FaceId { kSerifItalic, kSerif, kSans, kFaceCount };
+const char* const kFaceFiles[kFaceCount] = {"DejaVuSerif-Italic.ttf", "DejaVuSerif.ttf", "DejaVuSans.ttf"};
 
 FT_Library gLib;
 FT_Face gFaces[kFaceCount];
@@ -416,10 +415,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The face a symbol is drawn from: the one asked for, else DejaVu Sans, else
-// the TeX Gyre math face.
+// The face a symbol is drawn from: the one asked for, else DejaVu Sans
+// (which has the midline dots and the contour integral that Serif lacks).
 FaceId Pick(const Spec& s) {
-  for (FaceId f : {s.face, kSans, kMath})
+  for (FaceId f : {s.face, kSans})
     if (HasChar(f, s.cp)) return f;
   char b[16];
   std::snprintf(b, sizeof b, "U+%04X", unsigned(s.cp));

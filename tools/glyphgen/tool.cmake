@@ -13,7 +13,7 @@ set(VELMORA_GLYPH_DIR "${VELMORA_BUILD_DATA_DIR}/FONTS")
 set(VELMORA_GLYPH_FILES
     "${VELMORA_GLYPH_DIR}/Font12/FONT" "${VELMORA_GLYPH_DIR}/Font16/FONT"
     "${VELMORA_GLYPH_DIR}/Font24/FONT" "${VELMORA_GLYPH_DIR}/Font32/FONT")
-foreach(f DejaVuSerif.ttf DejaVuSerif-Italic.ttf DejaVuSans.ttf DejaVuSans-Oblique.ttf DejaVuMathTeXGyre.ttf)
+foreach(f DejaVuSerif.ttf DejaVuSerif-Italic.ttf DejaVuSans.ttf)
   if(NOT EXISTS "${VELMORA_DEJAVU_DIR}/${f}")
     message(WARNING "${VELMORA_DEJAVU_DIR}/${f} is missing: the glyph files cannot be built "
                     "(install fonts-dejavu-core and fonts-dejavu-extra, or set VELMORA_DEJAVU_DIR)")

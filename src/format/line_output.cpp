@@ -1,0 +1,511 @@
+#include "format/line_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "format/layout_text.h"
+#include "format/line_scale.h"
+#include "format/page_composer.h"
+#include "format/prepare_line.h"
+#include "printer/bands.h"
+#include "printer/command_set.h"
+
+namespace vm {
+namespace {
+
+constexpr int kWidePaper = 1168;  // wider paper prints in three strips
+// The strut: at least LH dots around the line's axis.
+constexpr double kAxis = 10.56;
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// Every box of a tree, parameter children of arcs and figures excepted.
+template <typename F>
+void ForEachBox(Box* root, F f) {
+  std::vector<Box*> stack;
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    Box* b = stack.back();
+    stack.pop_back();
+    f(b);
+    if (b->kind == kBoxArc || b->kind == kBoxFigure) continue;
+    for (Box* k : {b->A, b->B, b->C})
+      if (k) stack.push_back(k);
+  }
+}
+
+}  // namespace
+
+void ScaleTreeX(Box* root, double factor) {
+  ForEachBox(root, [factor](Box* b) {
+    b->x = RoundHalfAway(b->x * factor);
+    b->width = RoundHalfAway(b->width * factor);
+  });
+}
+
+LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
+                       ScreenDevice& screen, GlyphPainter& painter, Console& console)
+    : s_(settings), st_(state), job_(job), ctx_(layout), screen_(screen), painter_(painter), console_(console) {}
+
+// ---- the reading loop's requests ----
+
+void LineOutput::BeginJob() {
+  screen_.ClearPages();
+  screen_.SetJobViewport();
+  screen_.Device().SetVisualPage(0);
+  screen_.Device().SetActivePage(0);
+  texts_.Clear();
+  if (composer_) composer_->BeginPass();
+}
+
+void LineOutput::PrinterStart() {
+  if (port_) PrnPassStart(*port_, s_.prn);
+}
+
+void LineOutput::PrinterReset() {
+  if (port_) PrnReset(*port_, s_.prn);
+  CheckPort();
+}
+
+void LineOutput::PrinterProportional() {
+  if (!port_) return;
+  if (st_.propMode) {
+    PrnPropOn(*port_, s_.prn);
+  } else {
+    PrnPropOff(*port_, s_.prn);
+  }
+}
+
+void LineOutput::NewPage() {
+  if (composer_) composer_->NewPage();
+}
+
+void LineOutput::StopDialogue() { vm::StopDialogue(console_, screen_.Device(), st_); }
+
+bool LineOutput::PrintingPage() const {
+  return job_.printing && port_ != nullptr && job_.PageInRange(st_.page.pageCounter);
+}
+
+void LineOutput::PaperFeed(int dots, bool advanceScreen) {
+  if (PrintingPage() && dots > 0) PrnFeed(*port_, dots, s_.prn);
+  if (advanceScreen && dots > 0) st_.page.screenRow += dots;
+  CheckPort();
+}
+
+void LineOutput::FeedPaper(int dots) {
+  if (st_.stopFlag) return;
+  PaperFeed(dots);
+}
+
+void LineOutput::CheckPort() {
+  if (port_ && port_->Failed() && !st_.HasError()) {
+    st_.SetError(port_->ErrorText().empty() ? std::string("Printer error") : port_->ErrorText());
+  }
+}
+
+// ---- laying a line out ----
+
+Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
+  if (st_.stopFlag) return nullptr;
+  std::string line(text.substr(0, kWorkLineMax));
+  PrepareContext prep = st_.Prepare(ctx_.dictionary);
+  prep.ruleBlock = ruleRow;
+  std::string err;
+  if (!PrepareLine(line, prep, err)) {
+    if (!st_.HasError()) st_.SetError(err);
+    st_.stopFlag = true;
+    return nullptr;
+  }
+  ctx_.BeginLine();
+  lineMode_ = st_.englishMode ? kModeEnglish : kModeMath;
+  lineSize_ = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
+  Box* root = nullptr;
+  LayoutText(ctx_, line, lineMode_, lineSize_, 1, 0, root);
+  if (st_.HasError() || !root) {
+    FreeTree(ctx_.pool, root);
+    if (st_.HasError()) st_.stopFlag = true;
+    return nullptr;
+  }
+
+  auto newBox = [&]() -> Box* {
+    Box* b = ctx_.pool.New();
+    if (!b) {
+      if (!st_.HasError()) st_.SetError("Mem.Over.");
+      st_.stopFlag = true;
+    }
+    return b;
+  };
+
+  // The strut: every line at least LH high around its axis.
+  if (!line.empty()) {
+    Box* strut = newBox();
+    if (!strut) {
+      FreeTree(ctx_.pool, root);
+      return nullptr;
+    }
+    strut->kind = kBoxSequence;
+    strut->size = static_cast<uint8_t>(lineSize_);
+    strut->B = root;
+    strut->x = root->x;
+    strut->width = root->width;
+    strut->height = s_.LH;
+    strut->y = RoundHalfAway(kAxis - s_.LH / 2.0);
+    if (ruleRow) {
+      Box* rowBox = newBox();
+      if (!rowBox) {
+        FreeTree(ctx_.pool, strut);
+        return nullptr;
+      }
+      rowBox->kind = kBoxDiag;
+      rowBox->size = static_cast<uint8_t>(lineSize_);
+      rowBox->x = root->x;
+      strut->C = rowBox;
+    }
+    root = strut;
+  }
+
+  // An answer line prints only in an answer print.
+  if (st_.answerMode && !st_.page.breakInProgress) {
+    Box* ans = newBox();
+    if (!ans) {
+      FreeTree(ctx_.pool, root);
+      return nullptr;
+    }
+    const int top = Top(root);
+    ans->kind = kBoxAnswer;
+    ans->size = static_cast<uint8_t>(lineSize_);
+    ans->SetText("ans");
+    ans->A = root;
+    ans->x = root->x;
+    ans->width = root->width;
+    ans->y = top;
+    ans->height = Bottom(root) - top + 1;
+    root = ans;
+  }
+
+  lineStretch_ = 1.0;
+  if (ruleRow) {
+    // The cells of a rule block reach over the whole row and its gap.
+    const int top = Top(root);
+    const int height = Bottom(root) - top + 1;
+    ForEachBox(root, [&](Box* b) {
+      if (b->kind != kBoxDiag) return;
+      b->y = top - s_.LI / 2;
+      b->height = height + s_.LI - 1;
+    });
+  } else if (stretch) {
+    const double f = LineEndFactor(st_, s_, root->width, Contains(line, "center("), st_.next.empty());
+    if (f != 1.0) {
+      ScaleTreeX(root, f);
+      lineStretch_ = f;
+    }
+  }
+
+  ShiftTree(root, 0, y - Top(root));
+  if (draw) DrawLine(root, ruleRow);
+  return root;
+}
+
+DrawContext LineOutput::MakeDrawContext(double stretch) {
+  DrawContext dc(screen_.Draw(), painter_, s_, st_.errorText);
+  dc.extension = drawExtension_;
+  dc.printing = job_.printing;
+  dc.answerPrint = job_.answers;
+  dc.reduced = job_.scale > 1;
+  dc.stretch = stretch;
+  if (s_.crtDig8) dc.UseDig8Colours();
+  return dc;
+}
+
+int LineOutput::Reach(const Box* root, bool ruleRow) const {
+  int reach = LineRight(root);
+  if (!ruleRow) return reach;
+  const RulePattern& p = st_.rulePattern;
+  RuleStyle style;
+  for (int k = RulePattern::kColumns; k >= 1; --k) {
+    if (p.Segment(k, style)) {
+      reach = std::max(reach, static_cast<int>(RuleColumnCentre(k + 1, s_.KW)));
+      break;
+    }
+    if (p.VerticalRule(k, style)) {
+      reach = std::max(reach, static_cast<int>(RuleColumnCentre(k, s_.KW)));
+      break;
+    }
+  }
+  return reach;
+}
+
+bool LineOutput::ThreeStrips(int reach) const { return job_.printing && s_.PW > kWidePaper && reach >= kWidePaper; }
+
+void LineOutput::DrawLine(Box* root, bool ruleRow) {
+  if (!root) return;
+  GraphicsDevice& dev = screen_.Device();
+  DrawContext dc = MakeDrawContext(lineStretch_);
+  dev.SetVisualPage(0);
+  dev.SetActivePage(0);
+  DrawTree(dc, lineMode_, lineSize_, root);
+  const int reach = Reach(root, ruleRow);
+  if (ruleRow || LineRight(root) > StripGeometry::kPage1From) {
+    dev.SetActivePage(1);
+    ShiftTree(root, -StripGeometry::kPage1Shift, 0);
+    DrawTree(dc, lineMode_, lineSize_, root);
+    ShiftTree(root, StripGeometry::kPage1Shift, 0);
+    if (ThreeStrips(reach)) {
+      // The middle strip waits in page 0's second plane while page 1 takes
+      // the third.
+      MoveRows(screen_.Raster(), RasterRow(Top(root)), RasterRow(Bottom(root)), 1, kPlaneCodeRed, 0,
+               kPlaneCodeGreen, &screen_);
+      dev.SetActivePage(1);
+      ShiftTree(root, -StripGeometry::kThirdShift, 0);
+      DrawTree(dc, lineMode_, lineSize_, root);
+      ShiftTree(root, StripGeometry::kThirdShift, 0);
+    }
+  }
+  dev.SetActivePage(0);
+  screen_.MarkDirty();
+}
+
+// ---- rules of a rule block ----
+
+template <typename F>
+void LineOutput::ForEachRuleStrip(int reach, F draw) {
+  GraphicsDevice& dev = screen_.Device();
+  Drawing& d = screen_.Draw();
+  const int saved = d.CurrentColour();
+  const int normal = s_.crtDig8 ? 7 : 15;
+  const int savedMode = dev.GetWriteMode();
+  const LineSettings savedLine = dev.GetLineSettings();
+  dev.SetWriteMode(GraphicsDevice::kOrPut);
+  if (ThreeStrips(reach)) {
+    // On wide paper the rules go straight into the planes the strips print:
+    // page 0's own plane, page 0's second plane for the middle, page 1.
+    dev.SetActivePage(0);
+    d.SetColour(4);
+    draw(0);
+    d.SetColour(2);
+    draw(StripGeometry::kPage1Shift);
+    dev.SetActivePage(1);
+    d.SetColour(normal);
+    draw(StripGeometry::kThirdShift);
+  } else {
+    d.SetColour(normal);
+    dev.SetActivePage(0);
+    draw(0);
+    dev.SetActivePage(1);
+    draw(StripGeometry::kPage1Shift);
+  }
+  dev.SetWriteMode(savedMode);
+  dev.SetLineStyle(savedLine.style, savedLine.pattern, savedLine.thickness);
+  dev.SetActivePage(0);
+  d.SetColour(saved);
+  screen_.MarkDirty();
+}
+
+namespace {
+
+void RuleLineStyle(GraphicsDevice& dev, RuleStyle style) {
+  dev.SetLineStyle(style == RuleStyle::kDotted ? GraphicsDevice::kDottedLine : GraphicsDevice::kSolidLine, 0xFFFF,
+                   GraphicsDevice::kNormWidth);
+}
+
+}  // namespace
+
+void LineOutput::DrawHorizontalRules(int y, int reach) {
+  const RulePattern& p = st_.rulePattern;
+  const int kw = s_.KW;
+  const int step = job_.scale;  // the next screen row
+  GraphicsDevice& dev = screen_.Device();
+  ForEachRuleStrip(reach, [&](int shift) {
+    RuleStyle style;
+    for (int k = 1; k < RulePattern::kColumns; ++k) {
+      if (!p.Segment(k, style)) continue;
+      const int x1 = RoundHalfAway(RuleColumnCentre(k, kw)) - shift;
+      const int x2 = RoundHalfAway(RuleColumnCentre(k + 1, kw)) - shift;
+      RuleLineStyle(dev, style);
+      screen_.Draw().Line(x1, y, x2, y);
+      if (style == RuleStyle::kDouble) screen_.Draw().Line(x1, y + step, x2, y + step);
+    }
+    RuleLineStyle(dev, RuleStyle::kSingle);
+  });
+}
+
+void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
+  const RulePattern& p = st_.rulePattern;
+  const int kw = s_.KW;
+  const int top = Top(root), bottom = Bottom(root);
+  const int step = job_.scale;
+  GraphicsDevice& dev = screen_.Device();
+  ForEachRuleStrip(reach, [&](int shift) {
+    RuleStyle style;
+    for (int k = 1; k <= RulePattern::kColumns; ++k) {
+      if (!p.VerticalRule(k, style)) continue;
+      const int x = RoundHalfAway(RuleColumnCentre(k, kw)) - shift;
+      RuleLineStyle(dev, style);
+      screen_.Draw().Line(x, top, x, bottom);
+      if (style == RuleStyle::kDouble) screen_.Draw().Line(x + step, top, x + step, bottom);
+    }
+    RuleLineStyle(dev, RuleStyle::kSingle);
+  });
+  if (topRule) DrawHorizontalRules(top, reach);
+}
+
+// ---- printing ----
+
+void LineOutput::PrintRows(int first, int last, int reach, bool ruleRow) {
+  const int r0 = RasterRow(first), r1 = RasterRow(last);
+  const PrnFamily f = s_.prn;
+  if (!ruleRow && reach <= StripGeometry::kImageMax) {
+    PrnImage(*port_, screen_.Raster(), r0, r1, 0, f, &screen_);
+  } else if (ThreeStrips(reach)) {
+    const BandStrip a{0, kPlaneCodeRed, 0, 611};
+    const BandStrip b{0, kPlaneCodeGreen, 28, 611};
+    const BandStrip c{1, kPlaneCodeRed, 28, 639};
+    PrnStrips(*port_, screen_.Raster(), r0, r1, a, b, c, f, &screen_);
+  } else {
+    PrnStrips2(*port_, screen_.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, f, &screen_);
+  }
+}
+
+void LineOutput::PrintLine(const Box* root, int gap, bool ruleRow) {
+  if (st_.stopRequest) StopDialogue();
+  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !root) return;
+  PrinterPort& port = *port_;
+  const PrnFamily f = s_.prn;
+  const int reach = ruleRow ? Reach(root, true) : LineRight(root);
+  PrnPitch(port, gap / 2, f);
+  port.Write("\r\n\r");
+  int bandTop = Top(root);
+  const int bottom = Bottom(root);
+  const auto& items = texts_.Items();
+  size_t i = 0;
+  while (i < items.size()) {
+    const int y = items[i].y;
+    if (y > bandTop) {
+      PrnReturn(port);
+      PrintRows(bandTop, y - 1, reach, ruleRow);
+      PrnReturn(port);
+      bandTop = y;
+    }
+    size_t j = i;
+    while (j < items.size() && items[j].y == y) ++j;
+    if (st_.twoPass) {
+      for (size_t k = i; k < j; k += 2) PrintTextItem(port, items[k], s_, f);
+      PrnReturn(port);
+      for (size_t k = i + 1; k < j; k += 2) PrintTextItem(port, items[k], s_, f);
+    } else {
+      for (size_t k = i; k < j; ++k) PrintTextItem(port, items[k], s_, f);
+    }
+    i = j;
+  }
+  PrnReturn(port);
+  PrintRows(bandTop, bottom, reach, ruleRow);
+  PrnPitch(port, gap - gap / 2, f);
+  port.Write("\r\n");
+}
+
+// ---- one document line ----
+
+void LineOutput::OutputLine(std::string_view text, const RowInfo& row) {
+  OutputLineImpl(text, row.ruleBlock && !st_.page.breakInProgress, row.topRule, true);
+}
+
+void LineOutput::OutputPageLine(std::string_view text) { OutputLineImpl(text, false, false, false); }
+
+void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch) {
+  if (st_.stopFlag) return;
+  // Measure first: the page may have to break before the line.
+  Box* tree = FormatLine(text, 0, false, stretch, ruleRow);
+  if (st_.HasError()) {
+    st_.SetErrorInLine(text);
+    FreeTree(ctx_.pool, tree);
+    return;
+  }
+  if (!tree) return;
+  int h = Bottom(tree) - Top(tree);
+  bool broke = false;
+  if (!st_.page.breakInProgress && composer_ && composer_->PageFull(h)) {
+    composer_->NewPage();
+    broke = true;
+  } else if (composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) {
+    composer_->NextScreen();
+  }
+  if (st_.stopFlag) {
+    FreeTree(ctx_.pool, tree);
+    return;
+  }
+  if (h > 0) ++st_.page.linesOnPage;
+  job_.collectPage = st_.page.PageNumber(s_);
+  job_.collectLine = st_.lineNo;
+  job_.collectThisLine = job_.Collecting();
+
+  if (broke || job_.Collecting()) {
+    // The line is laid out again where it goes: its page number has changed,
+    // or this time it is collected.
+    FreeTree(ctx_.pool, tree);
+    tree = FormatLine(text, st_.page.screenRow, false, stretch, ruleRow);
+    if (st_.HasError()) {
+      st_.SetErrorInLine(text);
+      FreeTree(ctx_.pool, tree);
+      job_.collectThisLine = false;
+      return;
+    }
+    if (!tree) return;
+    h = Bottom(tree) - Top(tree);
+  } else {
+    ShiftTree(tree, 0, st_.page.screenRow - Top(tree));
+  }
+  job_.collectThisLine = false;
+  lastHeight_ = h;
+
+  DrawLine(tree, ruleRow);
+  const int reach = Reach(tree, ruleRow);
+  if (ruleRow) DrawRowRules(tree, topRule, reach);
+  if (st_.HasError()) st_.SetErrorInLine(text);
+
+  if (h > 0 && PrintingPage() && !st_.HasError()) {
+    CollectOptions co;
+    co.answerPrint = job_.answers;
+    co.twoPass = st_.twoPass;
+    co.family = s_.prn;
+    CollectPrinterText(tree, co, texts_);
+    texts_.KeepLine(Top(tree), Bottom(tree));
+    PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
+  }
+  if (job_.printing) screen_.ClearRowsFrom(RasterRow(Bottom(tree)) + 1);
+  texts_.Clear();
+
+  const int advance = ruleRow ? h : h + s_.LI;
+  st_.page.vpos += advance;
+  st_.page.screenRow += advance + 1;
+  FreeTree(ctx_.pool, tree);
+  CheckPort();
+}
+
+void LineOutput::OutputRuleRow(bool printBand) {
+  if (st_.stopFlag) return;
+  // A rule block at the very start begins the first page before its rule.
+  if (st_.page.vpos == PageState::kNoPage && composer_) composer_->NewPage();
+  if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
+  if (st_.stopFlag) return;
+  const int y = st_.page.screenRow;
+  const int reach = Reach(nullptr, true);
+  DrawHorizontalRules(y, reach);
+  if (!printBand) return;
+  if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
+    const int r0 = RasterRow(y), r1 = RasterRow(y + 1);
+    if (ThreeStrips(reach)) {
+      const BandStrip a{0, kPlaneCodeRed, 0, 611};
+      const BandStrip b{0, kPlaneCodeGreen, 28, 611};
+      const BandStrip c{1, kPlaneCodeRed, 28, 639};
+      PrnStrips(*port_, screen_.Raster(), r0, r1, a, b, c, s_.prn, &screen_);
+    } else {
+      PrnStrips2(*port_, screen_.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, s_.prn, &screen_);
+    }
+  }
+  st_.page.screenRow += 2;
+  st_.page.vpos += 2;
+  CheckPort();
+}
+
+}  // namespace vm
