@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "fonts/glyph_files.h"
@@ -198,6 +199,29 @@ int Assembled(Canvas& cv, const std::vector<FontRecord>& recs, int x, int y, con
   return right;
 }
 
+// The single glyph files of a size directory, sorted by name, as records
+// named "NAME.chr"; files that do not hold a whole image are left out.
+std::vector<FontRecord> SingleFiles(const std::string& hostDir) {
+  namespace fs = std::filesystem;
+  std::vector<FontRecord> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(hostDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() < 5 || UpperSJ(file.substr(file.size() - 4)) != ".CHR") continue;
+    std::string bytes;
+    if (!hostfs::ReadHostFile(it->path().string(), bytes) || bytes.size() < 4) continue;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int64_t size = ImageBytes(p);
+    if (size > int64_t(kLoadBufferBytes) || size > int64_t(bytes.size())) continue;
+    FontRecord r;
+    r.name = hostfs::Utf8ToSjis(file);
+    r.image.assign(p, p + size);
+    out.push_back(std::move(r));
+  }
+  std::sort(out.begin(), out.end(), [](const FontRecord& a, const FontRecord& b) { return a.name < b.name; });
+  return out;
+}
+
 }  // namespace
 
 bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontPath, CharPatternSource& patterns,
@@ -215,17 +239,22 @@ bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontPath, Ch
     std::string why;
     const bool have = hostfs::ReadHostFile(hostfs::ResolveIn(homeDir, dosName), bytes);
     const bool whole = have && ScanFontRecords(bytes, recs, &why);
-    if (have) ++read;
-    std::string title = std::string(d.dir) + ": " + d.use + ", " + std::to_string(recs.size()) + " glyphs";
+    std::vector<FontRecord> singles = SingleFiles(hostfs::ResolveIn(homeDir, fontPath + d.dir));
+    if (have || !singles.empty()) ++read;
+    std::string title = std::string(d.dir) + ": " + d.use + ", " + std::to_string(recs.size()) + " glyphs in FONT";
+    if (!singles.empty()) title += ", " + std::to_string(singles.size()) + " single glyph files";
     Text(cv, patterns, kMargin, y, title, kTitle);
     y += kNameHeight + 4;
     if (!have || !whole) {
       Text(cv, patterns, kMargin, y, have ? dosName + ": " + why : dosName + " is missing", kNote);
       y += kNameHeight + 4;
     }
-    // Cells in rows: the glyph in a frame, its name under it.
+    // Cells in rows: the glyph in a frame, its name under it; the glyphs of
+    // single glyph files last.
+    std::vector<FontRecord> cells = recs;
+    cells.insert(cells.end(), singles.begin(), singles.end());
     int x = kMargin, rowHeight = 0;
-    for (const FontRecord& r : recs) {
+    for (const FontRecord& r : cells) {
       const int gw = ImageWidth(r.image.data()) * m, gh = ImageHeight(r.image.data()) * m;
       const int cellW = std::max(gw + 2, 8 * int(r.name.size())) + kGap;
       if (x + cellW > kSheetWidth - kMargin && x > kMargin) {
@@ -239,15 +268,12 @@ bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontPath, Ch
       Text(cv, patterns, x, y + gh + 3, r.name.empty() ? std::string("\"\"") : r.name, kDots);
       x += cellW;
     }
-    if (!recs.empty()) y += rowHeight + kNameHeight + kGap;
+    if (!cells.empty()) y += rowHeight + kNameHeight + kGap;
     if (options.samples && !recs.empty()) {
       int sx = SampleText(cv, recs, kMargin, y, "f(x)=ax^2+bx+c, Fg'(y) ", 'I', m);
       sx = SampleText(cv, recs, sx, y, "Text sin cos", 'T', m);
-      int rowH = d.cell * m;
-      const int ax = Assembled(cv, recs, sx + kGap * 2, y, d, m);
-      (void)ax;
-      rowH = std::max(rowH, 3 * d.cell * m);
-      y += rowH + kGap * 2;
+      Assembled(cv, recs, sx + kGap * 2, y, d, m);
+      y += 3 * d.cell * m + kGap * 2;  // the assembled brace is three letters high
     }
     y += kGap;
   }

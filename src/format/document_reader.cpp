@@ -212,6 +212,7 @@ void DocumentReader::ApplyCommand(std::string_view line, LineSink& sink) {
   } else if (IsCommand("!NoAlt", cmd)) {
     st_.twoPass = false;
   } else if (IsCommand("!Table", cmd)) {
+    if (st_.tableListener) st_.tableListener->TableLineRead();
     sink.TableLine(cmd);
   }
   // Any other command line (definitions, heads, feet, user functions) is

@@ -14,6 +14,14 @@
 
 namespace vm {
 
+// Told of every table line ("!Table") the reading loop meets; the table
+// calculation empties its cell cache there.
+class TableLineListener {
+ public:
+  virtual ~TableLineListener() = default;
+  virtual void TableLineRead() = 0;
+};
+
 struct FormatterState {
   static constexpr size_t kErrorMax = 32;
   // The catch-up position before anything is known: beyond any document,
@@ -42,6 +50,9 @@ struct FormatterState {
   bool stopFlag = false;      // no more formatting output (missing settings, failed line)
 
   PageState page;
+
+  // The table calculation, when one is installed (null: none).
+  TableLineListener* tableListener = nullptr;
 
   // Reading position.
   int lineNo = 0;             // number of the current line

@@ -418,7 +418,8 @@ struct Step {
       Lay(Sub(t, 0, size_t(p - 1)), kModeEnglish, s, x, y, b->A);
       int cx = x + WidthOf(b->A);
       const char ch = t[size_t(p - 1)];
-      const bool silent = ch == '_' && !ctx.settings.underscorePrinted && !(p >= 2 && t[size_t(p - 2)] == '_');
+      const bool silent = ch == '_' && !ctx.settings.underscorePrinted &&
+                          !(p >= 2 && t[size_t(p - 2)] == '_' && CharClass(t, p - 1) != 2);
       if (!silent) {
         Lay(Sub(t, size_t(p - 1), 1), kModeEnglish, s, cx, y, b->B);
         cx += WidthOf(b->B);

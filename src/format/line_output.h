@@ -88,6 +88,7 @@ class LineOutput : public LineSink {
   int ScreenDots() const { return ScreenDevice::kJobRows * job_.scale; }
 
   PrinterTextList& Texts() { return texts_; }
+  GlyphPainter& Painter() { return painter_; }
   int LineSize() const { return lineSize_; }
   // The largest line height the last OutputLine measured (tests).
   int LastHeight() const { return lastHeight_; }

@@ -347,7 +347,10 @@ void BuiltIn(LayoutContext& ctx, GroupState& g, MacroId id) {
 }
 
 void Parenthesis(LayoutContext& ctx, GroupState& g) {
-  if (g.m >= 2 && (g.t[size_t(g.m - 2)] == ')' || g.t[size_t(g.m - 2)] == ']' || g.t[size_t(g.m - 2)] == '}')) {
+  // The character before the bracket (not the trail byte of a kanji that
+  // happens to look like one).
+  const char before = g.m >= 2 && CharClass(g.t, g.m - 1) != 2 ? g.t[size_t(g.m - 2)] : '\0';
+  if (before == ')' || before == ']' || before == '}') {
     std::string spaced;
     spaced.reserve(g.t.size() + 1);
     spaced.append(g.Name()).append(" ").append(g.t.substr(size_t(g.m - 1)));

@@ -124,7 +124,9 @@ TEST(LayoutStarterFiles, DictionaryFitsAndIsIdempotent) {
     EXPECT_FALSE(k.key.empty());
     for (const DictionaryEntry& e : d.Entries()) {
       EXPECT_EQ(PosStr(k.key, e.text), 0) << k.key << " in " << e.text;
-      if (e.calc != e.key) EXPECT_EQ(PosStr(k.key, e.calc), 0) << k.key << " in " << e.calc;
+      if (e.calc != e.key) {
+        EXPECT_EQ(PosStr(k.key, e.calc), 0) << k.key << " in " << e.calc;
+      }
     }
   }
 }

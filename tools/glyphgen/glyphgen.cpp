@@ -437,7 +437,15 @@ bool SansAtSize(const std::string& name, const Size& s) {
   return s.cell <= 16 && small.count(name) != 0;
 }
 
-// Shapes drawn by hand at one size, where even DejaVu Sans has too few
+// A w x h picture with bars from column x0 to x1 on the given rows.
+std::vector<std::string> Bars(int w, int h, int x0, int x1, const std::vector<int>& rows) {
+  std::vector<std::string> pic(size_t(h), std::string(size_t(w), '.'));
+  for (int r : rows)
+    for (int x = x0; x <= x1; ++x) pic[size_t(r)][size_t(x)] = '#';
+  return pic;
+}
+
+// Shapes drawn by hand at 12 dots, where the hinted outlines have too few
 // dots: the similarity sign becomes a dash and the centre dot a single dot.
 const std::vector<std::string>* HandAtSize(const std::string& name, const Size& s) {
   static const std::vector<std::string> kSim12 = {
@@ -447,8 +455,31 @@ const std::vector<std::string>* HandAtSize(const std::string& name, const Size& 
   static const std::vector<std::string> kDot12 = {
       "....", "....", "....", "....", "....", ".##.", ".##.", "....", "....", "....", "....", "....",
   };
-  if (s.cell == 12 && name == "sim") return &kSim12;
-  if (s.cell == 12 && name == "dot") return &kDot12;
+  // The hinted forms of "<" and ">" come out lumpy and the italic p gets a
+  // stray dot at 12 dots.
+  static const std::vector<std::string> kLess12 = {
+      ".........", ".........", ".......#.", ".....##..", "...##....", ".##......",
+      "...##....", ".....##..", ".......#.", ".........", ".........", ".........",
+  };
+  static const std::vector<std::string> kGreater12 = {
+      ".........", ".........", ".#.......", "..##.....", "....##...", "......##.",
+      "....##...", "..##.....", ".#.......", ".........", ".........", ".........",
+  };
+  static const std::vector<std::string> kItalicP12 = {
+      ".......", ".......", ".......", ".##.##.", "..##..#", "..#...#",
+      ".#....#", ".#...#.", ".####..", ".#.....", "###....", ".......",
+  };
+  // The identity sign loses a row of one of its three bars at 16 and 24.
+  static const std::vector<std::string> kEquiv16 = Bars(13, 16, 2, 10, {4, 7, 10});
+  static const std::vector<std::string> kEquiv24 = Bars(20, 24, 3, 17, {6, 7, 10, 11, 14, 15});
+  if (name == "equiv" && s.cell == 16) return &kEquiv16;
+  if (name == "equiv" && s.cell == 24) return &kEquiv24;
+  if (s.cell != 12) return nullptr;
+  if (name == "sim") return &kSim12;
+  if (name == "dot") return &kDot12;
+  if (name == "I3C") return &kLess12;
+  if (name == "I3E") return &kGreater12;
+  if (name == "I70") return &kItalicP12;
   return nullptr;
 }
 

@@ -25,9 +25,3 @@ add_custom_command(OUTPUT ${VELMORA_GLYPH_FILES}
   COMMENT "Rendering the formula glyphs into ${VELMORA_GLYPH_DIR}"
   VERBATIM)
 add_custom_target(velmora_glyphs ALL DEPENDS ${VELMORA_GLYPH_FILES})
-
-# The character patterns of the platform layer (src/platform/char_patterns.cpp)
-# are read with FreeType as well.
-if(TARGET vm_platform)
-  target_link_libraries(vm_platform PUBLIC PkgConfig::FREETYPE)
-endif()

@@ -1,0 +1,452 @@
+#include "format/print_job.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "format/document_reader.h"
+#include "format/layout_text.h"
+#include "format/line_kind.h"
+#include "format/line_scale.h"
+#include "format/prepare_line.h"
+#include "printer/command_set.h"
+#include "util/scan.h"
+#include "util/sjis.h"
+
+namespace vm {
+namespace {
+
+constexpr int kCtrlC = 0x03, kCtrlD = 0x04, kCtrlH = 0x08, kCtrlL = 0x0C, kCtrlS = 0x13;
+constexpr int kCr = 0x0D, kEsc = 0x1B;
+constexpr size_t kOptionsMax = 32;
+constexpr size_t kNameMax = 32;
+
+const char* FamilyName(PrnFamily f) {
+  switch (f) {
+    case kPrnPR: return "NEC PR series";
+    case kPrnNM: return "NEC MiniAce";
+    case kPrnVP: return "EPSON VP";
+    default: return "{SHARP P7}";
+  }
+}
+
+bool Has(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+
+}  // namespace
+
+// ---- the stop dialogue and the error display ----
+
+void ShowError(Console& console, std::string_view text) {
+  console.Write("\x1b[31;7m");
+  console.Write(text);
+}
+
+void StopDialogue(Console& console, GraphicsDevice& device, FormatterState& state) {
+  console.Write("\x1b[32;7m");
+  console.Write(">");
+  int key = console.GetKey();
+  while (console.KeyWaiting()) console.GetKey();
+  auto pause = [](int k) {
+    return k == kCtrlD || k == kCtrlH || k == kCtrlL || k == kCtrlS || k == ' ' || k == ',' || k == '.' || k == '<' ||
+           k == '>';
+  };
+  if (pause(key)) {
+    // Looking at the two halves of a wide page until blank, ^C or ESC.
+    for (;;) {
+      if (key == kCtrlD || key == kCtrlL || key == '.' || key == '>') device.SetVisualPage(1);
+      if (key == kCtrlH || key == kCtrlS || key == ',' || key == '<') device.SetVisualPage(0);
+      key = console.GetKey();
+      if (key == kCtrlC || key == kEsc || key == ' ') break;
+    }
+    device.SetVisualPage(0);
+  }
+  if (key == kCtrlC || key == kEsc) state.SetError("User abort.");
+  state.stopRequest = false;
+  console.Write(kColourReset);
+}
+
+// ---- the formatter ----
+
+Formatter::Formatter(Console& console, ScreenDevice& screen, GlyphMetrics& metrics, GlyphPainter& painter,
+                     MemoryBudget& budget, std::string home)
+    : console(console),
+      screen(screen),
+      homeDir(std::move(home)),
+      pool(budget),
+      layout(settings, state, metrics, pool),
+      output(settings, state, job, layout, screen, painter, console),
+      composer(settings, state, job, layout, screen, console, output) {
+  if (!homeDir.empty() && homeDir.back() != '/') homeDir += '/';
+  ApplySettingsDefaults(settings);
+  SaveSettings(settings);
+  dictionary.SetCalculationFlag(&layout.calculating);
+  layout.dictionary = &dictionary;
+  layout.functions = &functions;
+  layout.extension = &pageMacros;
+  output.SetComposer(&composer);
+  output.SetDrawExtension(&pageDraw_);
+}
+
+void Formatter::SetDrawExtension(DrawExtension* extension) { pageDraw_.SetNext(extension); }
+
+void Formatter::StartUp() {
+  SettingsSource src;
+  src.homeDir = homeDir;
+  src.documentName = settingsName;
+  bool stop = false;
+  LoadSettings(settings, src, console, stop);
+  LoadDictionary(dictionary, homeDir);
+  LoadFunctions(functions, homeDir);
+}
+
+// ---- options and banner ----
+
+JobOptions ParseJobOptions(std::string_view options) {
+  const std::string o = UpperSJ(options.substr(0, kOptionsMax));
+  JobOptions j;
+  j.print = Has(o, 'P');
+  j.answers = Has(o, 'A');
+  j.contents = Has(o, 'C');
+  j.index = Has(o, 'I');
+  j.screen = Has(o, 'D') && !j.print && !j.contents && !j.index;
+  j.copies = KeyInt("S", o, 1);
+  j.firstPage = KeyInt("P", o, JobState::kFirstPageDefault);
+  j.lastPage = KeyInt("~", o, JobState::kLastPageDefault);
+  // Collecting prints nothing.
+  if (j.contents || j.index) j.print = false;
+  return j;
+}
+
+std::string JobBanner() {
+  const std::string stars(36, '*');
+  std::string b;
+  b += stars + "\r\n";
+  b += "*    Velmora        V.8.23c        *\r\n";
+  b += "* NEC PC-9801/9821 & PR/NM/VP(ESCP)*\r\n";
+  b += "* (C) The Velmora developers       *\r\n";
+  b += stars + "\r\n";
+  return b;
+}
+
+// ---- the job ----
+
+struct PrintJobRun {
+  Formatter& f;
+  const PrintJobRequest& rq;
+  PrintJobResult result;
+  std::unique_ptr<PrinterPort> port;
+
+  void PortError() {
+    if (!port || !port->Failed()) return;
+    if (!f.state.HasError()) f.state.SetError(port->ErrorText().empty() ? "Printer error" : port->ErrorText());
+    result.detail = port->ErrorDetail();
+  }
+
+  void Run();
+};
+
+void PrintJobRun::Run() {
+  Console& con = f.console;
+  FormatterState& st = f.state;
+  JobState& job = f.job;
+  PageSettings& s = f.settings;
+
+  con.Write("\x1b[>1h");
+  st.answerMode = false;
+  st.errorText.clear();
+  st.stopRequest = false;
+  st.stopFlag = false;
+  st.stretchFactor = 1.0;
+  job.answers = false;
+  job.collectContents = job.collectIndex = false;
+  job.printing = false;
+  job.scale = f.screen.Draw().Scale();
+  f.composer.BeginPass();
+
+  con.KanjiMode();
+  con.ClearScreen();
+  f.screen.ClearPages();
+  con.Write(JobBanner());
+
+  const DocumentLines* doc = rq.document;
+  VectorDocument empty;
+  if (!doc) doc = &empty;
+  f.layout.document = doc;
+
+  SettingsSource src;
+  src.homeDir = f.homeDir;
+  src.documentName = f.settingsName;
+  src.documentFirstLine = std::string(doc->Line(1));
+  LoadSettings(s, src, con, st.stopFlag);
+  const bool settingsMissing = st.stopFlag;
+  if (!rq.documentName.empty()) f.settingsName = CutSJ(rq.documentName, kNameMax);
+  f.screen.SetDig8(s.crtDig8);
+
+  const JobOptions o = ParseJobOptions(rq.options);
+  const bool anyOptions = !rq.options.empty();
+  bool go = anyOptions;
+  if (anyOptions) {
+    job.printing = o.print;
+    job.answers = o.answers;
+    job.collectContents = o.contents;
+    job.collectIndex = o.index;
+    job.copies = o.copies;
+    job.firstPage = o.firstPage;
+    job.lastPage = o.lastPage;
+    if (o.Preview()) {
+      // The whole page on the screen: the screen device's metrics.
+      s.prn = kPrnScreen;
+      ApplyPrinterDefaults(s);
+      SaveSettings(s);
+      job.answers = false;
+      job.scale = 4;
+    }
+    // Bit images are taken from the raster at full size.
+    if (job.printing) job.scale = 1;
+    // A preview measures with the screen device; the others (printing,
+    // the screen with the printer's metrics, collecting) with the printer.
+    job.family = o.Preview() ? kPrnScreen : s.prn;
+    if (!f.screen.Draw().SetScale(job.scale)) f.screen.Draw().SetScale(2);
+
+    if (job.printing) {
+      con.Write("Printer=");
+      con.Write(FamilyName(s.prn));
+      con.Write("\r\n");
+      con.Write("Press [RET] : ");
+      if (!job.automatic) go = con.GetKey() == kCr;
+    }
+  }
+
+  if (go && job.printing) {
+    if (f.printer) {
+      port = f.printer->OpenJob(s);
+    } else {
+      auto failed = std::make_unique<MemoryPrinterPort>();
+      failed->SimulateFailure("No printer");
+      port = std::move(failed);
+    }
+    if (port->Failed()) {
+      PortError();
+      go = false;
+    }
+  }
+
+  if (go) {
+    f.output.SetPort(job.printing ? port.get() : nullptr);
+    DocumentReader reader(*doc, s, st);
+    FormatRangeRequest req;
+    req.firstLine = rq.firstLine;
+    req.lastLine = rq.lastLine;
+    req.firstPage = job.firstPage;
+    req.lastPage = job.lastPage;
+    req.printing = job.printing;
+    const int copies = std::max(1, job.copies);
+    for (int c = 1; c <= copies; ++c) {
+      reader.FormatRange(req, f.output, con);
+      result.formatted = true;
+      if (job.printing) {
+        PrnReturn(*port);
+        if (!st.HasError() && c < copies) PrnFormFeed(*port);
+        PortError();
+      }
+      if (st.HasError()) break;
+    }
+    result.pages = st.page.pageCounter;
+    if (f.screen.Dirty()) f.screen.Screenshot();
+  } else if (st.HasError()) {
+    ShowError(con, st.errorText);
+  }
+  if (!result.detail.empty()) {
+    con.Write("\r\n");
+    con.Write(kColourReset);
+    con.Write(result.detail.substr(0, 160));
+  }
+
+  con.Write(kColourReset);
+  con.Write(" Press any key to return : ");
+  int key = 0;
+  if (job.automatic) {
+    if (job.printing && port && go) PrnFormFeed(*port);
+  } else {
+    key = con.GetKey();
+    if (job.printing && port && go && key == kCr) PrnFormFeed(*port);
+  }
+  if (port) {
+    const bool hadError = st.HasError();
+    if (!port->EndJob() && !hadError) {
+      PortError();
+      ShowError(con, st.errorText);
+      if (!result.detail.empty()) {
+        con.Write(kColourReset);
+        con.Write("\r\n");
+        con.Write(result.detail.substr(0, 160));
+      }
+      if (!job.automatic) con.GetKey();
+    }
+  }
+  f.output.SetPort(nullptr);
+
+  GraphicsDevice& dev = f.screen.Device();
+  dev.SetVisualPage(0);
+  dev.SetActivePage(0);
+  dev.ClearDevice();
+  con.KanjiMode();
+  job.answers = false;
+  job.printing = false;
+  f.layout.document = nullptr;
+
+  result.error = st.errorText;
+  result.ok = !st.HasError() && !settingsMissing;
+  result.lastLine = st.lineNo;
+}
+
+PrintJobResult PrintJob(Formatter& formatter, const PrintJobRequest& request) {
+  PrintJobRun run{formatter, request, {}, nullptr};
+  run.Run();
+  return run.result;
+}
+
+// ---- the editor's line image and measurement ----
+
+bool Formatter::LineImage(const DocumentLines& doc, const LineImageRequest& rq) {
+  if (rq.cached && lineCache_ == rq.text && lineCacheOffset_ == rq.xOffset) return true;
+  if (rq.interruptible && console.KeyWaiting()) return false;
+  DocumentReader reader(doc, settings, state);
+  if (ClassifyLine(rq.text) == LineKind::kCommand) {
+    reader.ResetCatchUp();
+    return true;
+  }
+  layout.document = &doc;
+  state.errorText.clear();
+  state.stopFlag = false;
+  state.lineNo = rq.lineNo;
+  if (rq.editorMode) reader.CatchUp(rq.lineNo);
+  std::string line(rq.text.substr(0, kWorkLineMax));
+  if (ClassifyLine(line) == LineKind::kBlank) line = " ";
+  std::string err;
+  bool ok = PrepareLine(line, state.Prepare(&dictionary), err);
+  if (!ok) state.SetError(err);
+  Box* root = nullptr;
+  const int mode = state.englishMode ? kModeEnglish : kModeMath;
+  if (ok) {
+    layout.BeginLine();
+    LayoutText(layout, line, mode, 4, 1, 0, root);
+  }
+  if (state.HasError() || !root) {
+    FreeTree(pool, root);
+    ShowError(console, state.errorText);
+    layout.document = nullptr;
+    return false;
+  }
+  double stretch = 1.0;
+  const double factor =
+      LineEndFactor(state, settings, root->width, line.find("center(") != std::string::npos, state.next.empty());
+  if (factor != 1.0) {
+    ScaleTreeX(root, factor);
+    stretch = factor;
+  }
+  GraphicsDevice& dev = screen.Device();
+  Drawing& d = screen.Draw();
+  const int scale = d.Scale();
+  const int vpTop = std::clamp(rq.viewportRow, 0, PageRaster::kHeight - 1);
+  dev.SetActivePage(0);
+  dev.SetViewport(0, vpTop, PageRaster::kWidth - 1, PageRaster::kHeight - 1, true);
+  dev.ClearViewport();
+  ShiftTree(root, rq.xOffset, rq.y * scale - Top(root));
+  const int top = Top(root), bottom = Bottom(root);
+  const int width = root->width;
+  if (rq.editorMode) {
+    // The ruler: the line's edges solid, every KW dots dotted, every tenth
+    // mark numbered.
+    const int left = rq.xOffset;
+    const int kw = std::max<int>(settings.KW, 1);
+    const int rulerTop = top, rulerBottom = bottom;
+    const LineSettings saved = dev.GetLineSettings();
+    for (int c = 0, x = left; x <= left + settings.PW; ++c, x += kw) {
+      const bool edge = c == 0;
+      dev.SetLineStyle(edge ? GraphicsDevice::kSolidLine : GraphicsDevice::kDottedLine, 0xFFFF, 1);
+      d.SetColour(2);
+      d.Line(x, rulerTop, x, rulerBottom);
+      if (c > 0 && c % 10 == 0) {
+        char num[4];
+        std::snprintf(num, sizeof num, "%02d", (c / 10) % 100);
+        dev.SetColour(2);
+        dev.OutTextXY(x / scale, std::max(0, rulerTop / scale - 16), num);
+      }
+    }
+    dev.SetLineStyle(GraphicsDevice::kSolidLine, 0xFFFF, 1);
+    d.Line(left + settings.PW, rulerTop, left + settings.PW, rulerBottom);
+    dev.SetLineStyle(saved.style, saved.pattern, saved.thickness);
+    d.SetColour(2);
+    dev.OutTextXY((root->x + width) / scale, top / scale, "\x81\xa5");  // "▼"
+    d.SetColour(d.DefaultColour());
+  }
+  DrawContext dc(d, output.Painter(), settings, state.errorText);
+  dc.extension = &pageDraw_;
+  dc.reduced = scale > 1;
+  dc.stretch = stretch;
+  if (settings.crtDig8) dc.UseDig8Colours();
+  DrawTree(dc, mode, 4, root);
+  FreeTree(pool, root);
+  layout.document = nullptr;
+  if (state.HasError()) {
+    ShowError(console, state.errorText);
+    return false;
+  }
+  if (rq.editorMode) {
+    const int kw = std::max<int>(settings.saved.KW, 1);
+    console.CursorTo(rq.statusColumn, 1);
+    std::string t;
+    if ((bottom - top) / scale > PageRaster::kHeight - vpTop) {
+      t = "\x1b[31;7m\x81\xab" + std::to_string(bottom - top);  // "↓"
+    } else {
+      t = width > 1752 ? "\x1b[33;7m" : "\x1b[32;7m";
+      t += "\x81\xa8";  // "→"
+      t += std::to_string(width / kw) + "+" + std::to_string(width % kw) + "/" + std::to_string(kw) +
+           "\x81\x81" + std::to_string(RoundHalfAway(double(width) / kw)) + " ";
+    }
+    console.Write(t);
+    console.ResetColour();
+  }
+  lineCache_ = std::string(rq.text);
+  lineCacheOffset_ = rq.xOffset;
+  return true;
+}
+
+std::string Formatter::MeasureLine(const DocumentLines& doc, std::string_view text, int lineNo) {
+  DocumentReader reader(doc, settings, state);
+  state.errorText.clear();
+  state.stopFlag = false;
+  state.stopRequest = false;
+  reader.ResetCatchUp();
+  reader.CatchUp(lineNo);
+  state.lineNo = lineNo;
+  layout.document = &doc;
+  std::string line(text.substr(0, kWorkLineMax));
+  std::string err;
+  std::string out;
+  Box* root = nullptr;
+  if (!PrepareLine(line, state.Prepare(&dictionary), err)) {
+    state.SetError(err);
+  } else {
+    layout.BeginLine();
+    LayoutText(layout, line, state.englishMode ? kModeEnglish : kModeMath, 4, 1, 0, root);
+  }
+  layout.document = nullptr;
+  if (state.HasError() || !root) {
+    FreeTree(pool, root);
+    state.SetErrorInLine(text);
+    ShowError(console, state.errorText);
+    return state.errorText;
+  }
+  const int kw = std::max<int>(settings.KW, 1);
+  const int width = root->width;
+  char depth[8];
+  std::snprintf(depth, sizeof depth, "%02d", layout.maxDepth % 100);
+  out = std::string("mx") + depth + "  Col : " + std::to_string(width / kw) + "+" + std::to_string(width % kw) + "/" +
+        std::to_string(kw) + "\x81\x81" + std::to_string(RoundHalfAway(double(width) / kw));
+  FreeTree(pool, root);
+  console.Write(out);
+  return out;
+}
+
+}  // namespace vm

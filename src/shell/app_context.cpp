@@ -1,0 +1,182 @@
+#include "shell/app_context.h"
+
+#include "platform/home_dir.h"
+#include "platform/host_fs.h"
+#include "util/sjis.h"
+
+namespace vm {
+namespace {
+
+// Tab expansion of a line, or false when it would not fit a line (the line
+// is then kept as it is, whole).
+bool ExpandWhole(std::string_view line, int tabLen, std::string& out) {
+  const int t = tabLen > 0 ? tabLen : 2;
+  out.clear();
+  for (char c : line) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % static_cast<size_t>(t) != 0);
+    } else {
+      out += c;
+    }
+    if (out.size() > static_cast<size_t>(kLineMax)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PollThrottle::PollKey(KeyEvent& ev) {
+  if (busy_) {
+    const int64_t now = clock_.MonotonicMs();
+    if (polled_ && now - lastMs_ < kIntervalMs) return false;
+    polled_ = true;
+    lastMs_ = now;
+  }
+  return inner_.PollKey(ev);
+}
+
+PrinterJobInfo DestinationPrinter::JobInfo(const PageSettings& s) const {
+  PrinterJobInfo job;
+  job.family = s.prn <= kPrnVP ? s.prn : kPrnVP;
+  job.paper = s.paper;
+  job.documentHostPath = documentHostPath_;
+  job.haveWidths = s.widthTablePresent;
+  job.widths = s.propWidth;
+  return job;
+}
+
+std::unique_ptr<PrinterPort> DestinationPrinter::OpenJob(const PageSettings& s) {
+  return OpenPrinterJob(dest_, JobInfo(s));
+}
+
+bool DestinationPrinter::Virtual() const {
+  return dest_.kind == PrinterDestKind::kDefault || dest_.kind == PrinterDestKind::kPdf ||
+         dest_.kind == PrinterDestKind::kPng;
+}
+
+AppContext::AppContext(AppConfig config) : config_(std::move(config)), budget_(MemoryBudget::FromEnvironment()) {
+  home_ = ProgramHomeDir(config_.home);
+}
+
+AppContext::~AppContext() = default;
+
+bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnvironment& env, std::string& error) {
+  consoleSetup_ = CreateConsole(options, env);
+  if (!consoleSetup_.backend) {
+    error = consoleSetup_.error;
+    return false;
+  }
+  clock_ = consoleSetup_.clock.get();
+  ConsoleBackend* backend = consoleSetup_.backend.get();
+  if (consoleSetup_.kind == DisplayKind::kTty) {
+    throttle_ = std::make_unique<PollThrottle>(*backend, *clock_);
+    backend = throttle_.get();
+  }
+  console_ = std::make_unique<Console>(*backend);
+  return true;
+}
+
+void AppContext::UseConsole(ConsoleBackend& backend, Clock& clock) {
+  clock_ = &clock;
+  console_ = std::make_unique<Console>(backend);
+}
+
+int AppContext::StartUp(const StartupPlan& plan) {
+  Console& con = *console_;
+  // The keyboard layer is up; nothing held from before.
+  con.ClearHeldKey();
+
+  // The graphics screen and the drawing layer.
+  patterns_ = std::make_unique<ShinonomePatterns>(ShinonomePatterns::PathsFromEnvironment(),
+                                                  [this](const std::string& warning) {
+                                                    console_->Write(hostfs::Utf8ToSjis(warning));
+                                                    console_->Write("\r\n");
+                                                  });
+  screen_ = std::make_unique<ScreenDevice>(*patterns_);
+  const int r = screen_->Start(&con);
+  if (r != 0) return r;
+
+  // Glyph files, the glyph cache and the pattern cache; the drawing scale.
+  if (plan.patternCache) screen_->Patterns().SwitchOn(budget_);
+  screen_->Draw().SetScale(2);
+  glyphFiles_ = std::make_unique<GlyphFiles>(con, screen_->Draw().LoadBuffer(), home_, std::string());
+  glyphCache_ = std::make_unique<GlyphCache>(*glyphFiles_, budget_);
+  metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
+  painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
+  formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
+
+  // The name the settings are chosen by.
+  formatter_->settingsName = plan.settingsName;
+  info_.settingsName = plan.settingsName;
+
+  // The formatter's start-up, the step the user sees.
+  con.CursorTo(36, 10);
+  con.Write("\x8b\x4e\x93\xae\x92\x86");  // "起動中"
+  formatter_->StartUp();
+  glyphFiles_->SetFontPath(formatter_->settings.fontPath);
+  glyphFiles_->BuildGlyphIndex();
+  // The width table once more, as the settings editor's start leaves it.
+  LoadWidthTable(formatter_->settings, home_, con);
+  SaveSettings(formatter_->settings);
+
+  printer_ = std::make_unique<DestinationPrinter>(config_.printer, config_.documentHostPath);
+  formatter_->printer = printer_.get();
+  formatter_->job.paperPrompt = !printer_->Virtual();
+  screen_->SetScreenshotPrefix(config_.screenshots);
+
+  // The editor's buffer.
+  buffer_ = std::make_unique<TextBuffer>(budget_, con, *clock_);
+  buffer_->AllocateSlots();
+  document_ = std::make_unique<BufferDocument>(*buffer_);
+  docFiles_ = std::make_unique<DocFiles>(*buffer_, info_, fileOps_);
+  return 0;
+}
+
+bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
+  if (buffer_->Capacity() <= 0) {
+    error = "not enough memory for the document";
+    return false;
+  }
+  if (!config_.documentExists) {
+    error = hostfs::SjisToUtf8(plan.document) + ": no such file";
+    return false;
+  }
+  info_.name = plan.document;
+  const LoadResult r = docFiles_->LoadFile(plan.document, 18);
+  if (r.status != LoadResult::Status::kLoaded) {
+    error = hostfs::SjisToUtf8(plan.document) + ": cannot be read";
+    return false;
+  }
+  docFiles_->MakeDisplayName();
+  if (plan.hasFind) {
+    const FindSpec& f = plan.find;
+    info_.tabLen = f.tabLen;
+    buffer_->cursor.line = f.line;
+    buffer_->cursor.column = f.column;
+    if (f.tabLen > 0) {
+      std::string expanded;
+      for (int i = 1; i <= buffer_->LineCount(); ++i) {
+        const std::string& line = buffer_->Line(i);
+        if (line.find('\t') == std::string::npos) continue;
+        if (ExpandWhole(line, f.tabLen, expanded)) buffer_->SetLine(i, expanded);
+      }
+    }
+  }
+  return true;
+}
+
+PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
+  formatter_->job.automatic = true;
+  PrintCommand cmd{*formatter_, image_, throttle_.get()};
+  const TextMarks& m = buffer_->marks;
+  return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());
+}
+
+void AppContext::Finish() {
+  if (finished_ || !console_) return;
+  finished_ = true;
+  console_->Backend().Finish();
+}
+
+}  // namespace vm

@@ -1,0 +1,153 @@
+// Everything one run of velmora holds, built in the program's start-up
+// order: the console, the memory budget, the graphics screen and drawing
+// layer, the character patterns, the glyph files and cache, the settings
+// and the formatter, the printer destination, and the document buffer.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/doc_files.h"
+#include "editor/text_buffer.h"
+#include "fonts/glyph_cache.h"
+#include "fonts/glyph_files.h"
+#include "format/document_lines.h"
+#include "format/layout_metrics.h"
+#include "format/layout_render.h"
+#include "format/print_job.h"
+#include "format/screen_device.h"
+#include "platform/char_patterns.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/console_options.h"
+#include "platform/memory_budget.h"
+#include "printer/printer_destination.h"
+#include "shell/print_command.h"
+#include "shell/startup.h"
+
+namespace vm {
+
+// The editor's text buffer as the formatter reads it.
+class BufferDocument : public DocumentLines {
+ public:
+  explicit BufferDocument(const TextBuffer& buffer) : buffer_(buffer) {}
+  int LineCount() const override { return buffer_.LineCount(); }
+  std::string_view Line(int n) const override {
+    if (n < 1 || n > buffer_.LineCount()) return {};
+    return buffer_.Line(n);
+  }
+
+ private:
+  const TextBuffer& buffer_;
+};
+
+// Key polls of a busy formatter reach the terminal at most every few
+// milliseconds: the terminal's poll waits a little when no key is there,
+// which between every two lines of a long document would add up to
+// seconds. Waiting for a key is never held back.
+class PollThrottle : public ConsoleBackend, public BusyHint {
+ public:
+  static constexpr int64_t kIntervalMs = 40;
+
+  PollThrottle(ConsoleBackend& inner, Clock& clock) : inner_(inner), clock_(clock) {}
+  void Write(std::string_view bytes) override { inner_.Write(bytes); }
+  bool PollKey(KeyEvent& ev) override;
+  KeyEvent WaitKey() override { return inner_.WaitKey(); }
+  void Repaint(const TextScreen& screen) override { inner_.Repaint(screen); }
+  void Finish() override { inner_.Finish(); }
+  void SetBusy(bool busy) override { busy_ = busy; }
+
+ private:
+  ConsoleBackend& inner_;
+  Clock& clock_;
+  bool busy_ = false;
+  bool polled_ = false;
+  int64_t lastMs_ = 0;
+};
+
+// Printer bytes of a job to the destination the user chose.
+class DestinationPrinter : public PrinterOutput {
+ public:
+  DestinationPrinter(PrinterDestination dest, std::string documentHostPath)
+      : dest_(std::move(dest)), documentHostPath_(std::move(documentHostPath)) {}
+  std::unique_ptr<PrinterPort> OpenJob(const PageSettings& settings) override;
+  PrinterJobInfo JobInfo(const PageSettings& settings) const;
+  const PrinterDestination& Destination() const { return dest_; }
+  // The virtual printer has no paper to change.
+  bool Virtual() const;
+
+ private:
+  PrinterDestination dest_;
+  std::string documentHostPath_;
+};
+
+struct AppConfig {
+  std::string home;              // --home; empty: the program's home directory
+  PrinterDestination printer;    // --printer / VELMORA_PRINTER
+  std::string screenshots;       // --screenshots=PREFIX
+  std::string documentHostPath;  // the document as a host path (PDF beside it)
+  bool documentExists = true;
+};
+
+class AppContext {
+ public:
+  explicit AppContext(AppConfig config);
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  // The console: a backend made from the options and environment (false
+  // with a message), or one the caller owns (tests).
+  bool OpenConsole(const ConsoleOptions& options, const ConsoleEnvironment& env, std::string& error);
+  void UseConsole(ConsoleBackend& backend, Clock& clock);
+
+  // Start-up steps 2 to 12 for the plan; 0, or the exit code of a graphics
+  // start that failed.
+  int StartUp(const StartupPlan& plan);
+
+  // Loads the plan's document into the buffer and applies its find
+  // specification. False (with a message) when it could not be read.
+  bool LoadDocument(const StartupPlan& plan, std::string& error);
+
+  // "/A": prints the loaded document with the plan's key, the whole
+  // document being the block.
+  PrintJobResult PrintAndQuit(const StartupPlan& plan);
+
+  // The normal end: the console backend's last screen, the terminal put back.
+  void Finish();
+
+  Console& Con() { return *console_; }
+  Formatter& Format() { return *formatter_; }
+  ScreenDevice& Screen() { return *screen_; }
+  TextBuffer& Buffer() { return *buffer_; }
+  DocumentInfo& Info() { return info_; }
+  const std::string& Home() const { return home_; }
+  DestinationPrinter& Printer() { return *printer_; }
+  ImageDisplay& Image() { return image_; }
+
+ private:
+  AppConfig config_;
+  ConsoleSetup consoleSetup_;
+  std::unique_ptr<PollThrottle> throttle_;
+  std::unique_ptr<Console> console_;
+  Clock* clock_ = nullptr;
+  MemoryBudget budget_;
+  std::string home_;
+  std::unique_ptr<ShinonomePatterns> patterns_;
+  std::unique_ptr<ScreenDevice> screen_;
+  std::unique_ptr<GlyphFiles> glyphFiles_;
+  std::unique_ptr<GlyphCache> glyphCache_;
+  std::unique_ptr<GlyphCacheMetrics> metrics_;
+  std::unique_ptr<CachePainter> painter_;
+  std::unique_ptr<Formatter> formatter_;
+  std::unique_ptr<DestinationPrinter> printer_;
+  std::unique_ptr<TextBuffer> buffer_;
+  std::unique_ptr<BufferDocument> document_;
+  DocumentInfo info_;
+  PosixDocFileOps fileOps_;
+  std::unique_ptr<DocFiles> docFiles_;
+  ImageDisplay image_;
+  bool finished_ = false;
+};
+
+}  // namespace vm
