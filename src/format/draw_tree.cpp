@@ -6,6 +6,7 @@
 #include "format/brackets_layout.h"
 #include "format/layout_context.h"
 #include "format/layout_metrics.h"
+#include "format/macros_draw.h"
 #include "graphics/drawing.h"
 #include "util/sjis.h"
 
@@ -235,17 +236,10 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
         if (name == "rbox2") {
           // A light fill keeps the framed text readable on the screen and paper.
           d.SetFillStyle(11, d.CurrentColour());
-          std::vector<DevicePoint> pts;
+          // The box less its corners, without an outline of its own.
           const int sc = d.Scale();
-          pts.push_back({(x1 + r) / sc, y1 / sc});
-          pts.push_back({(x2 - r) / sc, y1 / sc});
-          pts.push_back({x2 / sc, (y1 + r) / sc});
-          pts.push_back({x2 / sc, (y2 - r) / sc});
-          pts.push_back({(x2 - r) / sc, y2 / sc});
-          pts.push_back({(x1 + r) / sc, y2 / sc});
-          pts.push_back({x1 / sc, (y2 - r) / sc});
-          pts.push_back({x1 / sc, (y1 + r) / sc});
-          d.FillPolygon(pts);
+          d.Device().Bar((x1 + r) / sc, y1 / sc, (x2 - r) / sc, y2 / sc);
+          d.Device().Bar(x1 / sc, (y1 + r) / sc, x2 / sc, (y2 - r) / sc);
         }
         d.RoundedBox(x1, y1, x2, y2, r, false);
       } else {
@@ -302,13 +296,7 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
     case kBoxLeader:
     case kBoxFigure:
     case kBoxPrnCtrl:
-      if (dc.extension && dc.extension->DrawBox(dc, mode, s, *b)) break;
-      if (b->kind == kBoxLeader) {
-        DrawTree(dc, mode, s, b->A);
-        DrawTree(dc, mode, s, b->C);
-      } else if (b->kind == kBoxDiag || b->kind == kBoxContents) {
-        DrawTree(dc, mode, s, b->B);
-      }
+      DrawMacroBox(dc, mode, s, *b);
       break;
     default: break;
   }

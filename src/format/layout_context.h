@@ -21,6 +21,7 @@ namespace vm {
 
 class FunctionList;
 class LayoutContext;
+class MarkCollector;
 struct GroupState;
 
 // Layout modes.
@@ -43,8 +44,8 @@ class GlyphMetrics {
   virtual bool NamedGlyph(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) = 0;
 };
 
-// The drawing/device macros ("line", "arc", ...) and the calculation macros
-// ("calc", "@ROUND", ...) are laid out by later modules through this hook.
+// The calculation macros ("calc", "@ROUND", ...) are laid out by a later
+// module through this hook.
 // Until one handles a name, such a call is laid out as an ordinary call.
 class MacroExtension {
  public:
@@ -104,6 +105,8 @@ class LayoutContext {
   DictionaryHook* dictionary = nullptr;
   MacroExtension* extension = nullptr;
   FormulaEvaluator* evaluator = nullptr;
+  // Where "contents" and "index" marks go (null: nowhere).
+  MarkCollector* marks = nullptr;
 
   // An expression is being calculated (the CalcOn state): "*" leaves no
   // sign, nothing is measured, "@" names may be user functions.

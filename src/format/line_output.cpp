@@ -413,7 +413,8 @@ void LineOutput::OutputLine(std::string_view text, const RowInfo& row) {
 void LineOutput::OutputPageLine(std::string_view text) { OutputLineImpl(text, false, false, false); }
 
 void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch) {
-  if (st_.stopFlag) return;
+  // Nothing more is laid out once the job is ending.
+  if (st_.stopFlag || st_.HasError()) return;
   // Measure first: the page may have to break before the line.
   Box* tree = FormatLine(text, 0, false, stretch, ruleRow);
   if (st_.HasError()) {
@@ -430,7 +431,9 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   } else if (composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) {
     composer_->NextScreen();
   }
-  if (st_.stopFlag) {
+  // The break may have ended the job ("User Stop" at a pause or at the
+  // paper prompt, a head that failed).
+  if (st_.stopFlag || st_.HasError()) {
     FreeTree(ctx_.pool, tree);
     return;
   }
@@ -483,11 +486,11 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
 }
 
 void LineOutput::OutputRuleRow(bool printBand) {
-  if (st_.stopFlag) return;
+  if (st_.stopFlag || st_.HasError()) return;
   // A rule block at the very start begins the first page before its rule.
   if (st_.page.vpos == PageState::kNoPage && composer_) composer_->NewPage();
   if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
-  if (st_.stopFlag) return;
+  if (st_.stopFlag || st_.HasError()) return;
   const int y = st_.page.screenRow;
   const int reach = Reach(nullptr, true);
   DrawHorizontalRules(y, reach);

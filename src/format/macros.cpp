@@ -8,6 +8,7 @@
 #include "format/eval_int.h"
 #include "format/layout_metrics.h"
 #include "format/layout_text.h"
+#include "format/macros_draw.h"
 #include "format/matrix.h"
 #include "format/user_functions.h"
 #include "util/brackets.h"
@@ -339,6 +340,8 @@ void BuiltIn(LayoutContext& ctx, GroupState& g, MacroId id) {
     case MacroId::kPxy: Place(ctx, g, true); break;
     case MacroId::kPut: Place(ctx, g, false); break;
     case MacroId::kDrawing:
+      if (!LayoutDrawingMacro(ctx, g)) LayoutOrdinaryCall(ctx, g);
+      break;
     case MacroId::kCalculation:
       if (!ctx.extension || !ctx.extension->LayoutMacro(ctx, g)) LayoutOrdinaryCall(ctx, g);
       break;

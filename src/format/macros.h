@@ -35,8 +35,8 @@ enum class MacroId {
   kNone,
   kEnglish, kRefEW, kNoRefEW, kUpright, kBra, kMat, kSqrt, kSum, kInt, kPar, kHi, kAdj,
   kBai, kBai4, kB32, kB16, kRotft, kBox, kAns, kSpc, kRight, kCenter, kGx, kWid, kPxy, kPut,
-  // Drawing and device macros, and calculation macros: laid out through the
-  // MacroExtension hook, else as ordinary calls.
+  // Drawing and device macros (macros_draw.h), and calculation macros: the
+  // latter through the MacroExtension hook, else as ordinary calls.
   kDrawing, kCalculation,
 };
 

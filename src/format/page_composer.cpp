@@ -83,10 +83,12 @@ int PageComposer::MarginFor(int pageCounter) const {
 }
 
 void PageComposer::ShowPageNumber() {
+  const int column = console_.Screen().CursorColumn(), row = console_.Screen().CursorRow();
   console_.CursorTo(1, 1);
   console_.Write("P.");
   console_.Write(std::to_string(st_.page.PageNumber(s_)));
   console_.EraseEol();
+  console_.CursorTo(column, row);
 }
 
 void PageComposer::PaperPrompt() {

@@ -251,6 +251,7 @@ void PrintJobRun::Run() {
       if (st.HasError()) break;
     }
     result.pages = st.page.pageCounter;
+    result.printed = job.printing;
     if (f.screen.Dirty()) f.screen.Screenshot();
   } else if (st.HasError()) {
     ShowError(con, st.errorText);

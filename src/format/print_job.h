@@ -116,6 +116,7 @@ struct PrintJobRequest {
 
 struct PrintJobResult {
   bool formatted = false;  // the document was formatted at least once
+  bool printed = false;    // the job printed (its output went to the printer)
   bool ok = true;          // no error text, and the settings were found
   std::string error;       // the error text the job ended with
   std::string detail;      // a longer reason (a printer that failed)

@@ -78,7 +78,7 @@ struct CalcState {
   static constexpr size_t kMaxCellNesting = 1000;
   // Cell evaluations one formula may cause (a fan of references that the
   // cache cannot hold would otherwise take exponential time).
-  static constexpr int64_t kWorkLimit = 300000;
+  static constexpr int64_t kWorkLimit = 100000;
 
   bool calcError = false;  // set with the error text by a failed step
   bool blank = false;      // the last cell read was empty, or its table was not found
@@ -93,6 +93,10 @@ struct CalcState {
   int evalDepth = 0;            // evaluations open
   int64_t work = 0;             // cell evaluations of this run
   bool abort = false;           // circular, too deep or too much: the run fails
+  // The formatter's stop flag when the run began: a layout failure inside a
+  // cell raises the flag with its message, and clearing the message lowers
+  // it again.
+  bool runStop = false;
 
   // CalcOn off is the layout context's; ResetCalc clears the rest.
   void Reset();
@@ -123,9 +127,10 @@ class Calc {
   struct FailState {
     bool flag = false;
     bool blank = false;
+    bool stop = false;
     std::string text;
   };
-  FailState SaveFailure() const { return {st.calcError, st.blank, ctx.state.errorText}; }
+  FailState SaveFailure() const { return {st.calcError, st.blank, ctx.state.stopFlag, ctx.state.errorText}; }
   void RestoreFailure(const FailState& s);
   // After an inner step that began cleared: its own failure stands (and
   // keeps an outer one flagged); without one, the outer failure comes back.

@@ -49,6 +49,7 @@ void Calc::BeginRun() {
   st.active.clear();
   st.work = 0;
   st.abort = false;
+  st.runStop = ctx.state.stopFlag;
 }
 
 double Calc::FinishRun(double v, double dflt) {
@@ -320,6 +321,7 @@ double Calc::Product(const Box* b) {
     if (b->C && !HasDots(b->C)) return EvalTree(b->C);
     return 0;
   };
+  const bool before = st.calcError;
   if (!b->A) return argument();
   std::string_view nameText = b->A->Text();
   if (!nameText.empty() && nameText[0] == '@') nameText.remove_prefix(1);
@@ -337,7 +339,6 @@ double Calc::Product(const Box* b) {
   }
   const double arg = argument();
   if (kind == FunctionKind::kUnary) return Unary(id, arg);
-  const bool before = st.calcError;
   const double r = EvalTree(b->A) * arg;
   if (st.calcError && !before) ctx.state.SetError(calc_msg::kBadInput);
   return r;

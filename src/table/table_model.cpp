@@ -53,6 +53,7 @@ void CalcState::Reset() {
   evalDepth = 0;
   work = 0;
   abort = false;
+  runStop = false;
 }
 
 void Calc::Fail(std::string_view message) {
@@ -61,14 +62,14 @@ void Calc::Fail(std::string_view message) {
 }
 
 void Calc::ClearCalcErrors() {
-  st.calcError = false;
-  ctx.state.errorText.clear();
+  ClearErrors();
   st.blank = false;
 }
 
 void Calc::ClearErrors() {
   st.calcError = false;
   ctx.state.errorText.clear();
+  ctx.state.stopFlag = st.runStop;
 }
 
 void Calc::ResetCalc() {
@@ -79,6 +80,7 @@ void Calc::ResetCalc() {
 void Calc::RestoreFailure(const FailState& s) {
   st.calcError = s.flag;
   st.blank = s.blank;
+  ctx.state.stopFlag = s.stop;
   ctx.state.errorText = s.text;
 }
 
@@ -90,6 +92,7 @@ void Calc::MergeFailure(const FailState& outer) {
   if (outer.flag || !outer.text.empty()) {
     st.calcError = outer.flag;
     ctx.state.errorText = outer.text;
+    ctx.state.stopFlag = outer.stop;
   }
 }
 
@@ -243,8 +246,8 @@ bool Calc::ParseRef(std::string_view text, CellRect& rect) {
 std::string Calc::RefCell(std::string_view text, int& col, int& line) {
   col = line = 0;
   CellRect r;
-  ParseRef(text, r);
-  if (st.blank || r.col1 > r.col2) return std::string();
+  // A reference that failed reads no cell.
+  if (!ParseRef(text, r) || st.blank || r.col1 > r.col2) return std::string();
   col = r.col1;
   line = r.line1;
   return CellText(r.col1, r.line1);

@@ -154,7 +154,7 @@ TEST(LayoutDraw, RulesRadicalsAndBuiltBracketsOnTheRaster) {
   const RasterCase cases[] = {
       {"a/b", "draw_fraction.txt"},     {"sqrt(x)", "draw_sqrt.txt"},    {"(a/b)", "draw_paren_built.txt"},
       {"[a/b]", "draw_square_built.txt"}, {"bra(44,a/b)", "draw_bars_built.txt"}, {"box(x)", "draw_box.txt"},
-      {"int(0,1,x)", "draw_integral.txt"},
+      {"int(0,1,x)", "draw_integral.txt"},       {"rbox2(x)", "draw_rbox2.txt"},
   };
   for (const RasterCase& rc : cases) {
     Session s;

@@ -1,0 +1,62 @@
+// Contents and index collection. While a print job runs with the option "C"
+// or "I", every "contents" and "index" mark of a collected line is appended
+// to a text file in the current directory: "Contents.src" or "Index.src".
+// Both are documents again: the contents file starts with the definition
+// of the user function cnt and calls it once per entry; the index file
+// holds one entry a line for idxsort, which sorts it into "Index1.src".
+//
+// Each entry opens and closes its file, so both files grow across jobs and
+// runs; deleting them starts a new collection. A file that can be neither
+// opened nor created is skipped; the job goes on.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "format/macros_draw.h"
+#include "format/print_job_state.h"
+
+namespace vm {
+
+constexpr char kContentsFileName[] = "Contents.src";
+constexpr char kIndexFileName[] = "Index.src";
+// The first line of a new contents file.
+constexpr char kContentsDefinition[] = "!cnt(%1,%2)=linec(,11,%1  , %2)";
+
+constexpr size_t kCollectFileMax = 64;     // file names
+constexpr size_t kContentsTextMax = 128;   // a contents entry's text
+constexpr size_t kIndexFieldMax = 64;      // an index term, a reading
+
+// The line of a contents entry, without its line end: "cnt(" text ","
+// page ")". The text is written as it is (a "," or ")" in it is split again
+// only when the contents file is printed).
+std::string ContentsLine(std::string_view text, int page);
+// The line of an index entry: term "," reading "," page "," line; an empty
+// reading is the term.
+std::string IndexLine(std::string_view term, std::string_view reading, int page, int line);
+
+// Appends the entry to the contents file (created with the definition line
+// when it does not exist). Returns the error code of the last file
+// operation: 0 when the entry was written.
+int AddContents(std::string_view fileName, std::string_view text, int page);
+// Appends the entry to the index file (created without a header); an empty
+// term writes nothing. Failures are ignored.
+void AddIndex(std::string_view fileName, std::string_view term, std::string_view reading, int page, int line);
+
+// The collector of a print job: collects the marks of the lines the job
+// publishes for collection (JobState::collectThisLine) with the page and
+// line number published there.
+class Collection : public MarkCollector {
+ public:
+  explicit Collection(const JobState& job) : job_(job) {}
+
+  std::string contentsFile = kContentsFileName;
+  std::string indexFile = kIndexFileName;
+
+  void Contents(std::string_view text) override;
+  void Index(std::string_view term, std::string_view reading) override;
+
+ private:
+  const JobState& job_;
+};
+
+}  // namespace vm

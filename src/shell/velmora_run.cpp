@@ -1,0 +1,201 @@
+#include "shell/velmora_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "config/settings.h"
+#include "fonts/glyph_sheet.h"
+#include "format/layout_tools.h"
+#include "platform/console_options.h"
+#include "platform/home_dir.h"
+#include "platform/host_fs.h"
+#include "platform/locale_out.h"
+#include "printer/printer_destination.h"
+#include "shell/app_context.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
+
+namespace vm {
+
+const char kVelmoraUsage[] =
+    "Usage: velmora [OPTION]... [DOCUMENT[/OPTIONS] [FIND[/TnLnCn]]]\n"
+    "Velmora, a word processor for scientific documents, formulas and Japanese text.\n"
+    "\n"
+    "  DOCUMENT        the document to edit (\".SRC\" is added when the name has no \".\");\n"
+    "                  a host path such as docs/paper.src or ~/paper.src\n"
+    "  DOCUMENT/AP     print the document (the last letter is the print key) and quit:\n"
+    "                  /AP printer, /AA printer with answers, /AV preview on the screen,\n"
+    "                  /AN or /AD the screen with the printer's metrics, /AO ask for options\n"
+    "  DOCUMENT/G      open the figure editor on the document and quit\n"
+    "  /C              keep glyph patterns in the pattern cache\n"
+    "  FIND/TnLnCn     text to find, with tab length n, start line n, start column n\n"
+    "\n"
+    "      --printer=DEST      where printed pages go: pdf:FILE (default: the document's\n"
+    "                          name with .pdf), png:PREFIX, a file or printer device,\n"
+    "                          or |COMMAND (also $VELMORA_PRINTER)\n"
+    "      --screenshots=PREFIX  save the screen as PREFIX-001.png ... at every pause\n"
+    "      --display=tty|headless, --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
+    "                          the console (headless runs read keys from a script)\n"
+    "      --layout=TEXT [--english]          print the box tree of one line\n"
+    "      --render=TEXT --out=FILE.png [--scale=1|2|4] [--english]\n"
+    "                          draw one line into a PNG\n"
+    "      --glyph-sheet=FILE.png [--magnify=N]  a picture of every formula glyph\n"
+    "      --home=DIR  read the data files from DIR (default: $VELMORA_HOME, else the\n"
+    "                  installed data directory, else the build tree's data directory)\n"
+    "      --help      show this help and exit\n"
+    "      --version   show the version and exit\n";
+
+namespace {
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", message.c_str());
+  return 2;
+}
+
+bool IsDirectoryName(std::string_view sjis) {
+  struct stat st;
+  const std::string host = hostfs::ToHostPath(sjis);
+  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RunGlyphSheet(const std::string& png, const std::string& magnify, const std::string& optionHome) {
+  std::string home = ProgramHomeDir(optionHome);
+  PageSettings s;
+  ApplySettingsDefaults(s);
+  std::string bytes;
+  if (hostfs::ReadHostFile(hostfs::ResolveIn(home, "VQOPT.VM8"), bytes)) ReadSettingsText(s, bytes);
+  GlyphSheetOptions o;
+  if (!magnify.empty()) o.magnify = std::atoi(magnify.c_str());
+  if (o.magnify < 1 || o.magnify > 8) return UsageError("--magnify must be 1 to 8");
+  ShinonomePatterns patterns;
+  std::string error;
+  if (!WriteGlyphSheet(home, s.fontPath, patterns, png, error, o)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+std::string Utf8(const std::string& sjis) { return hostfs::SjisToUtf8(sjis); }
+
+}  // namespace
+
+int RunVelmora(const std::vector<std::string>& argsIn) {
+  std::vector<std::string> args = argsIn;
+  ConsoleOptions consoleOptions;
+  std::string error;
+  if (!TakeConsoleOptions(args, consoleOptions, error)) return UsageError(error);
+  const std::string printerText = TakePrinterOption(args, std::getenv(kPrinterEnv));
+
+  const LocaleEncoding enc = LocaleEncoding::FromEnvironment();
+  const char* userHome = std::getenv("HOME");
+  VelmoraCommandLine cl;
+  if (!ReadVelmoraCommandLine(args, userHome != nullptr ? userHome : "", enc, cl, error)) return UsageError(error);
+  if (cl.options.help) {
+    std::fputs(kVelmoraUsage, stdout);
+    return 0;
+  }
+  if (cl.options.version) {
+    std::printf("velmora %s\n", VELMORA_VERSION);
+    return 0;
+  }
+
+  std::string screenshots, layoutText, renderText, out, scale, sheet, magnify;
+  const bool haveShots = TakeOption(cl.options, "screenshots", &screenshots);
+  const bool layout = TakeOption(cl.options, "layout", &layoutText);
+  const bool render = TakeOption(cl.options, "render", &renderText);
+  const bool english = TakeOption(cl.options, "english");
+  const bool haveOut = TakeOption(cl.options, "out", &out);
+  const bool haveScale = TakeOption(cl.options, "scale", &scale);
+  const bool glyphSheet = TakeOption(cl.options, "glyph-sheet", &sheet);
+  const bool haveMagnify = TakeOption(cl.options, "magnify", &magnify);
+  const std::string unknown = UnclaimedOptionError(cl.options, "velmora");
+  if (!unknown.empty()) {
+    std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", unknown.c_str());
+    return 2;
+  }
+  if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");
+
+  // The tools of the command line.
+  if (layout || render) {
+    LayoutToolOptions o;
+    o.text = layout ? layoutText : renderText;
+    o.english = english;
+    o.out = out;
+    o.home = cl.options.home.empty() ? std::string() : ProgramHomeDir(cl.options.home);
+    if (haveScale) o.scale = std::atoi(scale.c_str());
+    return layout ? RunLayoutTool(o, std::cout, std::cerr) : RunRenderTool(o, std::cout, std::cerr);
+  }
+  if (glyphSheet) {
+    if (sheet.empty()) return UsageError("--glyph-sheet needs a FILE.png");
+    return RunGlyphSheet(sheet, magnify, cl.options.home);
+  }
+  if (english || haveOut || haveScale || haveMagnify) return UsageError("that option belongs to a tool");
+
+  PrinterDestination dest;
+  if (!ParsePrinterDestination(printerText, dest, error)) return UsageError(error);
+
+  const StartupPlan plan = PlanStartup(cl.systemArgs, IsDirectoryName);
+  switch (plan.mode) {
+    case StartupPlan::Mode::kMenu:
+    case StartupPlan::Mode::kEdit:
+      std::printf(
+          "velmora: the editor is not available yet; print a document with 'velmora DOCUMENT/AP' "
+          "(see 'velmora --help').\n");
+      return 0;
+    case StartupPlan::Mode::kFigure:
+      std::printf("velmora: the figure editor is not available yet.\n");
+      return 0;
+    case StartupPlan::Mode::kPrint:
+      break;
+  }
+  if (plan.PrintKey() == 0) return UsageError("'/A' needs a print key, for example DOCUMENT/AP");
+
+  AppConfig config;
+  config.home = cl.options.home;
+  config.printer = dest;
+  config.screenshots = screenshots;
+  config.documentHostPath = cl.document.hostFile;
+  config.documentExists = cl.document.exists;
+  if (!config.documentExists) {
+    std::fprintf(stderr, "velmora: %s: no such file\n", cl.document.hostFile.c_str());
+    return 1;
+  }
+
+  AppContext app(config);
+  if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+  const int started = app.StartUp(plan);
+  if (started != 0) {
+    app.Finish();
+    return started;
+  }
+  if (!app.LoadDocument(plan, error)) {
+    app.Finish();
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 1;
+  }
+  const PrintJobResult result = app.PrintAndQuit(plan);
+  const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
+  app.Finish();
+
+  if (!result.ok) {
+    std::string message = result.error.empty() ? std::string("the settings file was not found") : Utf8(result.error);
+    if (!result.detail.empty()) message += " (" + result.detail + ")";
+    std::fprintf(stderr, "velmora: the print job failed: %s\n", message.c_str());
+    return 1;
+  }
+  if (result.formatted) {
+    if (result.printed) {
+      std::fprintf(stderr, "velmora: %d page%s printed to %s\n", result.pages, result.pages == 1 ? "" : "s",
+                   DescribeDestination(dest, info).c_str());
+    } else {
+      std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
+    }
+  }
+  return 0;
+}
+
+}  // namespace vm

@@ -1,0 +1,22 @@
+// One run of the velmora program, from its arguments to its exit status:
+// the host options, the tools, and the start-up for a document.
+//
+//   velmora [OPTION]... DOCUMENT/AP   prints DOCUMENT and ends (exit status 0
+//                                     only when the job ended without an error)
+//   velmora --layout=TEXT / --render=TEXT --out=FILE.png / --glyph-sheet=FILE.png
+//
+// Without "/A" the editor would open; it is not there yet, which the
+// program says in one line.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// The help text of --help.
+extern const char kVelmoraUsage[];
+
+// args: the program's arguments without its name.
+int RunVelmora(const std::vector<std::string>& args);
+
+}  // namespace vm
