@@ -7,6 +7,7 @@
 #include "format/layout_context.h"
 #include "format/layout_text.h"
 #include "format/prepare_line.h"
+#include "format/print_job.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
 #include "platform/host_fs.h"
@@ -278,6 +279,7 @@ FigureRequest FigureRequestOf(const Box& b, int lineNo, int scale) {
 
 bool FigureDrawExtension::DrawBox(DrawContext& dc, int /*mode*/, int /*size*/, const Box& b) {
   if (b.kind != kBoxFigure) return false;
+  includer_.places.figDir = dc.settings.figPath;
   const FigureRequest rq = FigureRequestOf(b, state_.lineNo, dc.drawing.Scale());
   FigureLabelPainter* saved = includer_.labels;
   std::unique_ptr<LayoutLabelPainter> labels;
@@ -302,6 +304,15 @@ bool FigureDrawExtension::DrawBox(DrawContext& dc, int /*mode*/, int /*size*/, c
   }
   includer_.labels = saved;
   return true;
+}
+
+// ---- Set-up ----
+
+FigureSupport::FigureSupport(Formatter& formatter, Clock& clock)
+    : includer_(formatter.screen.Draw(), formatter.pool.Budget(), picture_, random_),
+      draw_(includer_, formatter.state, &formatter.layout) {
+  random_.SeedFromClock(clock);
+  formatter.SetDrawExtension(&draw_);
 }
 
 }  // namespace vm

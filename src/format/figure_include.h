@@ -23,7 +23,9 @@
 
 namespace vm {
 
+class Clock;
 class Drawing;
+class Formatter;
 class LayoutContext;
 class MemoryBudget;
 struct FormatterState;
@@ -202,5 +204,28 @@ class FigureDrawExtension : public DrawExtension {
 
 // The request of a "figure" box at the preview scale.
 FigureRequest FigureRequestOf(const Box& b, int lineNo, int scale);
+
+// Figures for a formatter, as the program sets them up once: the picture
+// settings (reset at start), the random thresholds (seeded from the clock),
+// the inclusion on the formatter's screen and memory budget, and its draw
+// hook installed in the formatter. The figure directory comes from the
+// settings of each job ("Fig"); the document directory is the one of the
+// document named on the command line.
+class FigureSupport {
+ public:
+  FigureSupport(Formatter& formatter, Clock& clock);
+  FigureSupport(const FigureSupport&) = delete;
+  FigureSupport& operator=(const FigureSupport&) = delete;
+
+  void SetDocumentDir(std::string dir) { includer_.places.documentDir = std::move(dir); }
+  FigureIncluder& Includer() { return includer_; }
+  PictureRandom& Random() { return random_; }
+
+ private:
+  PictureSettings picture_;
+  PictureRandom random_;
+  FigureIncluder includer_;
+  FigureDrawExtension draw_;
+};
 
 }  // namespace vm

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/layout_text.h"
+#include "format/line_kind.h"
 #include "format/line_scale.h"
 #include "format/page_composer.h"
 #include "format/prepare_line.h"
@@ -81,6 +82,23 @@ void LineOutput::NewPage() {
   if (composer_) composer_->NewPage();
 }
 
+void LineOutput::ShowProgress() {
+  // A page that a break left waiting begins before the first line that
+  // puts something on it, so that the line sees the page's position.
+  if (!composer_ || !composer_->Pending()) return;
+  const std::string& line = st_.current;
+  bool outputs = false;
+  switch (ClassifyLine(line)) {
+    case LineKind::kText:
+    case LineKind::kBlank: outputs = true; break;
+    case LineKind::kEmpty: outputs = st_.ruleMode; break;
+    case LineKind::kCommand:
+      outputs = IsCommandLine("!Feed", line) || IsCommandLine("!Kei", line) || IsCommandLine("!KeiEnd", line);
+      break;
+  }
+  if (outputs) composer_->EnsurePage();
+}
+
 void LineOutput::StopDialogue() { vm::StopDialogue(console_, screen_.Device(), st_); }
 
 bool LineOutput::PrintingPage() const {
@@ -95,6 +113,7 @@ void LineOutput::PaperFeed(int dots, bool advanceScreen) {
 
 void LineOutput::FeedPaper(int dots) {
   if (st_.stopFlag) return;
+  if (composer_ && st_.page.vpos != PageState::kNoPage) composer_->EnsurePage();
   PaperFeed(dots);
 }
 
@@ -425,12 +444,18 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (!tree) return;
   int h = Bottom(tree) - Top(tree);
   bool broke = false;
-  if (!st_.page.breakInProgress && composer_ && composer_->PageFull(h)) {
-    composer_->NewPage();
-    broke = true;
-  } else if (composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) {
-    composer_->NextScreen();
+  if (!st_.page.breakInProgress && composer_) {
+    if (composer_->Pending()) {
+      composer_->EnsurePage();
+      broke = true;
+    }
+    if (composer_->PageFull(h)) {
+      composer_->NewPage();
+      composer_->EnsurePage();
+      broke = true;
+    }
   }
+  if (!broke && composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) composer_->NextScreen();
   // The break may have ended the job ("User Stop" at a pause or at the
   // paper prompt, a head that failed).
   if (st_.stopFlag || st_.HasError()) {
@@ -488,7 +513,10 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
 void LineOutput::OutputRuleRow(bool printBand) {
   if (st_.stopFlag || st_.HasError()) return;
   // A rule block at the very start begins the first page before its rule.
-  if (st_.page.vpos == PageState::kNoPage && composer_) composer_->NewPage();
+  if (composer_) {
+    if (st_.page.vpos == PageState::kNoPage) composer_->NewPage();
+    composer_->EnsurePage();
+  }
   if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
   if (st_.stopFlag || st_.HasError()) return;
   const int y = st_.page.screenRow;

@@ -60,6 +60,7 @@ class LineOutput : public LineSink {
   void PrinterProportional() override;
   void OutputLine(std::string_view text, const RowInfo& row) override;
   void OutputRuleRow(bool printBand) override;
+  void ShowProgress() override;
   void NewPage() override;
   void FeedPaper(int dots) override;
   void StopDialogue() override;

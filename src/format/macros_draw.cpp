@@ -280,7 +280,9 @@ void DrawDiag(DrawContext& dc, int mode, int size, const Box& b) {
   if (kind >= 1 && kind <= 3) {
     d.Device().SetLineStyle(GraphicsDevice::kSolidLine, 0xFFFF,
                             thick ? GraphicsDevice::kThickWidth : GraphicsDevice::kNormWidth);
-    const int x1 = b.x, y1 = b.y, x2 = b.x + b.width, y2 = b.y + b.height;
+    // Corner to corner of the box: its left and right edge, its first and
+    // last row.
+    const int x1 = b.x, y1 = b.y, x2 = b.x + b.width, y2 = b.y + std::max(b.height - 1, 0);
     if (kind & 1) d.Line(x1, y1, x2, y2);
     if (kind & 2) d.Line(x1, y2, x2, y1);
     d.Device().SetLineStyle(GraphicsDevice::kSolidLine, 0xFFFF, GraphicsDevice::kNormWidth);

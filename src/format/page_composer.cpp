@@ -28,6 +28,7 @@ void PageComposer::BeginPass() {
   leftTitle_.clear();
   rightTitle_.clear();
   pageSent_ = false;
+  pending_ = false;
 }
 
 bool PageComposer::PageFull(int h) const {
@@ -113,6 +114,15 @@ void PageComposer::NewPage() {
   page.vpos = s_.US;
   ++page.pageCounter;
   ShowPageNumber();
+  page.breakInProgress = false;
+  pending_ = true;
+}
+
+void PageComposer::EnsurePage() {
+  if (!pending_) return;
+  pending_ = false;
+  PageState& page = st_.page;
+  page.breakInProgress = true;
 
   PrinterPort* port = out_.Port();
   if (job_.printing && port != nullptr) {

@@ -34,8 +34,14 @@ class PageComposer {
 
   // The line count exceeds PL, or the vertical position + h exceeds PH.
   bool PageFull(int h) const;
-  // The page break.
+  // The page break: the foot of the page that ends, and the page counter.
+  // The new page itself (form feed, margin, paper prompt, screen, head)
+  // begins with the first output on it (EnsurePage), so that a document
+  // ending in "!PageNew" gets its last foot without an empty sheet after.
   void NewPage();
+  // Begins the page of the last break, when it has not begun yet.
+  void EnsurePage();
+  bool Pending() const { return pending_; }
   // The screen pause: the stop dialogue when a stop request is pending,
   // else ">" (unless collecting) and, when not printing, a key; then both
   // pages are cleared and the screen position is LI.
@@ -64,6 +70,7 @@ class PageComposer {
   LineOutput& out_;
   std::string leftTitle_, rightTitle_;
   bool pageSent_ = false;
+  bool pending_ = false;
 };
 
 }  // namespace vm

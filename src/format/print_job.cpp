@@ -250,7 +250,8 @@ void PrintJobRun::Run() {
       }
       if (st.HasError()) break;
     }
-    result.pages = st.page.pageCounter;
+    // A break at the very end leaves a page that never began.
+    result.pages = st.page.pageCounter - (f.composer.Pending() ? 1 : 0);
     result.printed = job.printing;
     if (f.screen.Dirty()) f.screen.Screenshot();
   } else if (st.HasError()) {

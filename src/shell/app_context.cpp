@@ -105,6 +105,9 @@ int AppContext::StartUp(const StartupPlan& plan) {
   metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
   painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
   formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
+  // Pictures and the table calculation.
+  calculation_ = std::make_unique<TableCalculation>(*clock_);
+  calculation_->Attach(*formatter_);
 
   // The name the settings are chosen by.
   formatter_->settingsName = plan.settingsName;

@@ -24,6 +24,7 @@
 #include "printer/printer_destination.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
+#include "table/calc_macros.h"
 
 namespace vm {
 
@@ -140,6 +141,7 @@ class AppContext {
   std::unique_ptr<GlyphCacheMetrics> metrics_;
   std::unique_ptr<CachePainter> painter_;
   std::unique_ptr<Formatter> formatter_;
+  std::unique_ptr<TableCalculation> calculation_;
   std::unique_ptr<DestinationPrinter> printer_;
   std::unique_ptr<TextBuffer> buffer_;
   std::unique_ptr<BufferDocument> document_;

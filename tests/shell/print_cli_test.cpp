@@ -1,0 +1,144 @@
+// velmora as a user starts it: printing a document from the command line
+// ("DOCUMENT/AP"), what it says without "/A", and how a failed job ends.
+// Runs the program of the build tree, headless, in a directory of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/host_fs.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class PrintCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = std::string(VELMORA_BINARY_DIR) + "/velmora";
+    if (!fs::exists(bin_)) GTEST_SKIP() << "velmora is not built";
+    char tmpl[] = "/tmp/vm_cli_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    WriteDoc("paper.src", {"!Math", "漢字と x^2+y^2 の行", "(a+b)/(c+d)", "!English", "English text."});
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // A document in Shift-JIS with CR LF line ends.
+  void WriteDoc(const std::string& name, const std::vector<std::string>& utf8Lines) {
+    std::string bytes;
+    for (const std::string& l : utf8Lines) bytes += hostfs::Utf8ToSjis(l) + "\r\n";
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+  // Runs velmora in the test's directory with the build tree's data; the
+  // exit status, and standard output and error in out_ and err_.
+  int Run(const std::string& args) {
+    const std::string cmd = "cd '" + dir_ + "' && '" + bin_ + "' --home='" + std::string(VELMORA_BINARY_DIR) +
+                            "/data' --display=headless --dump-screen=screen.txt " + args + " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    out_ = ReadFile(dir_ + "/out.txt");
+    err_ = ReadFile(dir_ + "/err.txt");
+    screen_ = ReadFile(dir_ + "/screen.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string bin_, dir_, out_, err_, screen_;
+};
+
+TEST_F(PrintCli, WithoutPrintOptionSaysTheEditorIsNotThereYet) {
+  for (const std::string& args : {std::string(), std::string("paper.src"), std::string("/C")}) {
+    EXPECT_EQ(Run(args), 0) << args;
+    EXPECT_NE(out_.find("the editor is not available yet"), std::string::npos) << args;
+    EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 1) << "one line: " << out_;
+  }
+}
+
+TEST_F(PrintCli, PrintsTheDocumentToAFile) {
+  EXPECT_EQ(Run("--printer=out.prn paper.src/AP"), 0) << err_;
+  const std::string prn = ReadFile(dir_ + "/out.prn");
+  // The data directory's settings print for ESC/P: its start, its reset
+  // and the final form feed.
+  EXPECT_EQ(prn.substr(0, 4), std::string("\x1cS\x00\x00", 4));
+  EXPECT_NE(prn.find("\x1b@"), std::string::npos);
+  EXPECT_EQ(prn.back(), '\x0c');
+  EXPECT_NE(err_.find("1 page printed to file out.prn"), std::string::npos) << err_;
+  EXPECT_NE(screen_.find("Printer=EPSON VP"), std::string::npos);
+}
+
+TEST_F(PrintCli, FormatFileBesideTheDocumentChoosesThePrinter) {
+  // A format file replaces the settings file: it names the glyphs too.
+  std::ofstream(dir_ + "/paper.FM8", std::ios::binary) << "Font=FONTS\\\r\nPrn=PR\r\nPaper=B5\r\n";
+  EXPECT_EQ(Run("--printer=out.prn paper.src/AP"), 0) << err_;
+  const std::string prn = ReadFile(dir_ + "/out.prn");
+  EXPECT_EQ(prn.substr(0, 6), "\r\x1bL000");
+  EXPECT_NE(screen_.find("Printer=NEC PR series"), std::string::npos);
+}
+
+TEST_F(PrintCli, PrintsToPdfBesideTheDocumentByDefault) {
+  EXPECT_EQ(Run("paper.src/AP"), 0) << err_;
+  const std::string pdf = ReadFile(dir_ + "/paper.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+}
+
+TEST_F(PrintCli, FailedJobsEndWithAMessageAndStatusOne) {
+  WriteDoc("bad.src", {"a", "((((((((((((x))))))))))))", "b"});
+  EXPECT_EQ(Run("--printer=out.prn bad.src/AP"), 1);
+  EXPECT_NE(err_.find("Too Many Nest"), std::string::npos) << err_;
+
+  EXPECT_EQ(Run("--printer=/nonexistent-dir/out.prn paper.src/AP"), 1);
+  EXPECT_NE(err_.find("failed"), std::string::npos) << err_;
+
+  EXPECT_EQ(Run("'--printer=|exit 3' paper.src/AP"), 1);
+  EXPECT_NE(err_.find("failed"), std::string::npos) << err_;
+
+  EXPECT_EQ(Run("--printer=out.prn missing.src/AP"), 1);
+  EXPECT_NE(err_.find("no such file"), std::string::npos) << err_;
+}
+
+TEST_F(PrintCli, PrintKeyIsNeeded) {
+  EXPECT_EQ(Run("paper.src/A"), 2);
+  EXPECT_NE(err_.find("print key"), std::string::npos) << err_;
+}
+
+TEST_F(PrintCli, OptionKeyAsksForTheOptions) {
+  EXPECT_EQ(Run("--printer=out.prn --keys-text='<DUMP>S2P<CR>' paper.src/AO"), 0) << err_;
+  EXPECT_NE(screen_.find("Option({A}{Pn~n}{Sn}{I}{C}): "), std::string::npos) << screen_;
+  const std::string prn = ReadFile(dir_ + "/out.prn");
+  size_t starts = 0;
+  for (size_t p = prn.find("\x1cS"); p != std::string::npos; p = prn.find("\x1cS", p + 1)) ++starts;
+  EXPECT_EQ(starts, 2u) << "two copies";
+}
+
+TEST_F(PrintCli, PreviewSavesScreenshots) {
+  WriteDoc("two.src", {"a", "!PageNew", "b"});
+  EXPECT_EQ(Run("--screenshots=shot --keys-text='<IDLE><IDLE><IDLE><IDLE><CR>' two.src/AV"), 0) << err_;
+  EXPECT_TRUE(fs::exists(dir_ + "/shot-001.png"));
+  EXPECT_TRUE(fs::exists(dir_ + "/shot-002.png"));
+  EXPECT_EQ(ReadFile(dir_ + "/shot-001.png").substr(1, 3), "PNG");
+}
+
+TEST_F(PrintCli, HelpNamesThePrintingOptions) {
+  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_NE(out_.find("--printer=DEST"), std::string::npos);
+  EXPECT_NE(out_.find("--screenshots=PREFIX"), std::string::npos);
+  EXPECT_NE(out_.find("DOCUMENT/AP"), std::string::npos);
+  EXPECT_EQ(Run("--no-such-option"), 2);
+}
+
+}  // namespace
+}  // namespace vm
