@@ -14,8 +14,8 @@
 namespace {
 
 std::FILE* Stream(std::string& bytes) {
-  if (bytes.empty()) return std::fmemopen(nullptr, 1, "w+");  // an empty file
-  return std::fmemopen(bytes.data(), bytes.size(), "rb");
+  if (bytes.empty()) return ::fmemopen(nullptr, 1, "w+");  // an empty file
+  return ::fmemopen(bytes.data(), bytes.size(), "rb");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vm::MemoryBudget budget;
   vm::PictureSettings settings;
-  vm::PictureRandom random(uint32_t(size));
+  vm::PictureRandom thresholds{uint32_t(size)};
   vm::PictureRequest rq;
   const size_t v = size % 7;
   rq.a = int(v * 3);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.brightness = int(v) * 10 - 20;
   settings.contrast = int(v) * 3;
   vm::MemoryByteSource src(data, size);
-  vm::DrawPicture(src, rq, drawing, budget, settings, random);
+  vm::DrawPicture(src, rq, drawing, budget, settings, thresholds);
   if (budget.Used() != 0) std::abort();
   if (settings.brightness != 0 || !settings.ordered || !settings.curve) std::abort();
   return 0;

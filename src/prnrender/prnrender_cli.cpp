@@ -26,7 +26,15 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
   std::string widthsFile;
   for (const std::string& a : args) {
     if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, err);
+      // Asked-for help is output, not a complaint: it goes to standard output.
+      std::fputs(kUsage, stdout);
+      std::fputs("Renders a printer byte stream of the PR, NM or VP family into a PDF or PNG pages.\n"
+                 "Defaults: --family=VP --paper=A4, widths from the home directory's EWIDTH.DAT.\n",
+                 stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::fputs("prnrender " VELMORA_VERSION "\n", stdout);
       return 0;
     }
     if (a.rfind("--family=", 0) == 0) {

@@ -64,6 +64,15 @@ TEST(CircularReferences, LayoutRecursionThroughCellTexts) {
   EXPECT_EQ(s.Print("calc(A1)"), "error: Err:Syntax#L");
 }
 
+TEST(CircularReferences, ClearedCellFailureDoesNotStopTheJob) {
+  CalcSession s;
+  s.SetDocument({"!Table", "@@(A1)", "5", "!TableEnd", "x"});
+  // The first cell's layout fails; SUM clears that failure, and with it the
+  // formatter's stop flag that the failure raised.
+  EXPECT_EQ(s.Print("round(SUM(A1..A2))"), "5");
+  EXPECT_FALSE(s.state().stopFlag);
+}
+
 TEST(DeepReferences, RunningTotalOverManyRows) {
   CalcSession s;
   std::vector<std::string> doc = {"!Table", "1 | 1"};
