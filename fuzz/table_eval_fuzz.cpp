@@ -3,16 +3,20 @@
 // table (so cell texts are arbitrary too). The formula is evaluated as a
 // cell would be, laid out as a math line, as an English line, and used as a
 // reference and as a rank range. Nothing may crash, hang or leave the
-// calculation in the middle of an evaluation.
+// calculation in the middle of an evaluation. With VELMORA_HOME set, the
+// dictionary and function file found there apply.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/settings.h"
+#include "format/dictionary.h"
+#include "format/user_functions.h"
 #include "format/layout_session.h"
 #include "platform/clock.h"
 #include "table/calc.h"
@@ -51,6 +55,11 @@ struct World {
     session = std::make_unique<vm::LayoutSession>(settings, glyphs);
     calc = std::make_unique<vm::TableCalculation>(clock);
     calc->Attach(session->ctx);
+    // The program's dictionary and function file, where the run says.
+    if (const char* home = std::getenv("VELMORA_HOME")) {
+      vm::LoadDictionary(session->dictionary, home);
+      vm::LoadFunctions(session->functions, home);
+    }
   }
 };
 

@@ -288,20 +288,20 @@ bool FigureDrawExtension::DrawBox(DrawContext& dc, int /*mode*/, int /*size*/, c
     includer_.labels = labels.get();
   }
   // The same box of the same line again: a further strip of that line.
-  const bool again = lastBox_ == &b && lastLine_ == state_.lineNo && lastVpos_ == state_.page.vpos &&
-                     lastPage_ == state_.page.pageCounter && lastText_ == rq.text;
-  PictureSettings& settings = includer_.Picture();
-  if (again) settings = lastSettings_;
-  const PictureSettings before = settings;
-  const FigureOutcome outcome = includer_.Include(rq);
-  if (outcome != FigureOutcome::kSettings) {
-    lastBox_ = &b;
-    lastLine_ = state_.lineNo;
-    lastVpos_ = state_.page.vpos;
-    lastPage_ = state_.page.pageCounter;
-    lastText_ = rq.text;
-    lastSettings_ = before;
+  if (line_ != state_.lineNo || vpos_ != state_.page.vpos || page_ != state_.page.pageCounter) {
+    line_ = state_.lineNo;
+    vpos_ = state_.page.vpos;
+    page_ = state_.page.pageCounter;
+    drawn_.clear();
   }
+  PictureSettings& settings = includer_.Picture();
+  const Drawn* before = nullptr;
+  for (const Drawn& d : drawn_)
+    if (d.box == &b && d.text == rq.text) before = &d;
+  if (before) settings = before->settings;
+  const PictureSettings used = settings;
+  const FigureOutcome outcome = includer_.Include(rq);
+  if (!before && outcome != FigureOutcome::kSettings && drawn_.size() < 64) drawn_.push_back({&b, rq.text, used});
   includer_.labels = saved;
   return true;
 }

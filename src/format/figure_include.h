@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/draw_tree.h"
 #include "graphics/bmp_picture.h"
@@ -184,7 +185,8 @@ class LayoutLabelPainter : public FigureLabelPainter {
 // draw context): builds the request from the box and includes the figure,
 // with the labels laid out by layout (null: no labels). A picture drawn
 // again for the next strip of the same line uses the settings it was drawn
-// with first, so that every strip of a line shows the same picture.
+// with first, so that every strip of a line shows the same picture (the
+// settings a picture uses up may come from an earlier line).
 class FigureDrawExtension : public DrawExtension {
  public:
   FigureDrawExtension(FigureIncluder& includer, const FormatterState& state, LayoutContext* layout)
@@ -195,11 +197,15 @@ class FigureDrawExtension : public DrawExtension {
   FigureIncluder& includer_;
   const FormatterState& state_;
   LayoutContext* layout_;
-  // The last picture box drawn: where it was and the settings it used.
-  const Box* lastBox_ = nullptr;
-  int lastLine_ = 0, lastVpos_ = 0, lastPage_ = 0;
-  std::string lastText_;
-  PictureSettings lastSettings_;
+  // The line whose figures were drawn last (its document line, vertical
+  // position and page), and the settings each of its figures used.
+  struct Drawn {
+    const Box* box;
+    std::string text;
+    PictureSettings settings;
+  };
+  int line_ = -1, vpos_ = 0, page_ = 0;
+  std::vector<Drawn> drawn_;
 };
 
 // The request of a "figure" box at the preview scale.

@@ -107,6 +107,7 @@ int RunLayoutTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   std::string sjis;
   if (!ToSjis(o, sjis, err)) return 1;
   LayoutToolEnv env(o, err);
+  if (o.install) o.install(env.session->ctx);
   Box* root = env.session->LayoutLine(sjis, o.english);
   if (!root) {
     err << DumpText(env.session->state.errorText) << "\n";
@@ -130,6 +131,7 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   std::string sjis;
   if (!ToSjis(o, sjis, err)) return 1;
   LayoutToolEnv env(o, err);
+  if (o.install) o.install(env.session->ctx);
   Box* root = env.session->LayoutLine(sjis, o.english);
   if (!root) {
     err << DumpText(env.session->state.errorText) << "\n";

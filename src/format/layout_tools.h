@@ -11,10 +11,13 @@
 // (the error text) go to the error stream; the result is the exit status,
 // 0 or 1.
 #pragma once
+#include <functional>
 #include <ostream>
 #include <string>
 
 namespace vm {
+
+class LayoutContext;
 
 struct LayoutToolOptions {
   std::string text;     // the line, UTF-8
@@ -22,6 +25,9 @@ struct LayoutToolOptions {
   std::string out;      // --render: the PNG file (host path)
   int scale = 1;        // --render: drawing scale 1, 2 or 4
   std::string home;     // home directory (host path); empty: the program's
+  // Installs the modules above the formatter (the table calculation) into
+  // the tool's layout context before the line is laid out; empty: none.
+  std::function<void(LayoutContext&)> install;
 };
 
 int RunLayoutTool(const LayoutToolOptions& options, std::ostream& out, std::ostream& err);

@@ -45,14 +45,27 @@ void ScaleTreeX(Box* root, double factor) {
   });
 }
 
+void PrintPainter::DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) {
+  if (drawing_.CurrentColour() == textColour_) return;
+  inner_.DrawText(x, y, text, sizeCode, rotation);
+}
+
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
                        ScreenDevice& screen, GlyphPainter& painter, Console& console)
-    : s_(settings), st_(state), job_(job), ctx_(layout), screen_(screen), painter_(painter), console_(console) {}
+    : s_(settings),
+      st_(state),
+      job_(job),
+      ctx_(layout),
+      screen_(screen),
+      painter_(painter),
+      console_(console),
+      printPainter_(painter, screen.Draw()) {}
 
 // ---- the reading loop's requests ----
 
 void LineOutput::BeginJob() {
   screen_.ClearPages();
+  dirtyBottom_ = 0;
   screen_.SetJobViewport();
   screen_.Device().SetVisualPage(0);
   screen_.Device().SetActivePage(0);
@@ -221,19 +234,43 @@ Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretc
     }
   }
 
-  ShiftTree(root, 0, y - Top(root));
+  const int top = Top(root);
+  ShiftTree(root, 0, y - top);
+  // The extent of the line, kept while it is moved and drawn: every walk of
+  // a tree counts on a long document.
+  extentRoot_ = root;
+  extentTop_ = y;
+  extentBottom_ = Bottom(root);
   if (draw) DrawLine(root, ruleRow);
   return root;
 }
 
+void LineOutput::FreeLine(Box*& root) {
+  if (root == extentRoot_) extentRoot_ = nullptr;
+  FreeTree(ctx_.pool, root);
+}
+
+int LineOutput::TopOf(const Box* root) const { return root == extentRoot_ ? extentTop_ : Top(root); }
+int LineOutput::BottomOf(const Box* root) const { return root == extentRoot_ ? extentBottom_ : Bottom(root); }
+
+void LineOutput::MoveLine(Box* root, int dx, int dy) {
+  ShiftTree(root, dx, dy);
+  if (root == extentRoot_) {
+    extentTop_ += dy;
+    extentBottom_ += dy;
+  }
+}
+
 DrawContext LineOutput::MakeDrawContext(double stretch) {
-  DrawContext dc(screen_.Draw(), painter_, s_, st_.errorText);
+  GlyphPainter& painter = job_.printing ? static_cast<GlyphPainter&>(printPainter_) : painter_;
+  DrawContext dc(screen_.Draw(), painter, s_, st_.errorText);
   dc.extension = drawExtension_;
   dc.printing = job_.printing;
   dc.answerPrint = job_.answers;
   dc.reduced = job_.scale > 1;
   dc.stretch = stretch;
   if (s_.crtDig8) dc.UseDig8Colours();
+  printPainter_.SetTextColour(dc.textColour);
   return dc;
 }
 
@@ -257,8 +294,17 @@ int LineOutput::Reach(const Box* root, bool ruleRow) const {
 
 bool LineOutput::ThreeStrips(int reach) const { return job_.printing && s_.PW > kWidePaper && reach >= kWidePaper; }
 
+void LineOutput::ClearBelow(int row) {
+  // Only the rows that drawing since the last clear can have reached.
+  if (dirtyBottom_ > row) screen_.ClearRows(row + 1, dirtyBottom_);
+  dirtyBottom_ = std::max(row, 0);
+}
+
 void LineOutput::DrawLine(Box* root, bool ruleRow) {
   if (!root) return;
+  // Glyphs may reach a little beyond their boxes.
+  const int top = TopOf(root), bottom = BottomOf(root);
+  dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
   GraphicsDevice& dev = screen_.Device();
   DrawContext dc = MakeDrawContext(lineStretch_);
   dev.SetVisualPage(0);
@@ -273,7 +319,7 @@ void LineOutput::DrawLine(Box* root, bool ruleRow) {
     if (ThreeStrips(reach)) {
       // The middle strip waits in page 0's second plane while page 1 takes
       // the third.
-      MoveRows(screen_.Raster(), RasterRow(Top(root)), RasterRow(Bottom(root)), 1, kPlaneCodeRed, 0,
+      MoveRows(screen_.Raster(), RasterRow(top), RasterRow(bottom), 1, kPlaneCodeRed, 0,
                kPlaneCodeGreen, &screen_);
       dev.SetActivePage(1);
       ShiftTree(root, -StripGeometry::kThirdShift, 0);
@@ -319,6 +365,7 @@ void LineOutput::ForEachRuleStrip(int reach, F draw) {
   dev.SetActivePage(0);
   d.SetColour(saved);
   screen_.MarkDirty();
+  dirtyBottom_ = PageRaster::kHeight - 1;
 }
 
 namespace {
@@ -352,7 +399,7 @@ void LineOutput::DrawHorizontalRules(int y, int reach) {
 void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
   const RulePattern& p = st_.rulePattern;
   const int kw = s_.KW;
-  const int top = Top(root), bottom = Bottom(root);
+  const int top = TopOf(root), bottom = BottomOf(root);
   const int step = job_.scale;
   GraphicsDevice& dev = screen_.Device();
   ForEachRuleStrip(reach, [&](int shift) {
@@ -394,8 +441,8 @@ void LineOutput::PrintLine(const Box* root, int gap, bool ruleRow) {
   const int reach = ruleRow ? Reach(root, true) : LineRight(root);
   PrnPitch(port, gap / 2, f);
   port.Write("\r\n\r");
-  int bandTop = Top(root);
-  const int bottom = Bottom(root);
+  int bandTop = TopOf(root);
+  const int bottom = BottomOf(root);
   const auto& items = texts_.Items();
   size_t i = 0;
   while (i < items.size()) {
@@ -438,11 +485,11 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   Box* tree = FormatLine(text, 0, false, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
-    FreeTree(ctx_.pool, tree);
+    FreeLine(tree);
     return;
   }
   if (!tree) return;
-  int h = Bottom(tree) - Top(tree);
+  int h = BottomOf(tree) - TopOf(tree);
   bool broke = false;
   if (!st_.page.breakInProgress && composer_) {
     if (composer_->Pending()) {
@@ -459,7 +506,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   // The break may have ended the job ("User Stop" at a pause or at the
   // paper prompt, a head that failed).
   if (st_.stopFlag || st_.HasError()) {
-    FreeTree(ctx_.pool, tree);
+    FreeLine(tree);
     return;
   }
   if (h > 0) ++st_.page.linesOnPage;
@@ -470,18 +517,18 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (broke || job_.Collecting()) {
     // The line is laid out again where it goes: its page number has changed,
     // or this time it is collected.
-    FreeTree(ctx_.pool, tree);
+    FreeLine(tree);
     tree = FormatLine(text, st_.page.screenRow, false, stretch, ruleRow);
     if (st_.HasError()) {
       st_.SetErrorInLine(text);
-      FreeTree(ctx_.pool, tree);
+      FreeLine(tree);
       job_.collectThisLine = false;
       return;
     }
     if (!tree) return;
-    h = Bottom(tree) - Top(tree);
+    h = BottomOf(tree) - TopOf(tree);
   } else {
-    ShiftTree(tree, 0, st_.page.screenRow - Top(tree));
+    MoveLine(tree, 0, st_.page.screenRow - TopOf(tree));
   }
   job_.collectThisLine = false;
   lastHeight_ = h;
@@ -497,16 +544,16 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
     co.twoPass = st_.twoPass;
     co.family = s_.prn;
     CollectPrinterText(tree, co, texts_);
-    texts_.KeepLine(Top(tree), Bottom(tree));
+    texts_.KeepLine(TopOf(tree), BottomOf(tree));
     PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
   }
-  if (job_.printing) screen_.ClearRowsFrom(RasterRow(Bottom(tree)) + 1);
+  if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));
   texts_.Clear();
 
   const int advance = ruleRow ? h : h + s_.LI;
   st_.page.vpos += advance;
   st_.page.screenRow += advance + 1;
-  FreeTree(ctx_.pool, tree);
+  FreeLine(tree);
   CheckPort();
 }
 

@@ -34,6 +34,29 @@ namespace vm {
 
 class PageComposer;
 
+// While a job prints, the printer-font characters reach the paper as
+// printer text and never as dots (their colour is outside the printed
+// plane), so drawing them on the screen raster is left out: it is most of
+// the drawing of a page. Everything else goes to the painter as it is.
+class PrintPainter : public GlyphPainter {
+ public:
+  PrintPainter(GlyphPainter& inner, Drawing& drawing) : inner_(inner), drawing_(drawing) {}
+  void SetTextColour(int colour) { textColour_ = colour; }
+  bool DrawGlyph(std::string_view name, int sizeCode, int x, int y, int rotation, int& width, int& height,
+                 std::string& errorText) override {
+    return inner_.DrawGlyph(name, sizeCode, x, y, rotation, width, height, errorText);
+  }
+  bool GlyphSize(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) override {
+    return inner_.GlyphSize(name, sizeCode, width, height, errorText);
+  }
+  void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) override;
+
+ private:
+  GlyphPainter& inner_;
+  Drawing& drawing_;
+  int textColour_ = 11;
+};
+
 // Where the strips of a wide line lie (dots of the line).
 struct StripGeometry {
   static constexpr int kPage1Shift = 584;   // page 1 starts this far right
@@ -74,6 +97,8 @@ class LineOutput : public LineSink {
   // and draws it when asked. Null when nothing is laid out: the stop flag
   // is set, or the line failed (the error text then says why).
   Box* FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow);
+  // Frees a line that FormatLine made.
+  void FreeLine(Box*& root);
   // Draws a laid-out tree (at its place) on the strips it needs.
   void DrawLine(Box* root, bool ruleRow);
   // Prints a drawn line: half the gap, the bands and the printer text of
@@ -109,6 +134,12 @@ class LineOutput : public LineSink {
   void ForEachRuleStrip(int reach, F draw);
   void CheckPort();
   bool PrintingPage() const;
+  // Clears both pages below raster row `row` (as far as anything was drawn).
+  void ClearBelow(int row);
+  // Top and Bottom of the line laid out last, without walking it again.
+  int TopOf(const Box* root) const;
+  int BottomOf(const Box* root) const;
+  void MoveLine(Box* root, int dx, int dy);
 
   PageSettings& s_;
   FormatterState& st_;
@@ -121,6 +152,12 @@ class LineOutput : public LineSink {
   PrinterPort* port_ = nullptr;
   DrawExtension* drawExtension_ = nullptr;
   PrinterTextList texts_;
+  PrintPainter printPainter_;
+  // The lowest raster row a line may have drawn on since the rows below
+  // the last printed line were cleared.
+  int dirtyBottom_ = PageRaster::kHeight - 1;
+  const Box* extentRoot_ = nullptr;
+  int extentTop_ = 0, extentBottom_ = 0;
   int lineSize_ = 4;
   int lineMode_ = kModeMath;
   double lineStretch_ = 1.0;

@@ -262,8 +262,12 @@ void DrawPoly(DrawContext& dc, const Box& b) {
 void DrawLeader(DrawContext& dc, int mode, int size, const Box& b) {
   DrawTree(dc, mode, size, b.A);
   DrawTree(dc, mode, size, b.C);
-  const int start = b.A ? b.A->x + b.A->width : b.x;
-  const int end = b.C ? b.C->x : b.x + b.width;
+  // From the end of the left text to the start of the right one. A box's
+  // x is not always its left edge (an operator's box stands at its glyph),
+  // so both ends come from the widths: the left text starts at the box's
+  // x, the right one ends at the box's end.
+  const int start = b.x + WidthOf(b.A);
+  const int end = b.x + b.width - WidthOf(b.C);
   if (end <= start) return;
   const LineStyle s = ParseLineStyle(b.Text());
   StyleScope scope(dc.drawing, s);

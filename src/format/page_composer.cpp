@@ -113,7 +113,6 @@ void PageComposer::NewPage() {
   page.linesOnPage = 0;
   page.vpos = s_.US;
   ++page.pageCounter;
-  ShowPageNumber();
   page.breakInProgress = false;
   pending_ = true;
 }
@@ -123,6 +122,7 @@ void PageComposer::EnsurePage() {
   pending_ = false;
   PageState& page = st_.page;
   page.breakInProgress = true;
+  ShowPageNumber();
 
   PrinterPort* port = out_.Port();
   if (job_.printing && port != nullptr) {
@@ -156,13 +156,14 @@ void PageComposer::EnsurePage() {
 }
 
 void PageComposer::NextScreen() {
+  // A screen with nothing on it (the first page of a job) has nothing to
+  // look at: no pause.
+  const bool shown = !job_.Collecting() && screen_.Dirty();
+  if (shown) screen_.Screenshot();
   if (st_.stopRequest) {
     StopDialogue(console_, screen_.Device(), st_);
-  } else if (!job_.Collecting() && screen_.Dirty()) {
-    // A screen with nothing on it (the first page of a job) has nothing to
-    // look at: no pause.
+  } else if (shown) {
     console_.Write(">");
-    screen_.Screenshot();
     if (!job_.printing) {
       const int key = console_.GetKey();
       if (key == kEsc || key == kCtrlC) st_.SetError("User Stop");

@@ -21,8 +21,8 @@ struct JobState {
   bool collectContents = false;  // option "C": contents only, nothing printed
   bool collectIndex = false;     // option "I": the index only, nothing printed
   bool automatic = false;        // started to print and end ("/A"): no key is awaited around the job
-  // Ask for the next sheet on two-sided papers. Off for printers that have
-  // no paper to change (the virtual printer).
+  // Ask for the next sheet on two-sided papers. Off where there is no paper
+  // to change (a file, a spooler command, the virtual printer).
   bool paperPrompt = true;
   int copies = 1;
   int firstPage = kFirstPageDefault;

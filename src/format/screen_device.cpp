@@ -32,12 +32,13 @@ void ScreenDevice::ClearPages() {
   dirty_ = false;
 }
 
-void ScreenDevice::ClearRowsFrom(int row) {
-  if (row < 0) row = 0;
-  if (row >= PageRaster::kHeight) return;
-  const size_t bytes = size_t(PageRaster::kHeight - row) * PageRaster::kRowBytes;
+void ScreenDevice::ClearRows(int first, int last) {
+  if (first < 0) first = 0;
+  if (last >= PageRaster::kHeight) last = PageRaster::kHeight - 1;
+  if (first > last) return;
+  const size_t bytes = size_t(last - first + 1) * PageRaster::kRowBytes;
   for (int page = 0; page < PageRaster::kPages; ++page)
-    for (int plane = 0; plane < PageRaster::kPlanes; ++plane) std::memset(raster_.Row(page, plane, row), 0, bytes);
+    for (int plane = 0; plane < PageRaster::kPlanes; ++plane) std::memset(raster_.Row(page, plane, first), 0, bytes);
 }
 
 std::string ScreenDevice::ScreenshotName(const std::string& prefix, int n) {

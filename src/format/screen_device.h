@@ -50,7 +50,9 @@ class ScreenDevice : public RasterPageSelector {
   // Both pages to colour 0 (the viewport stays).
   void ClearPages();
   // Raster rows from `row` to the bottom, on both pages.
-  void ClearRowsFrom(int row);
+  void ClearRowsFrom(int row) { ClearRows(row, PageRaster::kHeight - 1); }
+  // Raster rows first..last (held to the raster), on both pages.
+  void ClearRows(int first, int last);
   // Whether anything was drawn since the pages were last cleared (the job
   // marks it when it draws).
   bool Dirty() const { return dirty_; }

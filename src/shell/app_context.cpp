@@ -1,5 +1,7 @@
 #include "shell/app_context.h"
 
+#include <sys/stat.h>
+
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
@@ -50,9 +52,10 @@ std::unique_ptr<PrinterPort> DestinationPrinter::OpenJob(const PageSettings& s) 
   return OpenPrinterJob(dest_, JobInfo(s));
 }
 
-bool DestinationPrinter::Virtual() const {
-  return dest_.kind == PrinterDestKind::kDefault || dest_.kind == PrinterDestKind::kPdf ||
-         dest_.kind == PrinterDestKind::kPng;
+bool DestinationPrinter::HasPaper() const {
+  struct stat st;
+  return dest_.kind == PrinterDestKind::kPath && ::stat(dest_.target.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 AppContext::AppContext(AppConfig config) : config_(std::move(config)), budget_(MemoryBudget::FromEnvironment()) {
@@ -105,6 +108,10 @@ int AppContext::StartUp(const StartupPlan& plan) {
   metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
   painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
   formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
+  figures_ = std::make_unique<FigureSupport>(*formatter_, *clock_);
+  figures_->SetDocumentDir(plan.documentDir);
+  collection_ = std::make_unique<Collection>(formatter_->job);
+  formatter_->layout.marks = collection_.get();
   // Pictures and the table calculation.
   calculation_ = std::make_unique<TableCalculation>(*clock_);
   calculation_->Attach(*formatter_);
@@ -125,7 +132,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
 
   printer_ = std::make_unique<DestinationPrinter>(config_.printer, config_.documentHostPath);
   formatter_->printer = printer_.get();
-  formatter_->job.paperPrompt = !printer_->Virtual();
+  formatter_->job.paperPrompt = printer_->HasPaper();
   screen_->SetScreenshotPrefix(config_.screenshots);
 
   // The editor's buffer.

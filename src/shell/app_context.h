@@ -12,6 +12,7 @@
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
 #include "format/document_lines.h"
+#include "format/figure_include.h"
 #include "format/layout_metrics.h"
 #include "format/layout_render.h"
 #include "format/print_job.h"
@@ -21,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/console_options.h"
 #include "platform/memory_budget.h"
+#include "index/collect.h"
 #include "printer/printer_destination.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
@@ -74,8 +76,9 @@ class DestinationPrinter : public PrinterOutput {
   std::unique_ptr<PrinterPort> OpenJob(const PageSettings& settings) override;
   PrinterJobInfo JobInfo(const PageSettings& settings) const;
   const PrinterDestination& Destination() const { return dest_; }
-  // The virtual printer has no paper to change.
-  bool Virtual() const;
+  // Only a printer on a device has paper that the user can change between
+  // pages; a file, a spooler command and the virtual printer have none.
+  bool HasPaper() const;
 
  private:
   PrinterDestination dest_;
@@ -141,6 +144,8 @@ class AppContext {
   std::unique_ptr<GlyphCacheMetrics> metrics_;
   std::unique_ptr<CachePainter> painter_;
   std::unique_ptr<Formatter> formatter_;
+  std::unique_ptr<FigureSupport> figures_;  // figures and pictures of the formatter's lines
+  std::unique_ptr<Collection> collection_;  // contents and index marks
   std::unique_ptr<TableCalculation> calculation_;
   std::unique_ptr<DestinationPrinter> printer_;
   std::unique_ptr<TextBuffer> buffer_;

@@ -17,6 +17,7 @@
 #include "shell/app_context.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
+#include "table/calc_macros.h"
 
 namespace vm {
 
@@ -127,6 +128,10 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     o.out = out;
     o.home = cl.options.home.empty() ? std::string() : ProgramHomeDir(cl.options.home);
     if (haveScale) o.scale = std::atoi(scale.c_str());
+    // The tools lay lines out with the table calculation, as a print would.
+    SystemClock clock;
+    TableCalculation calculation(clock);
+    o.install = [&calculation](LayoutContext& ctx) { calculation.Attach(ctx); };
     return layout ? RunLayoutTool(o, std::cout, std::cerr) : RunRenderTool(o, std::cout, std::cerr);
   }
   if (glyphSheet) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "format/dictionary.h"
 #include "format/eval_int.h"
 #include "format/layout_text.h"
 #include "format/prepare_line.h"
@@ -35,6 +36,32 @@ constexpr char kLe[] = "\x81\x85";  // "≦"
 constexpr char kNe[] = "\x81\x82";  // "≠"
 
 bool HasDots(const Box* b) { return b->Text().find("..") != std::string_view::npos; }
+
+// A text line is prepared for typesetting before its macros see their
+// arguments, so a dictionary key with a calculation text (">=", "x") has
+// already become its typesetting text ("$geq ", "$times ") there. This puts
+// the calculation text back, as preparing the argument for a calculation
+// would have made it.
+void UndoTypesetting(std::string& text, const DictionaryHook* hook) {
+  const auto* dict = dynamic_cast<const Dictionary*>(hook);
+  if (!dict || text.find('$') == std::string::npos) return;
+  for (const DictionaryEntry& e : dict->Entries()) {
+    if (e.calc.empty() || e.text.empty() || e.text == e.calc || e.text[0] != '$') continue;
+    std::string out;
+    int from = 1;
+    for (;;) {
+      const int p = PosStrFrom(e.text, text, from);
+      if (p == 0) break;
+      out.append(text, static_cast<size_t>(from - 1), static_cast<size_t>(p - from));
+      out += e.calc;
+      from = p + static_cast<int>(e.text.size());
+      if (static_cast<size_t>(from) > text.size()) break;
+    }
+    if (from == 1) continue;
+    if (static_cast<size_t>(from) <= text.size()) out.append(text, static_cast<size_t>(from - 1), std::string::npos);
+    text = out.substr(0, kWorkLineMax);
+  }
+}
 
 }  // namespace
 
@@ -120,6 +147,7 @@ double Calc::EvalText(std::string_view text, double dflt) {
     const bool calculating = ctx.calculating;
     ctx.calculating = true;
     std::string line(text);
+    UndoTypesetting(line, ctx.dictionary);
     std::string err;
     // A formula is a math-mode text of its own, whatever block it stands in.
     PrepareContext prepare = ctx.Prepare();
@@ -158,8 +186,10 @@ bool Calc::EvalFormula(std::string_view text, double& value) {
   ++st.evalDepth;
   const bool calculating = ctx.calculating;
   ctx.calculating = true;
+  std::string line(text);
+  UndoTypesetting(line, ctx.dictionary);
   Box* root = nullptr;
-  LayoutText(ctx, text, kModeMath, 1, 0, 0, root);
+  LayoutText(ctx, line, kModeMath, 1, 0, 0, root);
   bool failed = ctx.Failed();
   double v = failed ? 0 : EvalTree(root);
   FreeTree(ctx.pool, root);

@@ -26,9 +26,10 @@ namespace {
 class CellPainter : public GlyphPainter {
  public:
   explicit CellPainter(Drawing& d) : d_(d) {}
+  bool outline = true;  // off: glyphs are measured, not drawn
   bool DrawGlyph(std::string_view name, int size, int x, int y, int, int& w, int& h, std::string& err) override {
     if (!GlyphSize(name, size, w, h, err)) return false;
-    d_.Rectangle(x + 2, y + 4, x + w - 3, y + h - 5);
+    if (outline) d_.Rectangle(x + 2, y + 4, x + w - 3, y + h - 5);
     return true;
   }
   bool GlyphSize(std::string_view name, int size, int& w, int& h, std::string& err) override {
@@ -125,6 +126,22 @@ TEST_F(MacroDrawTest, TheLeaderOfLinecIsDottedBetweenItsTexts) {
   EXPECT_LT(dots, 300);
   EXPECT_EQ(Dots(81, y - 3, 479, y - 1) + Dots(81, y + 1, 479, y + 3), 0);
   EXPECT_EQ(Dots(480, y, 639, y), Dots(480, y, 511, y));  // nothing after the box but 12's glyphs
+}
+
+TEST_F(MacroDrawTest, TheLeaderStopsWhereTheRightTextBegins) {
+  // The right text is a sum: its box stands at the "+" glyph, not at its
+  // left edge, which the leader must not cross.
+  painter.outline = false;
+  Box* root = session->LayoutLine("linec(34,11,A,(1+2))", false);
+  ASSERT_NE(root, nullptr);
+  const int right = root->x + root->width;
+  const int cStart = right - WidthOf(root->C);
+  const int aEnd = root->x + WidthOf(root->A);
+  session->Free(root);
+  Draw("linec(34,11,A,(1+2))", 20);
+  const int y = 20 + 12;
+  EXPECT_GT(Dots(aEnd, y, cStart, y), 100);
+  EXPECT_EQ(Dots(0, y, aEnd - 1, y) + Dots(cStart + 1, y, 639, y), 0);
 }
 
 TEST_F(MacroDrawTest, DiagDrawsBothDiagonalsOverFourHalfColumns) {

@@ -377,27 +377,32 @@ TEST_F(FigureBoxTest, LabelsAreLaidOutAsFormulaLinesInThePrintedColour) {
   EXPECT_EQ(session->pool.Live(), 0u);
 }
 
-TEST_F(FigureBoxTest, EveryStripOfALineShowsThePictureWithTheSameSettings) {
+TEST_F(FigureBoxTest, EveryStripOfALineShowsItsPicturesWithTheSameSettings) {
   Write("G.BMP", FlatBmp(16, 4, 128));
   session->settings.figPath = dir_;
   includer.labels = nullptr;
-  ApplyPictureSettingsText("/B200", picture);  // white: no dots
-  Box* root = session->LayoutLine("figure(G,0,0,16,4)", false);
+  ApplyPictureSettingsText("/B200", picture);  // from an earlier line: white, no dots
+  // Two pictures: the first uses the settings up, the second is drawn
+  // with the settings reset (grey: dots).
+  Box* root = session->LayoutLine("figure(G,0,0,16,4)figure(G,0,0,16,4)", false);
   ASSERT_NE(root, nullptr);
   DrawContext dc(drawing, painter, session->settings, error);
   dc.printing = true;
   dc.extension = &hook;
-  DrawTree(dc, kModeMath, 4, root);
-  EXPECT_EQ(Dots(), 0);
-  EXPECT_EQ(picture.brightness, 0);  // used up
-  DrawTree(dc, kModeMath, 4, root);  // the next strip of the same line
-  EXPECT_EQ(Dots(), 0);
+  for (int strip = 0; strip < 3; ++strip) {
+    raster->Clear();
+    DrawTree(dc, kModeMath, 4, root);
+    EXPECT_EQ(Dots(0, 0, 16, 399), 0) << strip;
+    EXPECT_GT(Dots(17, 0, 639, 399), 0) << strip;
+  }
   session->Free(root);
-  session->state.page.vpos += 30;  // the next line
+  // The next line: its pictures start from the reset settings.
+  session->state.page.vpos += 30;
+  raster->Clear();
   root = session->LayoutLine("figure(G,0,0,16,4)", false);
   DrawTree(dc, kModeMath, 4, root);
   session->Free(root);
-  EXPECT_GT(Dots(), 0);  // drawn with the settings reset
+  EXPECT_GT(Dots(), 0);
 }
 
 }  // namespace

@@ -228,6 +228,18 @@ TEST(PrintJob, FailingDestinationsEndTheJobWithAMessage) {
   }
 }
 
+TEST(PrintJob, ScreenJobKeepsThePrintersMetrics) {
+  Rig rig(SettingsText("VP", "A4"));
+  rig.keys.keys = {-1, -1, -1, -1, -1, '\r'};
+  const PrintJobResult r = rig.Run({"a"}, "AD", 2);
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(rig.printer.opened, 0);
+  EXPECT_EQ(rig.f->settings.prn, kPrnVP);
+  EXPECT_EQ(rig.f->settings.PW, 1170);
+  EXPECT_EQ(rig.f->job.family, kPrnVP);
+  EXPECT_EQ(rig.f->job.scale, 2);
+}
+
 TEST(PrintJob, MissingSettingsFileIsNoSuccess) {
   Rig rig(SettingsText("VP", "B5"));
   std::filesystem::remove(rig.home.Path() + "VQOPT.VM8");

@@ -167,7 +167,7 @@ class LineOutputTest : public ::testing::Test {
     Box* b = rig.f->output.FormatLine(hostfs::Utf8ToSjis(utf8), 0, false, false, false);
     EXPECT_NE(b, nullptr);
     const int h = b ? Bottom(b) - Top(b) : -1;
-    FreeTree(rig.f->pool, b);
+    rig.f->output.FreeLine(b);
     return h;
   }
 };
@@ -304,6 +304,48 @@ TEST_F(LineOutputTest, ScaleTreeXScalesPositionsAndWidths) {
   EXPECT_EQ(a.x, 15);
   EXPECT_EQ(a.width, 30);
   EXPECT_EQ(a.y, 3);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(EditorLine, MeasureLineWritesWidthInColumns) {
+  Rig rig(SettingsText("VP", "B5"));  // KW 30
+  VectorDocument doc({"!Math", "abc"});
+  // Three glyph letters of the fake set, 4 + 12 dots each: 48 dots.
+  const std::string m = rig.f->MeasureLine(doc, "abc", 2);
+  EXPECT_EQ(m.substr(0, 4), "mx01");
+  EXPECT_NE(m.find("  Col : 1+18/30\x81\x81" "2"), std::string::npos) << m;
+  EXPECT_NE(rig.keys.out.find(m), std::string::npos);
+}
+
+TEST(EditorLine, LineImageDrawsAndShowsTheWidth) {
+  Rig rig(SettingsText("VP", "B5"));
+  VectorDocument doc({"x^2+1"});
+  LineImageRequest rq;
+  rq.viewportRow = 266;
+  rq.text = "x^2+1";
+  rq.lineNo = 1;
+  rq.cached = true;
+  EXPECT_TRUE(rig.f->LineImage(doc, rq));
+  // The status text: the width in columns ("→" n "+" rest "/" KW).
+  EXPECT_NE(rig.keys.out.find("\x1b[32;7m\x81\xa8"), std::string::npos);
+  // Something was drawn in the viewport.
+  bool ink = false;
+  for (int y = 266; y < 400 && !ink; ++y)
+    for (int x = 0; x < 640 && !ink; ++x) ink = rig.screen.Raster().GetDot(0, x, y) != 0;
+  EXPECT_TRUE(ink);
+  // The same text again is not drawn again.
+  rig.keys.out.clear();
+  EXPECT_TRUE(rig.f->LineImage(doc, rq));
+  EXPECT_TRUE(rig.keys.out.empty());
+  // A failing line shows its error.
+  rq.text = "((((((((((((x))))))))))))";
+  EXPECT_FALSE(rig.f->LineImage(doc, rq));
+  EXPECT_NE(rig.keys.out.find("\x1b[31;7mToo Many Nest"), std::string::npos);
 }
 
 }  // namespace

@@ -144,6 +144,20 @@ TEST(PageComposer, PagesBeforeTheRangeAreFormattedNotPrinted) {
   EXPECT_GE(CountPrefix(s, "margin:"), 5);
 }
 
+TEST(PageComposer, PageNewAtTheStartAndAtTheEnd) {
+  Rig rig(SettingsText("VP", "B5"));
+  // "!PageNew" first begins page 1 (no empty page before it); two in a row
+  // break once; the last one gives the last page its foot and no empty
+  // sheet after it.
+  const PrintJobResult r = rig.Run({"!PageNew", "a", "!PageNew", "!PageNew", "b", "!PageNew"}, "NP");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.pages, 2);
+  const std::vector<std::string> s = Shape(rig.printer.bytes);
+  EXPECT_EQ(Count(s, "ff"), 2);  // between the pages and at the end
+  // Heads of pages 1 and 2, a, b, and both feet.
+  EXPECT_EQ(CountPrefix(s, "img:"), 6);
+}
+
 TEST(PageComposer, PaperPromptOnTwoSidedPaper) {
   Rig rig(SettingsText("VP", "A3Y", "LM1=0;LM2=10"));
   rig.f->job.paperPrompt = true;

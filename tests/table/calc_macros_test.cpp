@@ -2,8 +2,13 @@
 // prints, and integer macro arguments that are formulas.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "calc_test_support.h"
+#include "format/dictionary.h"
 #include "format/layout_dump.h"
+#include "format/user_functions.h"
 
 namespace vm {
 namespace {
@@ -189,6 +194,49 @@ TEST(EvalIntFormulas, CalculationFlagIsRestored) {
   ASSERT_NE(root->C, nullptr);
   EXPECT_EQ(root->C->Text(), "$times");
   s.session->Free(root);
+}
+
+// The program's own dictionary and function file: a text line is prepared
+// for typesetting before "calc" sees its argument, yet ">=" and the times
+// sign still calculate.
+TEST(StarterFiles, DictionaryKeysCalculate) {
+  CalcSession s;
+  ASSERT_TRUE(LoadDictionary(s.session->dictionary, VELMORA_SOURCE_DIR "/data"));
+  ASSERT_TRUE(LoadFunctions(s.session->functions, VELMORA_SOURCE_DIR "/data"));
+  s.SetDocument({"!Table", "4 | 2×3", "!TableEnd", "x"});
+  EXPECT_EQ(s.Print("calc(3>=2)"), "1.0000000");
+  EXPECT_EQ(s.Print("if(A1>=4,yes,no)  if(A1<>4,yes,no)"), "yes|no");
+  EXPECT_EQ(s.Print("calc(2×3)"), "6.0000000");
+  EXPECT_EQ(s.Print("round(6÷4,1)"), "1.5");
+  EXPECT_EQ(s.Print("round(B1+π,3)"), "9.142");
+  EXPECT_EQ(s.Print("round(sin(PI/2)+ABS(-3))"), "4");
+  EXPECT_EQ(s.Print("spc(KW×2)"), "");
+}
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The printed result as the layout builds it: a kind-9 box without text
+// whose B is the result laid out as a formula.
+TEST(CalcMacroLayout, GoldenDumps) {
+  const struct {
+    const char* line;
+    const char* golden;
+  } cases[] = {
+      {"calc(2/3)", "calc_two_thirds.golden"},
+      {"x+@FR(1,3)", "fraction_after_x.golden"},
+  };
+  for (const auto& c : cases) {
+    CalcSession s;
+    Box* root = s.session->LayoutLine(Sj(c.line), false);
+    ASSERT_NE(root, nullptr) << c.line;
+    EXPECT_EQ(DumpLayout(root), ReadFixture(c.golden)) << c.line;
+    s.session->Free(root);
+  }
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ const Case kCases[] = {
     {"LCM(A1..C1)", 6, ""},
     {"LCM(0,5)", 0, kBadNumber},
     {"LCM(65536,65535)", 0, kOverflow},
+    {"LCM(3000000000,2)", 0, kOverflow},
     {"SUMPRODUCT(A1..B2,C1..C3)", 1 * 3 + 2 * 6 + 4 * 9, ""},
     {"SUMPRODUCT(A1..A3,B1..B3)", 1 * 2 + 4 * 5 + 7 * 8, ""},
     {"SUMPRODUCT(A1..A3)", 0, ""},

@@ -69,7 +69,10 @@ TEST(CircularReferences, ClearedCellFailureDoesNotStopTheJob) {
   s.SetDocument({"!Table", "@@(A1)", "5", "!TableEnd", "x"});
   // The first cell's layout fails; SUM clears that failure, and with it the
   // formatter's stop flag that the failure raised.
-  EXPECT_EQ(s.Print("round(SUM(A1..A2))"), "5");
+  const std::string printed = s.Print("round(SUM(A1..A2))");
+  ASSERT_FALSE(s.printed.empty()) << printed;
+  EXPECT_EQ(s.printed.back(), "5");
+  EXPECT_EQ(s.Error(), "");
   EXPECT_FALSE(s.state().stopFlag);
 }
 
