@@ -511,7 +511,8 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   }
   if (h > 0) ++st_.page.linesOnPage;
   job_.collectPage = st_.page.PageNumber(s_);
-  job_.collectLine = st_.lineNo;
+  // The index records the line's place on its page, as a reader counts it.
+  job_.collectLine = st_.page.linesOnPage;
   job_.collectThisLine = job_.Collecting();
 
   if (broke || job_.Collecting()) {

@@ -8,7 +8,7 @@
 namespace vm {
 
 ScreenDevice::ScreenDevice(CharPatternSource& patterns)
-    : source_(patterns), device_(raster_), drawing_(device_), patternCache_(patterns), devicePatterns_(patterns) {}
+    : device_(raster_), drawing_(device_), patternCache_(patterns), devicePatterns_(patterns) {}
 
 int ScreenDevice::Start(Console* console) {
   int r = 0;

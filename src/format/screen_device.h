@@ -72,7 +72,6 @@ class ScreenDevice : public RasterPageSelector {
   static std::string ScreenshotName(const std::string& prefix, int n);
 
  private:
-  CharPatternSource& source_;
   PageRaster raster_;
   GraphicsDevice device_;
   Drawing drawing_;

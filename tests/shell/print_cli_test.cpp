@@ -124,6 +124,15 @@ TEST_F(PrintCli, OptionKeyAsksForTheOptions) {
   EXPECT_EQ(starts, 2u) << "two copies";
 }
 
+TEST_F(PrintCli, IndexEntriesCarryTheirPageAndLineOnThePage) {
+  // The line number counts the output lines of its page, the head line
+  // included: head, a, b, then the mark's line (4) on page 1; head and the
+  // mark's line (2) on page 2. "!Math" and the empty line are no output lines.
+  WriteDoc("idx.src", {"!Math", "a", "b", "", "c index(matrix)", "!PageNew", "d index(vector,vec)"});
+  EXPECT_EQ(Run("--printer=out.prn --keys-text='I<CR>' idx.src/AO"), 0) << err_;
+  EXPECT_EQ(ReadFile(dir_ + "/Index.src"), "matrix,matrix,1,4\r\nvector,vec,2,2\r\n");
+}
+
 TEST_F(PrintCli, PreviewSavesScreenshots) {
   WriteDoc("two.src", {"a", "!PageNew", "b"});
   EXPECT_EQ(Run("--screenshots=shot --keys-text='<IDLE><IDLE><IDLE><IDLE><CR>' two.src/AV"), 0) << err_;
