@@ -11,30 +11,47 @@ GlyphCache::~GlyphCache() {
   for (const CachedGlyph& g : entries_) budget_.Give(g.BlockBytes());
 }
 
-const CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) const {
-  for (const CachedGlyph& g : entries_)
-    if (g.dirCode == dirCode && g.name == upperName) return &g;
-  return nullptr;
+namespace {
+
+std::string IndexKey(int dirCode, const std::string& upperName) {
+  std::string key;
+  key.reserve(upperName.size() + 1);
+  key.push_back(char(dirCode));
+  key += upperName;
+  return key;
 }
 
-void GlyphCache::Expand(const CachedGlyph& g) {
-  uint8_t* out = files_.Image();
+// The load-buffer form of a one-plane glyph.
+std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
   const size_t c = size_t(PlaneRowBytes(g.width));
-  WriteLe16(out, uint16_t(g.width - 1));
-  WriteLe16(out + 2, uint16_t(g.height - 1));
-  uint8_t* dst = out + 4;
+  std::vector<uint8_t> out(4 + size_t(g.height) * 4 * c + 2, 0);
+  WriteLe16(out.data(), uint16_t(g.width - 1));
+  WriteLe16(out.data() + 2, uint16_t(g.height - 1));
+  uint8_t* dst = out.data() + 4;
   for (int r = 0; r < g.height; ++r) {
     const uint8_t* src = g.dots.data() + size_t(r) * c;
     for (int p = 0; p < 4; ++p, dst += c) std::memcpy(dst, src, c);
   }
-  dst[0] = 0;
-  dst[1] = 0;
+  return out;
+}
+
+}  // namespace
+
+const CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) const {
+  const auto it = byName_.find(IndexKey(dirCode, upperName));
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+void GlyphCache::Expand(const CachedGlyph& g) {
+  std::memcpy(files_.Image(), g.loadImage.data(), std::min(g.loadImage.size(), kLoadBufferBytes));
 }
 
 void GlyphCache::Evict() {
   const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
   for (size_t i = 0; i < n && !entries_.empty(); ++i) {
-    budget_.Give(entries_.front().BlockBytes());
+    const CachedGlyph& g = entries_.front();
+    byName_.erase(IndexKey(g.dirCode, g.name));
+    budget_.Give(g.BlockBytes());
     entries_.pop_front();
   }
 }
@@ -51,7 +68,9 @@ void GlyphCache::Add(int dirCode, const std::string& upperName) {
   if (!budget_.Take(size_t(g.height) * c + 13)) return;
   g.dots.resize(size_t(g.height) * c);
   for (int r = 0; r < g.height; ++r) std::memcpy(g.dots.data() + size_t(r) * c, img + 4 + size_t(r) * c * 4, c);
+  g.loadImage = LoadImageOf(g);
   entries_.push_back(std::move(g));
+  byName_[IndexKey(dirCode, upperName)] = &entries_.back();
 }
 
 bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct CachedGlyph {
   int height = 0;  // dots
   std::string name;           // upper case
   std::vector<uint8_t> dots;  // height rows of c bytes, leftmost dot in bit 7
+  // The same glyph as a cache hit leaves it in the load buffer (header, four
+  // equal plane rows a dot row, two closing zeros), built once when cached so
+  // that a hit is one copy; the budget is charged for `dots` only.
+  std::vector<uint8_t> loadImage;
   size_t BlockBytes() const { return dots.size() + 13; }
 };
 
@@ -67,6 +72,10 @@ class GlyphCache {
   GlyphFiles& files_;
   MemoryBudget& budget_;
   std::deque<CachedGlyph> entries_;
+  // Entries by directory code and name, as a document draws the same few
+  // glyphs thousands of times. Deque elements stay in place when the ends
+  // change, so the pointers hold until their entry is dropped.
+  std::unordered_map<std::string, const CachedGlyph*> byName_;
 };
 
 }  // namespace vm

@@ -263,7 +263,7 @@ bool DocumentReader::FormatRange(const FormatRangeRequest& req, LineSink& sink, 
 
     for (;;) {
       NextLine();
-      if (console.KeyWaiting() && console.HeldKey() != kEsc) st_.stopRequest = true;
+      if (console.KeyWaitingWhileBusy() && console.HeldKey() != kEsc) st_.stopRequest = true;
       sink.ShowProgress();
       HandleCurrentLine(sink);
       if (printing_ && st_.stopRequest) sink.StopDialogue();

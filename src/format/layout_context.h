@@ -19,6 +19,7 @@
 
 namespace vm {
 
+class DefinitionIndex;
 class FunctionList;
 class LayoutContext;
 class MarkCollector;
@@ -101,6 +102,9 @@ class LayoutContext {
 
   // Where definitions are looked up (null: none).
   const DocumentLines* document = nullptr;
+  // A print job's sorted index of `document`, used for the look-ups when it
+  // is of that document (null: the document is searched line by line).
+  const DefinitionIndex* definitions = nullptr;
   const FunctionList* functions = nullptr;
   DictionaryHook* dictionary = nullptr;
   MacroExtension* extension = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/definition_index.h"
 #include "format/document_reader.h"
 #include "format/layout_text.h"
 #include "format/line_kind.h"
@@ -171,6 +172,9 @@ void PrintJobRun::Run() {
   VectorDocument empty;
   if (!doc) doc = &empty;
   f.layout.document = doc;
+  // The document stays as it is for the whole job.
+  const DefinitionIndex definitions(*doc);
+  f.layout.definitions = &definitions;
 
   SettingsSource src;
   src.homeDir = f.homeDir;
@@ -295,6 +299,7 @@ void PrintJobRun::Run() {
   job.answers = false;
   job.printing = false;
   f.layout.document = nullptr;
+  f.layout.definitions = nullptr;
 
   result.error = st.errorText;
   result.ok = !st.HasError() && !settingsMissing;

@@ -1,5 +1,8 @@
 #include "format/user_functions.h"
 
+#include <algorithm>
+
+#include "format/definition_index.h"
 #include "format/dictionary.h"
 #include "platform/host_fs.h"
 #include "util/brackets.h"
@@ -34,6 +37,19 @@ inline bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The nearest line at or above the current one that begins with `prefix`
+// and passes `accept`; 0 when there is none.
+template <typename Accept>
+int NearestDefinition(const LayoutContext& ctx, const DocumentLines& doc, std::string_view prefix, Accept accept) {
+  const int upTo = std::min(ctx.state.lineNo, doc.LineCount());
+  if (ctx.definitions && &ctx.definitions->Document() == &doc) return ctx.definitions->Nearest(prefix, upTo, accept);
+  for (int n = upTo; n >= 1; --n) {
+    const std::string_view line = doc.Line(n);
+    if (StartsWith(line, prefix) && accept(line)) return n;
+  }
+  return 0;
+}
+
 // The body of a definition with the parameters replaced by the call's
 // arguments, prepared. fault is the result when it cannot be prepared.
 std::string Substitute(LayoutContext& ctx, std::string_view def, std::string_view args, const std::string& fault) {
@@ -64,9 +80,8 @@ std::string NamedText(LayoutContext& ctx, std::string_view name) {
   search = search.substr(0, kNameSearchMax);
   const DocumentLines* doc = ctx.document;
   if (doc) {
-    for (int n = std::min(ctx.state.lineNo, doc->LineCount()); n >= 1; --n) {
+    if (const int n = NearestDefinition(ctx, *doc, search, [](std::string_view) { return true; })) {
       const std::string_view line = doc->Line(n);
-      if (!StartsWith(line, search)) continue;
       const size_t eq = line.find('=', search.size() - 1);
       std::string value(eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
       const std::string raw = value;
@@ -95,11 +110,9 @@ std::string ExpandCall(LayoutContext& ctx, std::string_view callText) {
   const std::string name = key.back() == '(' ? key.substr(0, key.size() - 1) : key;
   const std::string_view args = std::string_view(call).substr(size_t(open - 1));
   if (const DocumentLines* doc = ctx.document) {
-    for (int n = std::min(ctx.state.lineNo, doc->LineCount()); n >= 1; --n) {
-      const std::string_view line = doc->Line(n);
-      if (line.size() > 1 && line[0] == '!' && StartsWith(line, key))
-        return Substitute(ctx, line, args, "?" + name + "()");
-    }
+    const int n =
+        NearestDefinition(ctx, *doc, key, [](std::string_view line) { return line.size() > 1 && line[0] == '!'; });
+    if (n) return Substitute(ctx, doc->Line(n), args, "?" + name + "()");
   }
   if (!added) return "?" + call;
   if (!ctx.functions) return std::string();

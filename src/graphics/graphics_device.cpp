@@ -69,16 +69,6 @@ int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
-// Eight bits of a bit string (leftmost bit 7 of byte 0) starting at bit s;
-// bits before the start or after `bytes` bytes read as 0.
-uint8_t Bits8(const uint8_t* src, int bytes, int s) {
-  const int byte = FloorDiv(s, 8);
-  const int shift = s - byte * 8;
-  const unsigned hi = (byte >= 0 && byte < bytes) ? src[byte] : 0;
-  const unsigned lo = (byte + 1 >= 0 && byte + 1 < bytes) ? src[byte + 1] : 0;
-  return uint8_t(((hi << 8 | lo) << shift) >> 8);
-}
-
 void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
   switch (mode) {
     case GraphicsDevice::kCopyPut: d = uint8_t((d & ~m) | (s & m)); break;
@@ -87,6 +77,42 @@ void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
     case GraphicsDevice::kAndPut: d = uint8_t(d & (s | ~m)); break;
     case GraphicsDevice::kNotPut: d = uint8_t((d & ~m) | (~s & m)); break;
     default: break;
+  }
+}
+
+// One plane row of an image into screen bytes b0..b1 of `row` (see
+// PutImage). The write mode is a template argument so that the per-byte
+// work is one operation.
+template <int Mode>
+void PutImageRow(uint8_t* row, const uint8_t* src, int c, int b0, int b1, int byte0, int shift, uint8_t firstMask,
+                 uint8_t lastMask) {
+  unsigned hi = byte0 >= 0 ? src[byte0] : 0;
+  int next = byte0 + 1;
+  auto bits = [&]() {
+    const unsigned lo = next < c ? src[next] : 0;
+    const uint8_t v = uint8_t(((hi << 8 | lo) << shift) >> 8);
+    hi = lo;
+    ++next;
+    return v;
+  };
+  if (b0 == b1) {
+    ApplyByte(row[b0], bits(), uint8_t(firstMask & lastMask), Mode);
+    return;
+  }
+  ApplyByte(row[b0], bits(), firstMask, Mode);
+  for (int b = b0 + 1; b < b1; ++b) ApplyByte(row[b], bits(), 0xFF, Mode);
+  ApplyByte(row[b1], bits(), lastMask, Mode);
+}
+
+using PutImageRowFn = void (*)(uint8_t*, const uint8_t*, int, int, int, int, int, uint8_t, uint8_t);
+
+PutImageRowFn PutImageRowFor(int mode) {
+  switch (mode) {
+    case GraphicsDevice::kXorPut: return PutImageRow<GraphicsDevice::kXorPut>;
+    case GraphicsDevice::kOrPut: return PutImageRow<GraphicsDevice::kOrPut>;
+    case GraphicsDevice::kAndPut: return PutImageRow<GraphicsDevice::kAndPut>;
+    case GraphicsDevice::kNotPut: return PutImageRow<GraphicsDevice::kNotPut>;
+    default: return PutImageRow<GraphicsDevice::kCopyPut>;
   }
 }
 
@@ -578,17 +604,44 @@ void GraphicsDevice::CurveDots(int cx, int cy, const std::vector<CurvePoint>& ri
   }
 }
 
+namespace {
+// Bounds of the arc caches; past them they start afresh.
+constexpr size_t kRingCacheMax = 64;
+constexpr size_t kArcCacheMax = 4096;
+}  // namespace
+
+const std::vector<GraphicsDevice::CurvePoint>& GraphicsDevice::CachedRing(int rx, int ry) {
+  const std::pair<int, int> key{rx, ry};
+  auto it = rings_.find(key);
+  if (it != rings_.end()) return it->second;
+  if (rings_.size() >= kRingCacheMax) rings_.clear();
+  std::vector<CurvePoint>& ring = rings_[key];
+  EllipseRing(rx, ry, ring);
+  return ring;
+}
+
+GraphicsDevice::ArcSpan GraphicsDevice::CachedArcRange(const std::vector<CurvePoint>& ring, int rx, int ry,
+                                                       int startAngle, int endAngle) {
+  const std::array<int, 4> key{rx, ry, startAngle, endAngle};
+  auto it = arcSpans_.find(key);
+  if (it != arcSpans_.end()) return it->second;
+  if (arcSpans_.size() >= kArcCacheMax) arcSpans_.clear();
+  ArcSpan span;
+  ArcRange(ring, rx, ry, startAngle, endAngle, span.first, span.last, span.full);
+  arcSpans_[key] = span;
+  return span;
+}
+
 void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector) {
   const int64_t arx = std::llabs(int64_t(rx)), ary = std::llabs(int64_t(ry));
   const int64_t cap = arx == ary ? kMaxCircleRadius : kMaxEllipseRadius;
   rx = int(std::min(arx, cap));
   ry = int(std::min(ary, cap));
   const int cx = ScreenX(x), cy = ScreenY(y);
-  std::vector<CurvePoint> ring;
-  EllipseRing(rx, ry, ring);
-  size_t first = 0, last = 0;
-  bool full = false;
-  ArcRange(ring, rx, ry, startAngle, endAngle, first, last, full);
+  const std::vector<CurvePoint>& ring = CachedRing(rx, ry);
+  const ArcSpan span = CachedArcRange(ring, rx, ry, startAngle, endAngle);
+  const size_t first = span.first, last = span.last;
+  const bool full = span.full;
   auto rel = [](int v, int d) { return Clamp30(int64_t(v) + d); };
   arc_ = ArcCoords{x, y, rel(x, ring[first].x), rel(y, ring[first].y), rel(x, ring[last].x), rel(y, ring[last].y)};
   std::vector<DevicePoint> dots;
@@ -778,19 +831,21 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   const int64_t i0 = std::max<int64_t>(0, clipL_ - ax0), i1 = std::min<int64_t>(w - 1, clipR_ - ax0);
   if (i0 > i1) return true;
   const int xl = int(ax0 + i0), xr = int(ax0 + i1);
+  // Screen byte b takes the 8 image dots from dot b*8 - ax0: a whole-byte
+  // offset and a shift that are the same for every byte of the row, so each
+  // image byte is read once and carried over to the next screen byte. The
+  // first screen byte may start up to 7 dots before the image (byte -1).
+  const int b0 = xl >> 3, b1 = xr >> 3;
+  const int s0 = int(int64_t(b0) * 8 - ax0);
+  const int byte0 = FloorDiv(s0, 8), shift = s0 - byte0 * 8;
+  const uint8_t firstMask = uint8_t(0xFF >> (xl & 7)), lastMask = uint8_t(0xFF << (7 - (xr & 7)));
+  const PutImageRowFn put = PutImageRowFor(mode);
   for (int r = 0; r < h; ++r) {
     const int64_t ay = ay0 + r;
     if (ay < clipT_ || ay > clipB_) continue;
     for (int j = 0; j < planes; ++j) {
       const uint8_t* src = image + 4 + (size_t(r) * planes + j) * c;
-      uint8_t* row = view_.Row(activePage_, planes - 1 - j, int(ay));
-      for (int b = xl >> 3; b <= (xr >> 3); ++b) {
-        uint8_t m = 0xFF;
-        if (b == (xl >> 3)) m &= uint8_t(0xFF >> (xl & 7));
-        if (b == (xr >> 3)) m &= uint8_t(0xFF << (7 - (xr & 7)));
-        const uint8_t s = Bits8(src, c, int(int64_t(b) * 8 - ax0));
-        ApplyByte(row[b], s, m, mode);
-      }
+      put(view_.Row(activePage_, planes - 1 - j, int(ay)), src, c, b0, b1, byte0, shift, firstMask, lastMask);
     }
   }
   return true;

@@ -49,8 +49,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graphics/hires_raster.h"
@@ -344,6 +346,15 @@ class GraphicsDevice {
                        size_t& first, size_t& last, bool& full);
   void CurveDots(int cx, int cy, const std::vector<CurvePoint>& ring, size_t first, size_t last, bool full,
                  std::vector<DevicePoint>& out) const;
+  // The ring and arc range of a radius pair and angles, kept from earlier
+  // arcs: a formula's brackets draw the same few arcs over and over, and
+  // both depend on nothing else.
+  struct ArcSpan {
+    size_t first = 0, last = 0;
+    bool full = false;
+  };
+  const std::vector<CurvePoint>& CachedRing(int rx, int ry);
+  ArcSpan CachedArcRange(const std::vector<CurvePoint>& ring, int rx, int ry, int startAngle, int endAngle);
   void DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector);
   // Fills the polygon given in absolute coordinates with the fill settings.
   void FillPolygonAbs(const std::vector<DevicePoint>& pts);
@@ -373,6 +384,8 @@ class GraphicsDevice {
   int mx_ = 1, dx_ = 1, my_ = 1, dy_ = 1;
   PatternSource* patterns_ = nullptr;
   std::vector<DevicePoint> scratch_;  // dots of the shape being drawn
+  std::map<std::pair<int, int>, std::vector<CurvePoint>> rings_;
+  std::map<std::array<int, 4>, ArcSpan> arcSpans_;
 };
 
 }  // namespace vm

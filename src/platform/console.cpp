@@ -58,6 +58,17 @@ bool Console::KeyWaiting() {
   return true;
 }
 
+bool Console::KeyWaitingWhileBusy() {
+  if (held_ != 0) return true;
+  KeyEvent ev;
+  if (!backend_.PollKeyWhileBusy(ev)) {
+    held_ = 0;
+    return false;
+  }
+  held_ = ev.ch != 0 ? ev.ch : TranslateScan(ev.scan);
+  return true;
+}
+
 int Console::GetKey() {
   if (held_ == 0 && !KeyWaiting()) {
     // Nothing came at once: the program has nothing to do but wait.

@@ -30,6 +30,10 @@ class ConsoleBackend {
   // Asks for a key event without waiting (a backend may wait about a
   // millisecond so that polling loops do not burn a core).
   virtual bool PollKey(KeyEvent& ev) = 0;
+  // A poll between two pieces of work (a print job looks for ESC between
+  // lines): the program is busy, not waiting, so a scripted backend must not
+  // take a run of these for a program that has settled. The default polls.
+  virtual bool PollKeyWhileBusy(KeyEvent& ev) { return PollKey(ev); }
   // Waits until a key event comes. The program calls this only when it has
   // nothing else to do, so a backend that is scripted knows the program has
   // settled here. The default polls.
@@ -73,6 +77,8 @@ class Console {
   // --- keys ---------------------------------------------------------------
   // True when a key is held; otherwise polls once and holds what came.
   bool KeyWaiting();
+  // KeyWaiting for a loop that is busy with work between its polls.
+  bool KeyWaitingWhileBusy();
   // Waits for a key, returns it and clears the held key.
   int GetKey();
   // The held key (0 when none) without taking it.

@@ -43,7 +43,7 @@ void HeadlessBackend::Settle() {
 
 void HeadlessBackend::Exhaust() { on_exhausted_(*this); }
 
-bool HeadlessBackend::PollKey(KeyEvent& ev) {
+bool HeadlessBackend::Poll(KeyEvent& ev, bool busy) {
   if (next_ < script_.size()) {
     const ScriptItem& item = script_[next_];
     switch (item.kind) {
@@ -65,7 +65,7 @@ bool HeadlessBackend::PollKey(KeyEvent& ev) {
   if (++empty_polls_ >= kSettlePolls) {
     empty_polls_ = 0;
     Settle();
-    if (next_ >= script_.size()) {
+    if (next_ >= script_.size() && !busy) {
       Exhaust();
       ev = KeyEvent{0x1B, 0};  // the handler let the run go on: unwind with ESC
       return true;

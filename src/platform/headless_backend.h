@@ -57,7 +57,10 @@ class HeadlessBackend : public ConsoleBackend {
   HeadlessBackend(std::vector<ScriptItem> script, DumpWriter* dumps, ExhaustedHandler on_exhausted = {});
 
   void Write(std::string_view bytes) override { screen_.Feed(bytes); }
-  bool PollKey(KeyEvent& ev) override;
+  bool PollKey(KeyEvent& ev) override { return Poll(ev, false); }
+  // Keys, idles and dumps come as for PollKey; but once the script is over a
+  // busy program is left to finish its work.
+  bool PollKeyWhileBusy(KeyEvent& ev) override { return Poll(ev, true); }
   KeyEvent WaitKey() override;
   // The dump at the end (once).
   void Finish() override;
@@ -75,6 +78,7 @@ class HeadlessBackend : public ConsoleBackend {
   // Carries out what the script says for a program that has settled: dumps
   // and idles up to the next key.
   void Settle();
+  bool Poll(KeyEvent& ev, bool busy);
   void Exhaust();
 
   std::vector<ScriptItem> script_;

@@ -18,38 +18,105 @@ bool ValidPlane(const RasterView& r, int page, int plane) {
   return r.Valid() && page >= 0 && page < r.pages && plane >= 0 && plane < r.planes;
 }
 
-// One byte of a plane; rows and columns outside the raster read as blank.
-uint8_t PlaneByte(const RasterView& r, int page, int plane, int row, int col) {
-  if (!ValidPlane(r, page, plane) || row < 0 || row >= r.height || col < 0 || col >= r.rowBytes) return 0;
-  return r.Row(page, plane, row)[col];
-}
-
-// The 24 row bytes of byte column `col` of a band; rows after `last` read
-// as 0. Byte column rowBytes (one past the row) is read from column 0 of
+// Where the 24 rows of a band are read from: one pointer per row, null for
+// a row outside the raster or after the band's last row, and the same for
+// byte column rowBytes (one past the row), which is read from column 0 of
 // page 1, as the band of a full-width line reaches one byte past its row.
-void GatherColumn(const RasterView& r, int page, int plane, int firstRow, int last, int col, uint8_t rows[kBandRows]) {
+// Resolving the rows once per band keeps the bounds checks out of the
+// per-column work.
+struct BandRows {
+  const uint8_t* row[kBandRows];
+  const uint8_t* wrap[kBandRows];
+  int rowBytes = 0;
+};
+
+BandRows LocateBand(const RasterView& r, int page, int plane, int firstRow, int last) {
+  BandRows b;
+  b.rowBytes = r.rowBytes;
+  const bool valid = ValidPlane(r, page, plane);
+  const bool wrapValid = r.pages > 1 && ValidPlane(r, 1, plane);
   for (int i = 0; i < kBandRows; ++i) {
     const int row = firstRow + i;
-    if (row > last) {
-      rows[i] = 0;
-    } else if (col == r.rowBytes) {
-      rows[i] = r.pages > 1 ? PlaneByte(r, 1, plane, row, 0) : 0;
-    } else {
-      rows[i] = PlaneByte(r, page, plane, row, col);
+    const bool inside = row <= last && row >= 0 && row < r.height;
+    b.row[i] = inside && valid ? r.Row(page, plane, row) : nullptr;
+    b.wrap[i] = inside && wrapValid ? r.Row(1, plane, row) : nullptr;
+  }
+  return b;
+}
+
+// The 24 row bytes of byte column `col` of a band, packed eight rows to a
+// word: byte i of word g is row g*8+i (row g*8+7-i for ESC/P, whose top row
+// goes to bit 7), so that one transposition yields the printer's bytes.
+void GatherColumn(const BandRows& b, int col, bool nec, uint64_t words[3]) {
+  const uint8_t* const* src = nullptr;
+  int at = col;
+  if (col >= 0 && col < b.rowBytes) {
+    src = b.row;
+  } else if (col == b.rowBytes) {
+    src = b.wrap;
+    at = 0;
+  }
+  for (int g = 0; g < 3; ++g) {
+    uint64_t w = 0;
+    if (src) {
+      for (int i = 0; i < 8; ++i) {
+        const uint8_t* p = src[g * 8 + i];
+        const uint64_t v = p ? p[at] : 0;
+        w |= v << (8 * (nec ? i : 7 - i));
+      }
     }
+    words[g] = w;
   }
 }
 
-// The three column bytes of dot column c (0 = leftmost) of a gathered byte
-// column, appended to out.
-void AppendDotColumn(const uint8_t rows[kBandRows], int c, bool nec, std::string& out) {
-  for (int g = 0; g < 3; ++g) {
-    uint8_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-      if ((rows[g * 8 + i] >> (7 - c)) & 1) v |= nec ? uint8_t(1u << i) : uint8_t(0x80u >> i);
-    }
-    out.push_back(char(v));
+// Transposes an 8x8 bit matrix held as eight bytes: bit j of byte i moves
+// to bit i of byte j (three rounds of swapping 1-, 2- and 4-bit blocks).
+uint64_t Transpose8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// Appends the column bytes of dot columns c0..c1 (0 = leftmost of the byte
+// column) of a gathered byte column: three bytes a dot column, rows 0-7,
+// 8-15, 16-23. Dot column c is bit 7-c of the row bytes, so after the
+// transposition it is byte 7-c of each word.
+void AppendDotColumns(const uint64_t words[3], int c0, int c1, std::string& out) {
+  const size_t at = out.size();
+  const int n = c1 - c0 + 1;
+  out.resize(at + size_t(n) * 3);
+  char* p = &out[at];
+  if ((words[0] | words[1] | words[2]) == 0) {
+    std::memset(p, 0, size_t(n) * 3);
+    return;
   }
+  const uint64_t t[3] = {Transpose8(words[0]), Transpose8(words[1]), Transpose8(words[2])};
+  for (int c = c0; c <= c1; ++c) {
+    const int shift = 8 * (7 - c);
+    *p++ = char(uint8_t(t[0] >> shift));
+    *p++ = char(uint8_t(t[1] >> shift));
+    *p++ = char(uint8_t(t[2] >> shift));
+  }
+}
+
+// The greatest column above `floor` holding a nonzero byte among the first
+// n bytes of p, or floor; blank stretches are skipped a word at a time.
+int LastNonzeroAbove(const uint8_t* p, int n, int floor) {
+  int col = n;
+  while (col - 8 > floor) {
+    uint64_t w;
+    std::memcpy(&w, p + col - 8, sizeof w);
+    if (w) break;
+    col -= 8;
+  }
+  for (--col; col > floor; --col) {
+    if (p[col]) return col;
+  }
+  return floor;
 }
 
 void CloseBands(PrinterPort& port, int first, int last, PrnFamily family, RasterPageSelector* selector) {
@@ -80,13 +147,7 @@ int BandExtent(const RasterView& r, int page, int plane, int firstRow) {
     for (int i = 0; i < kBandRows; ++i) {
       const int row = firstRow + i;
       if (row < 0 || row >= r.height) continue;
-      const uint8_t* p = r.Row(page, plane, row);
-      for (int col = r.rowBytes - 1; col > best; --col) {
-        if (p[col]) {
-          best = col;
-          break;
-        }
-      }
+      best = LastNonzeroAbove(r.Row(page, plane, row), r.rowBytes, best);
     }
   }
   return best * 8 + 7;
@@ -102,15 +163,16 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
   std::string out;
-  uint8_t rows[kBandRows];
+  uint64_t words[3];
   for (int b = 0; b < bands; ++b) {
     const int r0 = first + kBandRows * b;
     if (b > 0) PrnText(port, "\r\n", family);
     const int n = BandExtent(r, page, plane, r0) / 8;
     out = BandHeader((n + 2) * 8, family);
+    const BandRows rows = LocateBand(r, page, plane, r0, last);
     for (int j = 0; j <= n + 1; ++j) {
-      GatherColumn(r, page, plane, r0, last, j, rows);
-      for (int c = 0; c < 8; ++c) AppendDotColumn(rows, c, nec, out);
+      GatherColumn(rows, j, nec, words);
+      AppendDotColumns(words, 0, 7, out);
     }
     port.Write(out);
   }
@@ -143,7 +205,7 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
   std::string out;
-  uint8_t rows[kBandRows];
+  uint64_t words[3];
   for (int band = 0; band < bands; ++band) {
     const int r0 = first + kBandRows * band;
     if (band > 0) PrnText(port, "\r\n", family);
@@ -174,10 +236,11 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
     out = BandHeader(columns, family);
     for (const SettledStrip& s : parts) {
       if (s.Columns() == 0) continue;
+      const BandRows rows = LocateBand(r, s.page, s.plane, r0, last);
       for (int j = s.left / 8; j <= s.end / 8; ++j) {
-        GatherColumn(r, s.page, s.plane, r0, last, j, rows);
+        GatherColumn(rows, j, nec, words);
         const int x0 = std::max(s.left, j * 8), x1 = std::min(s.end, j * 8 + 7);
-        for (int x = x0; x <= x1; ++x) AppendDotColumn(rows, x - j * 8, nec, out);
+        AppendDotColumns(words, x0 - j * 8, x1 - j * 8, out);
       }
     }
     port.Write(out);

@@ -1,20 +1,25 @@
 // LoadSettings on real files: which format file is read, the messages for
 // missing files, the width table, and the shipped default settings file.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "settings_fakes.h"
+#include "../support/fake_console.h"
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
 
 namespace vm {
 namespace {
 
-using testing_support::RecordingBackend;
-using testing_support::ScratchDir;
+using test_support::FakeConsole;
+
+// The current directory while a test runs, with the home directory "home"
+// in it.
+struct ScratchDir : test_support::ScratchDir {
+  ScratchDir() : test_support::ScratchDir("settings", kEnter) { MakeDir("home"); }
+  std::string home() const { return Path("home"); }
+};
 
 struct Loaded {
   PageSettings s;
@@ -25,8 +30,9 @@ struct Loaded {
 };
 
 Loaded Load(const std::string& home, const std::string& documentName, int keys = 0) {
-  RecordingBackend backend;
-  for (int i = 0; i < keys; ++i) backend.keys.push_back('x');
+  // Once the given keys are used up a wait gets RET and is counted.
+  FakeConsole backend(FakeConsole::WhenDone::kReturn);
+  backend.Type(std::string(size_t(keys), 'x'));
   Console con(backend);
   Loaded r;
   SettingsSource src;
@@ -35,7 +41,7 @@ Loaded Load(const std::string& home, const std::string& documentName, int keys =
   r.font = LoadSettings(r.s, src, con, r.stop);
   r.console = backend.out;
   r.keysRead = keys - static_cast<int>(backend.keys.size());
-  EXPECT_EQ(backend.unexpectedWaits, 0) << "waited for a key nobody pressed";
+  EXPECT_EQ(backend.unexpectedKeys, 0) << "waited for a key nobody pressed";
   return r;
 }
 
@@ -58,10 +64,10 @@ TEST(FormatFileName, FromTheDocumentName) {
 
 TEST(LoadSettings, DocumentFormatFileInTheCurrentDirectory) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "PAPER.FM8", "KW=20\r\n");
-  ScratchDir::Write(dir.path() / "VQOPT.VM8", "KW=22\r\n");
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "KW=24\r\n");
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  dir.Write("PAPER.FM8", "KW=20\r\n");
+  dir.Write("VQOPT.VM8", "KW=22\r\n");
+  dir.Write("home/VQOPT.VM8", "KW=24\r\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
   EXPECT_EQ(Load(dir.home(), "PAPER.SRC").s.KW, 20);
   // Without its own format file the document takes the home directory's.
   EXPECT_EQ(Load(dir.home(), "OTHER.SRC").s.KW, 24);
@@ -71,9 +77,9 @@ TEST(LoadSettings, DocumentFormatFileInTheCurrentDirectory) {
 
 TEST(LoadSettings, NamesMatchWhateverTheirCase) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "paper.fm8", "KW=20\r\n");
-  ScratchDir::Write(dir.path() / "home" / "vqopt.vm8", "KW=24\r\n");
-  ScratchDir::Write(dir.path() / "home" / "ewidth.dat", kWidths);
+  dir.Write("paper.fm8", "KW=20\r\n");
+  dir.Write("home/vqopt.vm8", "KW=24\r\n");
+  dir.Write("home/ewidth.dat", kWidths);
   EXPECT_EQ(Load(dir.home(), "PAPER.SRC").s.KW, 20);
   const Loaded r = Load(dir.home(), "X.SRC");
   EXPECT_EQ(r.s.KW, 24);
@@ -82,7 +88,7 @@ TEST(LoadSettings, NamesMatchWhateverTheirCase) {
 
 TEST(LoadSettings, NoFormatFileAnywhere) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  dir.Write("home/EWIDTH.DAT", kWidths);
   const Loaded r = Load(dir.home(), "PAPER.SRC");
   EXPECT_EQ(r.console, "\r\n\"VQOPT.VM8\" not exists.");
   EXPECT_TRUE(r.stop);
@@ -95,15 +101,15 @@ TEST(LoadSettings, NoFormatFileAnywhere) {
 
 TEST(LoadSettings, DirectoryNamedLikeTheFileIsNoFile) {
   ScratchDir dir;
-  std::filesystem::create_directory(dir.path() / "VQOPT.VM8");
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "KW=24\r\n");
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  dir.MakeDir("VQOPT.VM8");
+  dir.Write("home/VQOPT.VM8", "KW=24\r\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
   EXPECT_EQ(Load(dir.home(), "").s.KW, 24);
 }
 
 TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "EFile=NOWIDTH.DAT\r\n");
+  dir.Write("home/VQOPT.VM8", "EFile=NOWIDTH.DAT\r\n");
   const Loaded r = Load(dir.home(), "", 1);
   EXPECT_EQ(r.console, "No file : " + dir.home() + "/NOWIDTH.DAT");
   EXPECT_EQ(r.keysRead, 1);
@@ -114,8 +120,8 @@ TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
 
 TEST(LoadSettings, SavedCopyAndFontPathReturned) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Font=A:\\FONT\r\nPaper=A4\r\nKW=26\r\nLM=3\r\n");
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
+  dir.Write("home/VQOPT.VM8", "Font=A:\\FONT\r\nPaper=A4\r\nKW=26\r\nLM=3\r\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
   const Loaded r = Load(dir.home(), "");
   EXPECT_EQ(r.font, "A:\\FONT\\");
   EXPECT_EQ(r.s.saved.KW, 26);
@@ -126,9 +132,9 @@ TEST(LoadSettings, SavedCopyAndFontPathReturned) {
 
 TEST(LoadSettings, ReloadStartsFromTheDefaults) {
   ScratchDir dir;
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Syntax=3\r\n");
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", kWidths);
-  RecordingBackend backend;
+  dir.Write("home/VQOPT.VM8", "Syntax=3\r\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
+  FakeConsole backend(FakeConsole::WhenDone::kReturn);
   Console con(backend);
   PageSettings s;
   bool stop = false;
@@ -136,7 +142,7 @@ TEST(LoadSettings, ReloadStartsFromTheDefaults) {
   src.homeDir = dir.home();
   LoadSettings(s, src, con, stop);
   EXPECT_FALSE(s.slashBindsStrongly);
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", "Syntax=7\r\n");
+  dir.Write("home/VQOPT.VM8", "Syntax=7\r\n");
   LoadSettings(s, src, con, stop);
   EXPECT_TRUE(s.slashBindsStrongly);
   EXPECT_TRUE(s.functionsWithoutBang);
@@ -151,8 +157,8 @@ TEST(LoadSettings, BigBinaryFileDoesNoHarm) {
     junk += static_cast<char>(x >> 24);
   }
   junk += "\r\nKW=21\r\n";
-  ScratchDir::Write(dir.path() / "home" / "VQOPT.VM8", junk);
-  ScratchDir::Write(dir.path() / "home" / "EWIDTH.DAT", junk);
+  dir.Write("home/VQOPT.VM8", junk);
+  dir.Write("home/EWIDTH.DAT", junk);
   const Loaded r = Load(dir.home(), "");
   EXPECT_EQ(r.s.KW, 21);
   EXPECT_TRUE(r.s.widthTablePresent);
@@ -200,10 +206,7 @@ TEST(WidthTable, ClearedBeforeReading) {
 }
 
 std::string SourceData(const char* name) {
-  std::ifstream f(std::string(VELMORA_SOURCE_DIR) + "/data/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return test_support::ReadFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name);
 }
 
 TEST(ShippedData, DefaultSettingsFileAsTheEditorWritesIt) {

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "../support/files.h"
+#include "../support/golden.h"
+#include "../support/scratch_dir.h"
 #include "editor_fakes.h"
 
 namespace vm {
@@ -118,22 +118,9 @@ TEST(DocTextRulesTest, DisplayName) {
 
 // --- files ------------------------------------------------------------------
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+using test_support::EntryExists;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 std::set<std::string> DirNames(const std::string& dir) {
   std::set<std::string> names;
@@ -184,25 +171,12 @@ class FaultyOps : public PosixDocFileOps {
 
 class DocFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/velmora-docfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    chmod(dir_.c_str(), 0755);
-    EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // A test may have left the directory read-only.
+  void TearDown() override { chmod(dir_.c_str(), 0755); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
-  std::string dir_;
-  std::string oldCwd_;
+  test_support::ScratchDir scratch_{"docfiles", test_support::ScratchDir::kEnter};
+  const std::string dir_ = scratch_.path();
 };
 
 // A buffer with the document files on top.
@@ -236,7 +210,7 @@ TEST_F(DocFilesTest, LoadsLinesByTheLineEndRules) {
       {"double-byte text", kA + kA + "\r\n", 0, kA + kA + "|"},
   };
   for (const Case& c : cases) {
-    WriteBytes(Path("T.SRC"), c.bytes);
+    WriteFile(Path("T.SRC"), c.bytes);
     PosixDocFileOps ops;
     DocRig rig(ops);
     rig.info.tabLen = c.tabLen;
@@ -255,7 +229,7 @@ TEST_F(DocFilesTest, LoadsLinesByTheLineEndRules) {
 
 TEST_F(DocFilesTest, EmptyFileLeavesOneEmptyLineAndNoBlock) {
   for (const std::string& bytes : {""s, "\x1a" "abc"s}) {
-    WriteBytes(Path("E.SRC"), bytes);
+    WriteFile(Path("E.SRC"), bytes);
     PosixDocFileOps ops;
     DocRig rig(ops);
     rig.backend.Type("x");  // ends the no-block warning
@@ -302,7 +276,7 @@ TEST_F(DocFilesTest, LongLinesSwitchToWrapMode) {
        std::string(80, 'a') + "|" + std::string(50, 'a') + "|"},
   };
   for (const Case& c : cases) {
-    WriteBytes(Path("W.SRC"), c.bytes);
+    WriteFile(Path("W.SRC"), c.bytes);
     PosixDocFileOps ops;
     DocRig rig(ops);
     rig.backend.Type(c.keys);
@@ -315,7 +289,7 @@ TEST_F(DocFilesTest, LongLinesSwitchToWrapMode) {
 }
 
 TEST_F(DocFilesTest, LoneLeadByteAtTheEndOfAWrappedFileIsReported) {
-  WriteBytes(Path("L.SRC"), std::string(130, 'a') + "\r\nb\x82");
+  WriteFile(Path("L.SRC"), std::string(130, 'a') + "\r\nb\x82");
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.backend.Type("\r");
@@ -326,7 +300,7 @@ TEST_F(DocFilesTest, LoneLeadByteAtTheEndOfAWrappedFileIsReported) {
 }
 
 TEST_F(DocFilesTest, HundredThousandByteLine) {
-  WriteBytes(Path("H.SRC"), std::string(100000, 'q') + "\r\nend\r\n");
+  WriteFile(Path("H.SRC"), std::string(100000, 'q') + "\r\nend\r\n");
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.backend.Type("\r");
@@ -342,7 +316,7 @@ TEST_F(DocFilesTest, HundredThousandByteLine) {
 TEST_F(DocFilesTest, FileLongerThanTheCapacity) {
   std::string bytes;
   for (int i = 1; i <= 5000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  WriteBytes(Path("BIG.SRC"), bytes);
+  WriteFile(Path("BIG.SRC"), bytes);
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.backend.Type("\x1b");
@@ -359,7 +333,7 @@ TEST_F(DocFilesTest, FileLongerThanTheCapacity) {
 TEST_F(DocFilesTest, LoadingStopsWhenMemoryRunsShort) {
   std::string bytes;
   for (int i = 0; i < 200; ++i) bytes += std::string(127, 'm') + "\r\n";
-  WriteBytes(Path("M.SRC"), bytes);
+  WriteFile(Path("M.SRC"), bytes);
   PosixDocFileOps ops;
   DocRig rig(ops);
   // Room for about 50 lines of 127 bytes above the reserve.
@@ -374,7 +348,7 @@ TEST_F(DocFilesTest, LoadingStopsWhenMemoryRunsShort) {
 }
 
 TEST_F(DocFilesTest, LoadingIntoADocumentInsertsBeforeTheCursorLine) {
-  WriteBytes(Path("B.SRC"), "a\r\nb\r\n");
+  WriteFile(Path("B.SRC"), "a\r\nb\r\n");
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.Fill({"x", "y"});
@@ -413,7 +387,7 @@ TEST_F(DocFilesTest, NamesThatCannotBeLoadedAreNotFound) {
 }
 
 TEST_F(DocFilesTest, ChooserPicksTheFileForPatterns) {
-  WriteBytes(Path("PICK.SRC"), "picked\r\n");
+  WriteFile(Path("PICK.SRC"), "picked\r\n");
   PosixDocFileOps ops;
   DocRig rig(ops);
   int row = 0;
@@ -439,7 +413,7 @@ TEST_F(DocFilesTest, ChooserPicksTheFileForPatterns) {
 
 TEST_F(DocFilesTest, LoadEditSaveRoundTrip) {
   const std::string original = "first\r\n        indented\r\n" + kA + "\r\nlast\r\n";
-  WriteBytes(Path("DOC.SRC"), original);
+  WriteFile(Path("DOC.SRC"), original);
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.info.name = "DOC.SRC";
@@ -455,8 +429,8 @@ TEST_F(DocFilesTest, LoadEditSaveRoundTrip) {
 
   ASSERT_TRUE(rig.files.SaveFile(rig.info.name));
   const std::string saved = "first, edited\r\ninserted\r\n        indented\r\n" + kA + "\r\n";
-  EXPECT_EQ(ReadBytes(Path("DOC.SRC")), saved) << "trailing empty line dropped, CR LF after each line";
-  EXPECT_EQ(ReadBytes(Path("DOC.BAK")), original);
+  EXPECT_EQ(ReadFile(Path("DOC.SRC")), saved) << "trailing empty line dropped, CR LF after each line";
+  EXPECT_EQ(ReadFile(Path("DOC.BAK")), original);
   EXPECT_EQ(DirNames(dir_), (std::set<std::string>{"DOC.SRC", "DOC.BAK"}));
   EXPECT_TRUE(rig.buffer.saved);
   EXPECT_EQ(rig.info.settingsName, "DOC.SRC");
@@ -476,7 +450,7 @@ TEST_F(DocFilesTest, SavingCompressesTabsInTheFileOnly) {
   rig.info.tabLen = 8;
   rig.Fill({"        x", "a       b"});
   ASSERT_TRUE(rig.files.SaveFile("TAB.SRC"));
-  EXPECT_EQ(ReadBytes(Path("TAB.SRC")), "\tx\r\na\tb\r\n");
+  EXPECT_EQ(ReadFile(Path("TAB.SRC")), "\tx\r\na\tb\r\n");
   EXPECT_EQ(rig.Lines(), "        x|a       b");
   EXPECT_TRUE(rig.Wrote("Compress tabs(8) ..."));
   EXPECT_TRUE(rig.Wrote("Expanding tabs...\r\n"));
@@ -490,7 +464,7 @@ TEST_F(DocFilesTest, InvalidNameIsAskedFor) {
   ASSERT_TRUE(rig.files.SaveFile("*.SRC"));
   EXPECT_TRUE(rig.Wrote("Save : File Name = "));
   EXPECT_EQ(rig.info.name, "NEW.SRC");
-  EXPECT_EQ(ReadBytes(Path("NEW.SRC")), "text\r\n");
+  EXPECT_EQ(ReadFile(Path("NEW.SRC")), "text\r\n");
 
   DocRig none(ops);
   none.Fill({"text"});
@@ -523,8 +497,8 @@ TEST_F(DocFilesTest, NoStepOfSavingLosesThePreviousVersion) {
   std::string newText;
   for (int i = 0; i < 1000; ++i) newText += std::string(100, 'n') + "\r\n";
   for (const Case& c : cases) {
-    WriteBytes(Path("X.SRC"), "old");
-    WriteBytes(Path("X.BAK"), "older");
+    WriteFile(Path("X.SRC"), "old");
+    WriteFile(Path("X.BAK"), "older");
     FaultyOps ops;
     ops.fail = c.fail;
     DocRig rig(ops);
@@ -536,9 +510,9 @@ TEST_F(DocFilesTest, NoStepOfSavingLosesThePreviousVersion) {
     EXPECT_EQ(rig.buffer.saved, c.ok) << c.what;
     EXPECT_EQ(rig.Wrote(kCantWrite), !c.ok) << c.what;
     EXPECT_EQ(rig.backend.keys.empty(), !c.ok) << c.what << ": one key after the failure";
-    const std::string doc = ReadBytes(Path("X.SRC"));
+    const std::string doc = ReadFile(Path("X.SRC"));
     EXPECT_EQ(doc, c.doc == "new" ? newText : c.doc) << c.what;
-    EXPECT_EQ(PathExists(Path("X.BAK")) ? ReadBytes(Path("X.BAK")) : "-", c.backup) << c.what;
+    EXPECT_EQ(EntryExists(Path("X.BAK")) ? ReadFile(Path("X.BAK")) : "-", c.backup) << c.what;
     std::set<std::string> want{"X.SRC"};
     if (c.backup != "-") want.insert("X.BAK");
     EXPECT_EQ(DirNames(dir_), want) << c.what << ": no temporary file is left";
@@ -548,7 +522,7 @@ TEST_F(DocFilesTest, NoStepOfSavingLosesThePreviousVersion) {
 }
 
 TEST_F(DocFilesTest, FileSystemThatFills) {
-  WriteBytes(Path("F.SRC"), "old\r\n");
+  WriteFile(Path("F.SRC"), "old\r\n");
   PosixDocFileOps ops;
   DocRig rig(ops);
   for (int i = 1; i <= 1000; ++i) rig.buffer.SetLine(i, std::string(100, 'f'));
@@ -570,14 +544,14 @@ TEST_F(DocFilesTest, FileSystemThatFills) {
 
   EXPECT_FALSE(ok);
   EXPECT_TRUE(rig.Wrote(kCantWrite));
-  EXPECT_EQ(ReadBytes(Path("F.SRC")), "old\r\n");
+  EXPECT_EQ(ReadFile(Path("F.SRC")), "old\r\n");
   EXPECT_EQ(DirNames(dir_), (std::set<std::string>{"F.SRC"}));
 }
 
 TEST_F(DocFilesTest, UnwritableDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  WriteBytes(Path("U.SRC"), "old\r\n");
-  WriteBytes(Path("U.BAK"), "older\r\n");
+  WriteFile(Path("U.SRC"), "old\r\n");
+  WriteFile(Path("U.BAK"), "older\r\n");
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
   PosixDocFileOps ops;
   DocRig rig(ops);
@@ -586,52 +560,52 @@ TEST_F(DocFilesTest, UnwritableDirectory) {
   EXPECT_FALSE(rig.files.SaveFile("U.SRC"));
   EXPECT_TRUE(rig.Wrote("U.BAK : invalid.\r\n"));
   EXPECT_TRUE(rig.Wrote(kCantWrite));
-  EXPECT_EQ(ReadBytes(Path("U.SRC")), "old\r\n");
-  EXPECT_EQ(ReadBytes(Path("U.BAK")), "older\r\n");
+  EXPECT_EQ(ReadFile(Path("U.SRC")), "old\r\n");
+  EXPECT_EQ(ReadFile(Path("U.BAK")), "older\r\n");
   EXPECT_FALSE(rig.buffer.saved);
 }
 
 TEST_F(DocFilesTest, ReadOnlyDocumentIsReplacedKeepingItsMode) {
-  WriteBytes(Path("R.SRC"), "old\r\n");
+  WriteFile(Path("R.SRC"), "old\r\n");
   ASSERT_EQ(chmod(Path("R.SRC").c_str(), 0444), 0);
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.Fill({"new"});
   ASSERT_TRUE(rig.files.SaveFile("R.SRC"));
-  EXPECT_EQ(ReadBytes(Path("R.SRC")), "new\r\n");
-  EXPECT_EQ(ReadBytes(Path("R.BAK")), "old\r\n");
+  EXPECT_EQ(ReadFile(Path("R.SRC")), "new\r\n");
+  EXPECT_EQ(ReadFile(Path("R.BAK")), "old\r\n");
   struct stat st;
   ASSERT_EQ(stat(Path("R.SRC").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST_F(DocFilesTest, BackupThatCannotBeDeletedIsReportedAndTheSaveGoesOn) {
-  WriteBytes(Path("D.SRC"), "old\r\n");
+  WriteFile(Path("D.SRC"), "old\r\n");
   ASSERT_EQ(mkdir(Path("D.BAK").c_str(), 0755), 0);
-  WriteBytes(Path("D.BAK/inside"), "keep");
+  WriteFile(Path("D.BAK/inside"), "keep");
   PosixDocFileOps ops;
   DocRig rig(ops);
   rig.Fill({"new"});
   EXPECT_TRUE(rig.files.SaveFile("D.SRC"));
   EXPECT_TRUE(rig.Wrote("D.BAK : invalid.\r\n"));
-  EXPECT_EQ(ReadBytes(Path("D.SRC")), "new\r\n");
-  EXPECT_EQ(ReadBytes(Path("D.BAK/inside")), "keep");
+  EXPECT_EQ(ReadFile(Path("D.SRC")), "new\r\n");
+  EXPECT_EQ(ReadFile(Path("D.BAK/inside")), "keep");
   EXPECT_TRUE(rig.buffer.saved);
 }
 
 TEST_F(DocFilesTest, DocumentNamedLikeItsBackupIsNeverDeleted) {
-  WriteBytes(Path("X.BAK"), "old\r\n");
+  WriteFile(Path("X.BAK"), "old\r\n");
   FaultyOps ops;
   DocRig rig(ops);
   rig.Fill({"new"});
   ASSERT_TRUE(rig.files.SaveFile("X.BAK"));
-  EXPECT_EQ(ReadBytes(Path("X.BAK")), "new\r\n");
+  EXPECT_EQ(ReadFile(Path("X.BAK")), "new\r\n");
   ops.fail = FaultyOps::Fail::kFirstWrite;
   ops.writes = 0;
   rig.buffer.SetLine(1, "newer");
   rig.backend.Type("\x1b");
   EXPECT_FALSE(rig.files.SaveFile("X.BAK"));
-  EXPECT_EQ(ReadBytes(Path("X.BAK")), "new\r\n");
+  EXPECT_EQ(ReadFile(Path("X.BAK")), "new\r\n");
   EXPECT_EQ(DirNames(dir_), (std::set<std::string>{"X.BAK"}));
 }
 
@@ -657,9 +631,9 @@ namespace vm {
 namespace {
 
 // The screen after a session of loads and saves, as the headless display
-// would dump it. Regenerate with VELMORA_UPDATE_GOLDEN=1 and read the diff.
+// would dump it. Regenerate with VELMORA_UPDATE_GOLDENS=1 and read the diff.
 TEST_F(DocFilesTest, ScreenOfALoadAndSaveSession) {
-  WriteBytes(Path("WRAP.SRC"), std::string(130, 'a') + "\r\n\tb\x82");
+  WriteFile(Path("WRAP.SRC"), std::string(130, 'a') + "\r\n\tb\x82");
   FaultyOps ops;
   DocRig rig(ops);
   Console& con = rig.console;
@@ -681,13 +655,10 @@ TEST_F(DocFilesTest, ScreenOfALoadAndSaveSession) {
   EXPECT_FALSE(rig.files.SaveFile("WRAP.SRC"));
   EXPECT_TRUE(rig.Wrote("\rCan't write. Press <ESC>"));
 
-  const std::string got = con.Screen().DumpText();
-  const std::string golden = std::string(VELMORA_TEST_DIR) + "/fixtures/load_save_screen.txt";
-  if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) WriteBytes(golden, got);
-  EXPECT_EQ(got, ReadBytes(golden));
+  test_support::ExpectGolden("load_save_screen.txt", con.Screen().DumpText());
   // The failed save left the first one's file (the older backup went at
   // its start, as every save deletes the backup before writing).
-  EXPECT_EQ(ReadBytes(Path("WRAP.SRC")),
+  EXPECT_EQ(ReadFile(Path("WRAP.SRC")),
             std::string(50, 'a') + "\r\n" + std::string(50, 'a') + "\r\n" + std::string(30, 'a') + "\r\nb\x82\r\n");
   EXPECT_EQ(DirNames(dir_), (std::set<std::string>{"WRAP.SRC"}));
 }

@@ -1,48 +1,16 @@
-// Test doubles shared by the editor tests: a console backend that records
-// what is written and hands out scripted keys, and a buffer ready to use.
+// A buffer ready to use for the editor tests, on a console that records
+// what is written and hands out scripted keys.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <deque>
 #include <string>
 #include <string_view>
 
+#include "../support/fake_console.h"
 #include "editor/text_buffer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/memory_budget.h"
 
 namespace vm::editor_test {
-
-class FakeBackend : public ConsoleBackend {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes.data(), bytes.size()); }
-  bool PollKey(KeyEvent& ev) override {
-    if (keys.empty()) {
-      // A program that waits for a key the test did not give would spin for
-      // ever; fail loudly and let it go on with ESC instead.
-      if (++emptyPolls > 100000) {
-        ADD_FAILURE() << "waited for a key that the test did not supply";
-        emptyPolls = 0;
-        ev.ch = 0x1B;
-        return true;
-      }
-      return false;
-    }
-    emptyPolls = 0;
-    ev.ch = static_cast<uint8_t>(keys.front());
-    ev.scan = 0;
-    keys.pop_front();
-    return true;
-  }
-  void Type(std::string_view s) {
-    for (char c : s) keys.push_back(static_cast<unsigned char>(c));
-  }
-
-  std::string out;
-  std::deque<int> keys;
-  int emptyPolls = 0;
-};
 
 // A buffer on its own budget, console and clock.
 struct BufferRig {
@@ -72,7 +40,7 @@ struct BufferRig {
   bool Wrote(std::string_view s) const { return backend.out.find(s) != std::string::npos; }
 
   MemoryBudget budget;
-  FakeBackend backend;
+  test_support::FakeConsole backend;  // a wait for a key not given fails and gets ESC
   Console console;
   FakeClock clock;
   TextBuffer buffer;

@@ -3,51 +3,27 @@
 // written to a scratch directory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/figure_records.h"
+#include "../support/scratch_dir.h"
 #include "figure/figure_files.h"
 #include "figure/figure_model.h"
 
 namespace vm {
 namespace {
 
-namespace fs = std::filesystem;
-
 // A scratch directory of its own for each test.
 class FigureFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vm-figure-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string dir_;
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
+  test_support::ScratchDir dir_{"figure"};
 };
 
 std::string Record(int part, int x1, int y1, int code, int x2, int y2) {
-  FigureElement e;
-  e.part = int16_t(part);
-  e.x1 = int16_t(x1);
-  e.y1 = int16_t(y1);
-  e.code = uint8_t(code);
-  e.x2 = int16_t(x2);
-  e.y2 = int16_t(y2);
-  std::string bytes(FigureElement::kBytes, '\0');
-  EncodeFigureElement(e, reinterpret_cast<uint8_t*>(&bytes[0]));
-  return bytes;
+  return test_support::FigureRecord(code, x1, y1, x2, y2, part);
 }
 
 Figure Roomy() {

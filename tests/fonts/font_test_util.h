@@ -5,16 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/fake_console.h"
+#include "../support/scratch_dir.h"
 #include "fonts/glyph_image.h"
-#include "platform/console.h"
 
 namespace vm::fonttest {
 
@@ -69,52 +65,27 @@ inline void AppendRecord(std::string& font, const std::string& name, const Bytes
 
 inline std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-// A fresh directory below the build tree, removed at the end.
-class TempDir {
+// A fresh font tree below the build tree, removed at the end.
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    std::string tmpl = std::string(VELMORA_BINARY_DIR) + "/fonts-test-XXXXXX";
-    path_ = ::mkdtemp(tmpl.data());
-    path_ += "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(path_ + rel).parent_path());
-    std::ofstream(path_ + rel, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(path_ + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& rel) const { return std::filesystem::exists(path_ + rel); }
-  void MakeDir(const std::string& rel) const { std::filesystem::create_directories(path_ + rel); }
+  TempDir() : ScratchDir("fonts", kStay, VELMORA_BINARY_DIR) {}
+  // The directory with the "/" the glyph files put their names after.
+  std::string Root() const { return path() + "/"; }
   // Sets the modification time (seconds) of a file.
   void SetTime(const std::string& rel, long sec) const {
     struct timespec ts[2] = {{sec, 0}, {sec, 0}};
-    ::utimensat(AT_FDCWD, (path_ + rel).c_str(), ts, 0);
+    ::utimensat(AT_FDCWD, Path(rel).c_str(), ts, 0);
   }
   long long TimeNs(const std::string& rel) const {
     struct stat st;
-    if (::stat((path_ + rel).c_str(), &st) != 0) return -1;
+    if (::stat(Path(rel).c_str(), &st) != 0) return -1;
     return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   }
-
- private:
-  std::string path_;
 };
 
-// Console backend that records the output and answers every poll with ESC.
-class RecordingBackend : public ConsoleBackend {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  bool PollKey(KeyEvent& ev) override {
-    ++polls;
-    ev.ch = 0x1B;
-    return true;
-  }
-  std::string out;
-  int polls = 0;
+// A console that records the output and answers every poll with ESC.
+struct RecordingBackend : test_support::FakeConsole {
+  RecordingBackend() : FakeConsole(WhenDone::kEscape) {}
 };
 
 }  // namespace vm::fonttest

@@ -16,7 +16,7 @@ using Pic = std::vector<std::string>;
 class GlyphCacheTest : public ::testing::Test {
  protected:
   GlyphCacheTest()
-      : console_(backend_), files_(console_, buffer_.data(), dir_.Path(), "FONTS\\"), cache_(files_, budget_) {}
+      : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "FONTS\\"), cache_(files_, budget_) {}
 
   // n glyphs G0 .. G<n-1> in the 24-dot FONT, each 8 x 2 dots.
   void MakeFont(int n) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "font_test_util.h"
 
 namespace vm {
@@ -18,7 +20,7 @@ const std::string kDiskError = "\x1b[1;1HDisk Error. Press [ESC] \x1b[0K\r\x1b[0
 
 class GlyphFilesTest : public ::testing::Test {
  protected:
-  GlyphFilesTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Path(), "FONTS\\") {}
+  GlyphFilesTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "FONTS\\") {}
 
   // Writes the FONT of the 24-dot directory and indexes it.
   void Font24(const std::string& bytes, bool index = true) {
@@ -181,7 +183,7 @@ TEST_F(GlyphFilesTest, CorruptCombinedFiles) {
     buffer.fill(0x5A);
     fonttest::TempDir dir;
     dir.Write("F/Font24/FONT", c.bytes);
-    GlyphFiles files(console, buffer.data(), dir.Path(), "F\\");
+    GlyphFiles files(console, buffer.data(), dir.Root(), "F\\");
     files.IndexDirectory(4);  // indexing walks the whole file
     EXPECT_EQ(backend.out, c.indexError ? kDiskError : "");
     backend.out.clear();
@@ -229,7 +231,7 @@ TEST_F(GlyphFilesTest, LoadBufferIsNotTouchedPastItsEnd) {
   } g;
   std::memset(g.before, 0xEE, sizeof g.before);
   std::memset(g.after, 0xEE, sizeof g.after);
-  GlyphFiles files(console_, g.buf.data(), dir_.Path(), "FONTS\\");
+  GlyphFiles files(console_, g.buf.data(), dir_.Root(), "FONTS\\");
   Bytes over = SolidImage(65, 65);
   dir_.Write("FONTS/Font24/G.chr", AsString(over));
   EXPECT_FALSE(files.FindGlyph(4, "G"));
@@ -241,7 +243,7 @@ TEST_F(GlyphFilesTest, MissingCombinedFileForAnIndexedName) {
   std::string font;
   AppendRecord(font, "G", ImageFromArt({"#"}));
   Font24(font);
-  std::filesystem::remove(dir_.Path() + "FONTS/Font24/FONT");
+  std::filesystem::remove(dir_.Root() + "FONTS/Font24/FONT");
   EXPECT_FALSE(files_.FindGlyph(4, "G"));
   EXPECT_EQ(backend_.out, "\r\nSet \"FONTS\\Font24\\FONT\" and restart !");
 }

@@ -7,17 +7,14 @@
 namespace vm {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadFixture;
 
 const char* const kFont24 = "FONTS/Font24/FONT";
 const char* const kIndex24 = "FONTS/Font24/VMTBL.TMP";
 
 // One program start on the same directory tree.
 struct Start {
-  explicit Start(const fonttest::TempDir& dir) : console(backend), files(console, buffer.data(), dir.Path(), "FONTS\\") {
+  explicit Start(const fonttest::TempDir& dir) : console(backend), files(console, buffer.data(), dir.Root(), "FONTS\\") {
     files.BuildGlyphIndex();
   }
   fonttest::RecordingBackend backend;
@@ -31,7 +28,7 @@ class GlyphIndexTest : public ::testing::Test {
   void SetUp() override {
     // Complete 12- and 16-dot directories, so only the 24-dot one matters.
     for (const char* d : {"FONTS/Font12/FONT", "FONTS/Font16/FONT"}) dir_.Write(d, "");
-    dir_.Write(kFont24, Fixture("font_small.bin"));
+    dir_.Write(kFont24, ReadFixture("font_small.bin"));
     dir_.SetTime(kFont24, 1700000000);
   }
   fonttest::TempDir dir_;
@@ -41,7 +38,7 @@ TEST_F(GlyphIndexTest, FirstStartScansAndWritesTheIndexWithTheFontTime) {
   Start s(dir_);
   EXPECT_EQ(s.backend.out, "");
   EXPECT_EQ(s.files.OpenCounts().combined, 3);  // 24, 16 and 12 dots
-  EXPECT_EQ(dir_.Read(kIndex24), Fixture("vmtbl_small.bin"));
+  EXPECT_EQ(dir_.Read(kIndex24), ReadFixture("vmtbl_small.bin"));
   EXPECT_EQ(dir_.TimeNs(kIndex24), dir_.TimeNs(kFont24));
   ASSERT_EQ(s.files.Index().size(), 4u);
   EXPECT_EQ(s.files.Index()[3].name, "BRAUL");
@@ -61,7 +58,7 @@ TEST_F(GlyphIndexTest, SecondStartReadsTheIndexAndOpensFontOnlyForItsTime) {
 
 TEST_F(GlyphIndexTest, NanosecondsCount) {
   struct timespec ts[2] = {{1700000000, 500}, {1700000000, 500}};
-  ::utimensat(AT_FDCWD, (dir_.Path() + kFont24).c_str(), ts, 0);
+  ::utimensat(AT_FDCWD, (dir_.Root() + kFont24).c_str(), ts, 0);
   { Start first(dir_); }
   EXPECT_EQ(dir_.TimeNs(kIndex24), 1700000000LL * 1000000000LL + 500);
   Start second(dir_);
@@ -73,7 +70,7 @@ TEST_F(GlyphIndexTest, TouchedFontIsRescannedAndTheIndexRewrittenAlike) {
   dir_.SetTime(kFont24, 1700000100);
   Start second(dir_);
   EXPECT_EQ(second.files.OpenCounts().combined, 1);  // the 24-dot FONT rescanned
-  EXPECT_EQ(dir_.Read(kIndex24), Fixture("vmtbl_small.bin"));
+  EXPECT_EQ(dir_.Read(kIndex24), ReadFixture("vmtbl_small.bin"));
   EXPECT_EQ(dir_.TimeNs(kIndex24), 1700000100LL * 1000000000LL);
 }
 
@@ -85,7 +82,7 @@ TEST_F(GlyphIndexTest, WithoutThirtyTwoDotFontSizeSixUsesTwentyFour) {
   EXPECT_FALSE(dir_.Exists("FONTS/Font32/VMTBL.TMP"));
   EXPECT_TRUE(s.files.FindGlyph(s.files.DirCodeOfSize(6), "SUM"));
 
-  dir_.Write("FONTS/Font32/FONT", Fixture("font_small.bin"));
+  dir_.Write("FONTS/Font32/FONT", ReadFixture("font_small.bin"));
   Start t(dir_);
   EXPECT_FALSE(t.files.Font32Replaced());
   EXPECT_EQ(t.files.DirCodeOfSize(6), 6);
@@ -95,7 +92,7 @@ TEST_F(GlyphIndexTest, WithoutThirtyTwoDotFontSizeSixUsesTwentyFour) {
 }
 
 TEST_F(GlyphIndexTest, MissingFontLeavesAnIndexThatIsNeverValid) {
-  std::filesystem::remove(dir_.Path() + "FONTS/Font16/FONT");
+  std::filesystem::remove(dir_.Root() + "FONTS/Font16/FONT");
   for (int run = 0; run < 2; ++run) {
     Start s(dir_);
     EXPECT_EQ(s.backend.out, "\r\nSet \"FONTS\\Font16\\FONT\" and restart !");
@@ -105,8 +102,8 @@ TEST_F(GlyphIndexTest, MissingFontLeavesAnIndexThatIsNeverValid) {
 }
 
 TEST_F(GlyphIndexTest, MissingDirectoriesAreReportedAndWorkGoesOn) {
-  std::filesystem::remove_all(dir_.Path() + "FONTS/Font12");
-  std::filesystem::remove_all(dir_.Path() + "FONTS/Font16");
+  std::filesystem::remove_all(dir_.Root() + "FONTS/Font12");
+  std::filesystem::remove_all(dir_.Root() + "FONTS/Font16");
   Start s(dir_);
   EXPECT_EQ(s.backend.out,
             "\r\nSet \"FONTS\\Font16\\FONT\" and restart !"
@@ -130,7 +127,7 @@ TEST_F(GlyphIndexTest, EntryForAGlyphThatMovedStillLeadsToIt) {
   // now holds SUM's record, from which the walk goes on to BRAUL.
   std::string moved;
   fonttest::AppendRecord(moved, "NW", fonttest::SolidImage(8, 8));
-  moved += Fixture("font_small.bin");
+  moved += ReadFixture("font_small.bin");
   dir_.Write(kFont24, moved);
   dir_.SetTime(kFont24, 1700000000);
   dir_.SetTime(kIndex24, 1700000000);
@@ -142,7 +139,7 @@ TEST_F(GlyphIndexTest, EntryForAGlyphThatMovedStillLeadsToIt) {
 }
 
 TEST_F(GlyphIndexTest, CorruptIndexRecordsAreSkipped) {
-  std::string idx = Fixture("vmtbl_small.bin");
+  std::string idx = ReadFixture("vmtbl_small.bin");
   idx[14] = '\x20';  // the second record claims a 32-character name
   idx += "\x03" "ABC";  // and a partial record at the end
   dir_.Write(kIndex24, idx);

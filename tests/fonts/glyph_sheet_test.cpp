@@ -29,11 +29,9 @@ TEST(GlyphSheetTest, DrawsTheGlyphsOfEverySizeAndNotesWhatIsMissing) {
   GlyphSheetOptions opt;
   opt.samples = false;
   opt.magnify = 2;
-  const std::string png = dir.Path() + "sheet.png";
-  ASSERT_TRUE(WriteGlyphSheet(dir.Path(), "F\\", patterns, png, error, opt)) << error;
-  std::string bytes;
-  std::ifstream in(png, std::ios::binary);
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  const std::string png = dir.Root() + "sheet.png";
+  ASSERT_TRUE(WriteGlyphSheet(dir.Root(), "F\\", patterns, png, error, opt)) << error;
+  const std::string bytes = test_support::ReadFile(png);
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
   ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, rgb));
@@ -66,7 +64,7 @@ TEST(GlyphSheetTest, NoGlyphFilesAtAll) {
   fonttest::TempDir dir;
   NoText patterns;
   std::string error;
-  EXPECT_FALSE(WriteGlyphSheet(dir.Path(), "NONE\\", patterns, dir.Path() + "s.png", error));
+  EXPECT_FALSE(WriteGlyphSheet(dir.Root(), "NONE\\", patterns, dir.Root() + "s.png", error));
   EXPECT_EQ(error, "no glyph files under \"NONE\\\"");
   EXPECT_FALSE(dir.Exists("s.png"));
 }

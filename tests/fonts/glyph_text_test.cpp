@@ -9,7 +9,7 @@ namespace {
 
 class GlyphTextTest : public ::testing::Test {
  protected:
-  GlyphTextTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Path(), "F\\"), cache_(files_, budget_) {
+  GlyphTextTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "F\\"), cache_(files_, budget_) {
     std::string font;
     // Widths: I61 "a" 7, I62 "b" 8, T61 6, I24 "$" 5, I2B "+" 9, SUM 20; heights 24 but SUM 28.
     fonttest::AppendRecord(font, "I61", fonttest::SolidImage(7, 24));

@@ -4,13 +4,11 @@
 // (fixtures/figures/macros.png; VELMORA_UPDATE_GOLDENS=1 rewrites it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/png_golden.h"
 #include "format/draw_tree.h"
 #include "format/macros_draw.h"
 #include "graphics/drawing.h"
@@ -33,10 +31,7 @@ class CellPainter : public GlyphPainter {
     return true;
   }
   bool GlyphSize(std::string_view name, int size, int& w, int& h, std::string& err) override {
-    if (name.size() == 3 && (name[0] == 'I' || name[0] == 'T'))
-      return glyphs_.CharGlyph(static_cast<unsigned char>(std::stoi(std::string(name.substr(1)), nullptr, 16)),
-                               name[0] == 'T', size, w, h, err);
-    return glyphs_.NamedGlyph(name, size, w, h, err);
+    return glyphs_.PainterGlyph(name, size, w, h, err);
   }
   void DrawText(int, int, std::string_view, int, int) override {}
 
@@ -170,22 +165,7 @@ TEST_F(MacroDrawTest, AllDrawingMacrosPngGolden) {
   RasterView crop{raster->Plane(0, 2), 320, 380, PageRaster::kRowBytes, 1, 1};
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePlanePng(crop, 0, 0, png));
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/figures/macros.png";
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(WritePngFile(path, png));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int gw = 0, gh = 0, aw = 0, ah = 0;
-  std::vector<uint8_t> g, a;
-  ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(golden.data()), golden.size(), gw, gh, g));
-  ASSERT_TRUE(DecodePngRgb(png.data(), png.size(), aw, ah, a));
-  EXPECT_EQ(gw, aw);
-  EXPECT_EQ(gh, ah);
-  EXPECT_TRUE(g == a) << "drawing differs from " << path;
+  test_support::ExpectPngGolden(test_support::FixturePath("figures/macros.png"), png, "drawing");
 }
 
 }  // namespace

@@ -5,15 +5,15 @@
 // VELMORA_UPDATE_GOLDENS=1 rewrites it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/bmp_file.h"
+#include "../support/figure_records.h"
+#include "../support/png_golden.h"
+#include "../support/scratch_dir.h"
 #include "format/draw_tree.h"
 #include "format/figure_include.h"
 #include "format/macros_draw.h"
@@ -29,36 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Record(int code, int x1, int y1, int x2, int y2, int part = 0) {
-  FigureElement e;
-  e.part = int16_t(part);
-  e.x1 = int16_t(x1);
-  e.y1 = int16_t(y1);
-  e.code = uint8_t(code);
-  e.x2 = int16_t(x2);
-  e.y2 = int16_t(y2);
-  std::string b(FigureElement::kBytes, '\0');
-  EncodeFigureElement(e, reinterpret_cast<uint8_t*>(&b[0]));
-  return b;
-}
-
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
+using test_support::FigureRecord;
+using test_support::MakeBmp;
 
 // An 8-bit bitmap of one grey level.
 std::string FlatBmp(int width, int height, int grey) {
-  const size_t rowLen = (size_t(width) + 3) / 4 * 4;
-  std::string f(54, '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  Put32(f, 2, uint32_t(54 + rowLen * size_t(height)));
-  Put32(f, 10, 54);
-  Put32(f, 18, uint32_t(width));
-  Put32(f, 22, uint32_t(height));
-  f[28] = 8;
-  Put32(f, 34, uint32_t(rowLen * size_t(height)));
-  return f + std::string(rowLen * size_t(height), char(grey));
+  return MakeBmp(width, height, 8, [grey](int, int) { return grey; });
 }
 
 class RecordingLabels : public FigureLabelPainter {
@@ -84,10 +60,7 @@ class BlockPainter : public GlyphPainter {
     return true;
   }
   bool GlyphSize(std::string_view name, int size, int& w, int& h, std::string& err) override {
-    if (name.size() == 3 && (name[0] == 'I' || name[0] == 'T'))
-      return glyphs_.CharGlyph(static_cast<unsigned char>(std::stoi(std::string(name.substr(1)), nullptr, 16)),
-                               name[0] == 'T', size, w, h, err);
-    return glyphs_.NamedGlyph(name, size, w, h, err);
+    return glyphs_.PainterGlyph(name, size, w, h, err);
   }
   void DrawText(int x, int y, std::string_view text, int, int) override {
     log.push_back("text " + std::string(text) + "@" + std::to_string(x) + "," + std::to_string(y) + " c" +
@@ -102,24 +75,14 @@ class BlockPainter : public GlyphPainter {
 class FigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vm-figinc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ASSERT_EQ(device.Open(GraphicsDevice::kDetect, 16), GraphicsDevice::kGrOk);
     drawing.Start();
     drawing.SetScale(1);
     includer.labels = &labels;
     includer.places.figDir = dir_;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories(fs::path(Path(name)).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { scratch_.Write(name, bytes); }
   FigureRequest Request(const std::string& text, int X = 0, int Y = 0) const {
     FigureRequest rq;
     rq.text = text;
@@ -135,7 +98,8 @@ class FigureTest : public ::testing::Test {
     return n;
   }
 
-  std::string dir_;
+  test_support::ScratchDir scratch_{"figinc"};
+  const std::string dir_ = scratch_.path();
   std::unique_ptr<PageRaster> raster = std::make_unique<PageRaster>();
   GraphicsDevice device{*raster};
   Drawing drawing{device};
@@ -233,7 +197,7 @@ TEST_F(FigureTest, APictureShowsItsWindowAtItsPlaceInTheFigureArea) {
 }
 
 TEST_F(FigureTest, ALineDrawingWinsOverAPictureOfTheSameName) {
-  Write("DOG.FIG", Record(3, 0, 399, 9, 399));  // a line along the top of the area
+  Write("DOG.FIG", FigureRecord(3, 0, 399, 9, 399));  // a line along the top of the area
   Write("DOG.VMX", "");
   Write("DOG.BMP", FlatBmp(40, 40, 0));
   EXPECT_EQ(includer.Include(Request("DOG")), FigureOutcome::kDrawing);
@@ -242,7 +206,7 @@ TEST_F(FigureTest, ALineDrawingWinsOverAPictureOfTheSameName) {
 }
 
 TEST_F(FigureTest, AnElementFileWithoutLabelFileDrawsNothing) {
-  Write("BARE.FIG", Record(3, 0, 0, 100, 100));
+  Write("BARE.FIG", FigureRecord(3, 0, 0, 100, 100));
   EXPECT_EQ(includer.Include(Request("BARE")), FigureOutcome::kNothing);
   Write("BARE.TXT", "");
   EXPECT_EQ(includer.Include(Request("BARE")), FigureOutcome::kDrawing);  // ".TXT" instead of ".VMX"
@@ -251,15 +215,15 @@ TEST_F(FigureTest, AnElementFileWithoutLabelFileDrawsNothing) {
 }
 
 TEST_F(FigureTest, LabelsTakeTheLinesInOrderAndStopWhenTheyEnd) {
-  Write("L.FIG", Record(1, 10, 390, 1, 0) + Record(3, 0, 0, 5, 0) + Record(1, 20, 0, 2, 0) +
-                     Record(1, 30, 100, 3, 0) + std::string(5, '\x01'));  // and a partial record
+  Write("L.FIG", FigureRecord(1, 10, 390, 1, 0) + FigureRecord(3, 0, 0, 5, 0) + FigureRecord(1, 20, 0, 2, 0) +
+                     FigureRecord(1, 30, 100, 3, 0) + std::string(5, '\x01'));  // and a partial record
   Write("L.VMX", "x^2\r\nsqrt(y)\r\n");
   EXPECT_EQ(includer.Include(Request("L", 100, 40)), FigureOutcome::kDrawing);
   EXPECT_EQ(labels.log, (std::vector<std::string>{"110,49 x^2 #7", "120,439 sqrt(y) #7"}));
 }
 
 TEST_F(FigureTest, ALineWithCode6IsDottedAndThreeDotsThick) {
-  Write("D6.FIG", Record(6, 0, 397, 31, 397));
+  Write("D6.FIG", FigureRecord(6, 0, 397, 31, 397));
   Write("D6.VMX", "");
   ASSERT_EQ(includer.Include(Request("D6")), FigureOutcome::kDrawing);
   // The dotted pattern on three rows about y = 399 - 397.
@@ -270,11 +234,11 @@ TEST_F(FigureTest, ALineWithCode6IsDottedAndThreeDotsThick) {
 }
 
 TEST_F(FigureTest, TheFileSearchTriesFigDocumentDirAndTheName) {
-  Write("fig/W.FIG", Record(1, 0, 0, 1, 0));
+  Write("fig/W.FIG", FigureRecord(1, 0, 0, 1, 0));
   Write("fig/W.VMX", "from Fig\r\n");
-  Write("doc/W.FIG", Record(1, 0, 0, 1, 0));
+  Write("doc/W.FIG", FigureRecord(1, 0, 0, 1, 0));
   Write("doc/W.VMX", "from the document directory\r\n");
-  Write("W.FIG", Record(1, 0, 0, 1, 0));
+  Write("W.FIG", FigureRecord(1, 0, 0, 1, 0));
   Write("W.VMX", "from the name\r\n");
   includer.places.figDir = Path("fig");
   includer.places.documentDir = Path("doc") + "\\";
@@ -296,9 +260,9 @@ TEST_F(FigureTest, EveryLineCodeAndALabelPngGolden) {
   std::string elements;
   for (int code = 3; code <= 10; ++code) {
     const int y = 380 - (code - 3) * 14;
-    elements += Record(code, 10, y, 180, y);
+    elements += FigureRecord(code, 10, y, 180, y);
   }
-  elements += Record(3, 10, 250, 180, 150) + Record(10, 10, 150, 180, 250) + Record(1, 60, 140, 1, 0);
+  elements += FigureRecord(3, 10, 250, 180, 150) + FigureRecord(10, 10, 150, 180, 250) + FigureRecord(1, 60, 140, 1, 0);
   Write("CODES.FIG", elements);
   Write("CODES.VMX", "ab\r\n");
   BlockPainter painter(drawing);
@@ -316,22 +280,7 @@ TEST_F(FigureTest, EveryLineCodeAndALabelPngGolden) {
   RasterView crop{raster->Plane(0, 2), 192, 288, PageRaster::kRowBytes, 1, 1};
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePlanePng(crop, 0, 0, png));
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/figures/drawing_codes.png";
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(WritePngFile(path, png));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int gw = 0, gh = 0, aw = 0, ah = 0;
-  std::vector<uint8_t> g, a;
-  ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(golden.data()), golden.size(), gw, gh, g));
-  ASSERT_TRUE(DecodePngRgb(png.data(), png.size(), aw, ah, a));
-  EXPECT_EQ(gw, aw);
-  EXPECT_EQ(gh, ah);
-  EXPECT_TRUE(g == a) << "drawing differs from " << path;
+  test_support::ExpectPngGolden(test_support::FixturePath("figures/drawing_codes.png"), png, "drawing");
 }
 
 // ---- The "figure" box through DrawTree ----
@@ -368,7 +317,7 @@ TEST_F(FigureBoxTest, OnTheScreenTheBoxIsOutlinedDotted) {
 }
 
 TEST_F(FigureBoxTest, LabelsAreLaidOutAsFormulaLinesInThePrintedColour) {
-  Write("LAB.FIG", Record(1, 0, 399, 1, 0));
+  Write("LAB.FIG", FigureRecord(1, 0, 399, 1, 0));
   Write("LAB.VMX", "a\x88\x9f\r\n");  // a kanji: printer text in a line, bit image in a figure
   session->settings.figPath = dir_;
   DrawLine("figure(LAB,0,0,40,20)", true);

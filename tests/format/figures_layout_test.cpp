@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+#include "../support/golden.h"
 #include "format/macros_draw.h"
 #include "graphics/graphics_device.h"
 #include "layout_test_support.h"
@@ -22,27 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 TEST(FiguresLayoutGolden, DrawingMacroDumps) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(fs::path(VELMORA_TEST_DIR) / "fixtures" / "figures"))
     if (e.path().extension() == ".golden") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
   for (const std::string& path : files) {
-    const std::string all = ReadAll(path);
-    const size_t sep = all.find("\n---\n");
-    ASSERT_NE(sep, std::string::npos) << path;
+    const test_support::GoldenParts g = test_support::SplitGolden(test_support::ReadFile(path));
+    ASSERT_TRUE(g.split) << path;
     std::string input;
     int kw = 0;
-    std::istringstream head(all.substr(0, sep));
+    std::istringstream head(g.head);
     for (std::string line; std::getline(head, line);) {
       if (line.rfind("input: ", 0) == 0) input = line.substr(7);
       if (line.rfind("kw: ", 0) == 0) kw = std::atoi(line.c_str() + 4);
@@ -52,11 +43,11 @@ TEST(FiguresLayoutGolden, DrawingMacroDumps) {
     layout_test::Session session(s);
     const std::string dump = session.Dump(input);
     EXPECT_EQ(session->pool.Live(), 0u) << path;
-    if (update && std::strcmp(update, "1") == 0) {
-      std::ofstream(path, std::ios::binary) << all.substr(0, sep + 5) << dump;
+    if (test_support::UpdatingGoldens()) {
+      EXPECT_TRUE(test_support::WriteFile(path, g.Header() + dump)) << path;
       continue;
     }
-    EXPECT_EQ(all.substr(sep + 5), dump) << path;
+    EXPECT_EQ(g.expected, dump) << path;
   }
 }
 

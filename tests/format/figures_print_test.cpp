@@ -5,13 +5,15 @@
 // marks of collecting jobs with their pages.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../support/bmp_file.h"
+#include "../support/figure_records.h"
+#include "../support/files.h"
+#include "../support/png_golden.h"
+#include "../support/scratch_dir.h"
 #include "format/figure_include.h"
 #include "format/macros_draw.h"
 #include "graphics/png_writer.h"
@@ -21,44 +23,14 @@
 namespace vm {
 namespace {
 
-namespace fs = std::filesystem;
 using output_test::Rig;
 using output_test::SettingsText;
 
-std::string Record(int code, int x1, int y1, int x2, int y2) {
-  FigureElement e;
-  e.x1 = int16_t(x1);
-  e.y1 = int16_t(y1);
-  e.code = uint8_t(code);
-  e.x2 = int16_t(x2);
-  e.y2 = int16_t(y2);
-  std::string b(FigureElement::kBytes, '\0');
-  EncodeFigureElement(e, reinterpret_cast<uint8_t*>(&b[0]));
-  return b;
-}
-
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
+using test_support::FigureRecord;
 
 // An 8-bit picture: a gradient from black at the left to white.
 std::string GradientBmp(int w, int h) {
-  const size_t rowLen = (size_t(w) + 3) / 4 * 4;
-  std::string f(54, '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  Put32(f, 2, uint32_t(54 + rowLen * size_t(h)));
-  Put32(f, 10, 54);
-  Put32(f, 18, uint32_t(w));
-  Put32(f, 22, uint32_t(h));
-  f[28] = 8;
-  Put32(f, 34, uint32_t(rowLen * size_t(h)));
-  for (int r = 0; r < h; ++r) {
-    std::string row(rowLen, '\0');
-    for (int c = 0; c < w; ++c) row[size_t(c)] = char(c * 255 / (w - 1));
-    f += row;
-  }
-  return f;
+  return test_support::MakeBmp(w, h, 8, [w](int c, int) { return c * 255 / (w - 1); });
 }
 
 // The figures of a formatter, as the program installs them.
@@ -96,8 +68,8 @@ class RecordingMarks : public MarkCollector {
 
 TEST(FiguresPrint, ALineDrawingAndAPictureOnTheVirtualPrinterPngGolden) {
   FigureRig fr;
-  fr.rig.home.Write("AXES.FIG", Record(4, 0, 399, 300, 399) + Record(4, 0, 399, 0, 280) +
-                                    Record(5, 0, 280, 300, 399) + Record(1, 20, 330, 1, 0));
+  fr.rig.home.Write("AXES.FIG", FigureRecord(4, 0, 399, 300, 399) + FigureRecord(4, 0, 399, 0, 280) +
+                                    FigureRecord(5, 0, 280, 300, 399) + FigureRecord(1, 20, 330, 1, 0));
   fr.rig.home.Write("AXES.VMX", "x^2\r\n");
   fr.rig.home.Write("RAMP.BMP", GradientBmp(160, 40));
   const PrintJobResult r =
@@ -105,27 +77,24 @@ TEST(FiguresPrint, ALineDrawingAndAPictureOnTheVirtualPrinterPngGolden) {
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_FALSE(fr.rig.printer.bytes.empty());
 
-  char tmpl[] = "/tmp/vm-figprint-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  prn::VirtualPrinterOptions o;
-  o.family = prn::Family::kVP;
-  o.paper = prn::Paper::kA4;
-  o.kind = prn::OutputKind::kPng;
-  o.target = dir + "/page";
-  {
-    prn::VirtualPrinter vp(o);
-    ASSERT_TRUE(vp.Ok()) << vp.Error();
-    vp.Feed(fr.rig.printer.bytes);
-    ASSERT_TRUE(vp.Finish());
-    EXPECT_EQ(vp.Pages(), 1);
-  }
   std::string page;
   {
-    std::ifstream in(dir + "/page-001.png", std::ios::binary);
-    page.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test_support::ScratchDir scratch("figprint");
+    const std::string dir = scratch.path();
+    prn::VirtualPrinterOptions o;
+    o.family = prn::Family::kVP;
+    o.paper = prn::Paper::kA4;
+    o.kind = prn::OutputKind::kPng;
+    o.target = dir + "/page";
+    {
+      prn::VirtualPrinter vp(o);
+      ASSERT_TRUE(vp.Ok()) << vp.Error();
+      vp.Feed(fr.rig.printer.bytes);
+      ASSERT_TRUE(vp.Finish());
+      EXPECT_EQ(vp.Pages(), 1);
+    }
+    page = test_support::ReadFile(dir + "/page-001.png");
   }
-  fs::remove_all(dir);
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
   ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(page.data()), page.size(), w, h, rgb));
@@ -146,22 +115,7 @@ TEST(FiguresPrint, ALineDrawingAndAPictureOnTheVirtualPrinterPngGolden) {
   RasterView crop{bits.data(), cw, ch, cw / 8, 1, 1};
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePlanePng(crop, 0, 0, png));
-  const std::string golden = std::string(VELMORA_TEST_DIR) + "/fixtures/figures/printed_figure.png";
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(WritePngFile(golden, png));
-    return;
-  }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in.good()) << golden;
-  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int gw = 0, gh = 0, aw = 0, ah = 0;
-  std::vector<uint8_t> g, a;
-  ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(want.data()), want.size(), gw, gh, g));
-  ASSERT_TRUE(DecodePngRgb(png.data(), png.size(), aw, ah, a));
-  EXPECT_EQ(gw, aw);
-  EXPECT_EQ(gh, ah);
-  EXPECT_TRUE(g == a) << "the printed figure differs from " << golden;
+  test_support::ExpectPngGolden(test_support::FixturePath("figures/printed_figure.png"), png, "the printed figure");
 }
 
 TEST(FiguresPrint, PrinterCodesGoIntoTheStreamWhereTheLineHasThem) {

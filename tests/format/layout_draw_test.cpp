@@ -3,12 +3,10 @@
 // fixtures/layout/draw_*.txt; VELMORA_UPDATE_GOLDENS=1 rewrites them).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/golden.h"
 #include "format/draw_tree.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
@@ -41,13 +39,9 @@ class RecordingPainter : public GlyphPainter {
   }
 
  private:
+  // The glyph names the layout measured, with the same fake sizes.
   bool Measure(std::string_view name, int size, int& w, int& h, std::string& err) {
-    if (!err.empty()) return false;
-    // The glyph names the layout measured with the same fake sizes.
-    if (name.size() == 3 && (name[0] == 'I' || name[0] == 'T') && std::isxdigit(static_cast<unsigned char>(name[1])))
-      return glyphs_.CharGlyph(static_cast<unsigned char>(std::stoi(std::string(name.substr(1)), nullptr, 16)),
-                               name[0] == 'T', size, w, h, err);
-    return glyphs_.NamedGlyph(name, size, w, h, err);
+    return glyphs_.PainterGlyph(name, size, w, h, err);
   }
   void Add(std::string s) { log.push_back(std::move(s)); }
   Drawing& d_;
@@ -136,15 +130,6 @@ TEST(LayoutDraw, SmallBracketsAreCharacterGlyphsTallOnesAreBuilt) {
   EXPECT_EQ(tall[2].substr(0, 11), "glyph BRALL");
 }
 
-std::string Golden(const std::string& name, const std::string& got) {
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/layout/" + name;
-  if (std::getenv("VELMORA_UPDATE_GOLDENS")) std::ofstream(path, std::ios::binary) << got;
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 struct RasterCase {
   const char* line;
   const char* golden;
@@ -161,7 +146,7 @@ TEST(LayoutDraw, RulesRadicalsAndBuiltBracketsOnTheRaster) {
     Canvas c;
     c.Draw(s, rc.line);
     const std::string got = DumpPlane(c.raster.View(), 0, 3, 0, 0, 64, 110);
-    EXPECT_EQ(got, Golden(rc.golden, got)) << rc.line;
+    test_support::ExpectGolden(std::string("layout/") + rc.golden, got, rc.line);
   }
 }
 

@@ -18,11 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
+#include "../support/golden.h"
 #include "layout_test_support.h"
 
 namespace vm {
@@ -43,21 +44,13 @@ struct GoldenCase {
   std::string expected;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 GoldenCase ParseCase(const std::string& path) {
   GoldenCase c;
   c.path = path;
-  const std::string all = ReadAll(path);
-  const size_t sep = all.find("\n---\n");
-  const std::string head = sep == std::string::npos ? all : all.substr(0, sep);
-  c.header = head + "\n---\n";
-  if (sep != std::string::npos) c.expected = all.substr(sep + 5);
+  const test_support::GoldenParts g = test_support::SplitGolden(test_support::ReadFile(path));
+  const std::string& head = g.head;
+  c.header = g.Header();
+  c.expected = g.expected;
   std::istringstream lines(head);
   std::string line;
   while (std::getline(lines, line)) {
@@ -110,7 +103,7 @@ std::vector<std::string> GoldenFiles() {
 }
 
 TEST(LayoutGolden, EveryCaseMatchesItsDump) {
-  const bool update = std::getenv("VELMORA_UPDATE_GOLDENS") != nullptr;
+  const bool update = test_support::UpdatingGoldens();
   const std::vector<std::string> files = GoldenFiles();
   ASSERT_GE(files.size(), 40u);
   for (const std::string& path : files) {
@@ -119,7 +112,7 @@ TEST(LayoutGolden, EveryCaseMatchesItsDump) {
     const std::string got = RunCase(c);
     if (update) {
       if (got != c.expected) {
-        std::ofstream(path, std::ios::binary) << c.header << got;
+        ASSERT_TRUE(test_support::WriteFile(path, c.header + got)) << path;
         std::printf("updated %s\n", path.c_str());
       }
       continue;

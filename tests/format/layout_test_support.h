@@ -2,6 +2,7 @@
 // the generated glyph set, and a session with the usual settings (VP, no
 // paper: KW 30, EW 18, PW 1020).
 #pragma once
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,14 @@ class FakeGlyphs : public GlyphMetrics {
     w = it->second.first * cell / 24;
     h = it->second.second * cell / 24;
     return true;
+  }
+  // By the name a glyph painter is given: "I61" / "T61" is the character
+  // 61h (italic / upright), any other name a named glyph.
+  bool PainterGlyph(std::string_view name, int sizeCode, int& w, int& h, std::string& err) {
+    if (name.size() == 3 && (name[0] == 'I' || name[0] == 'T') && std::isxdigit(static_cast<unsigned char>(name[1])))
+      return CharGlyph(static_cast<unsigned char>(std::stoi(std::string(name.substr(1)), nullptr, 16)), name[0] == 'T',
+                       sizeCode, w, h, err);
+    return NamedGlyph(name, sizeCode, w, h, err);
   }
 
  private:

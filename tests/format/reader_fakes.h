@@ -1,8 +1,7 @@
-// Test doubles for the document reader: a line sink that records what the
+// A test double for the document reader: a line sink that records what the
 // reading loop asks for (and keeps the page state the way the line output
-// and page composition do), and a console with scripted keys.
+// and page composition do).
 #pragma once
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -11,24 +10,6 @@
 #include "platform/console.h"
 
 namespace vm::reader_test {
-
-class ScriptedBackend : public ConsoleBackend {
- public:
-  void Write(std::string_view bytes) override { out.append(bytes); }
-  // Each poll takes the next scripted entry: 0 means "no key this time".
-  bool PollKey(KeyEvent& ev) override {
-    ++polls;
-    if (script.empty()) return false;
-    const uint8_t k = script.front();
-    script.pop_front();
-    if (k == 0) return false;
-    ev.ch = k;
-    return true;
-  }
-  std::string out;
-  std::deque<uint8_t> script;
-  int polls = 0;
-};
 
 // Records one event per call, e.g. "line:x+1", "rule:band", "page", "feed:9".
 class RecordingSink : public LineSink {

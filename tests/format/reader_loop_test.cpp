@@ -8,13 +8,14 @@
 #include "config/settings.h"
 #include "format/document_reader.h"
 #include "format/line_kind.h"
+#include "../support/fake_console.h"
 #include "reader_fakes.h"
 
 namespace vm {
 namespace {
 
 using reader_test::RecordingSink;
-using reader_test::ScriptedBackend;
+using test_support::FakeConsole;
 using Events = std::vector<std::string>;
 
 // One job over a whole document.
@@ -47,7 +48,7 @@ struct Job {
   PageSettings settings;
   FormatterState st;
   RecordingSink sink;
-  ScriptedBackend backend;
+  FakeConsole backend;
   Console console;
   int first = 1, last = 0;
 };
@@ -284,7 +285,8 @@ TEST(ReadingLoop, StopsAfterTheLastPage) {
 
 TEST(ReadingLoop, EscIsUserStop) {
   Job job({"a", "b", "c"});
-  job.backend.script = {0, 0x1B};
+  job.backend.NoKey();
+  job.backend.Key(0x1B);
   EXPECT_FALSE(job.Run(true));
   EXPECT_EQ(job.Lines(), (Events{"page", "line:a", "line:b"}));
   EXPECT_EQ(job.st.errorText, "User Stop");
@@ -296,13 +298,13 @@ TEST(ReadingLoop, EscIsUserStop) {
 
 TEST(ReadingLoop, OtherKeyIsAStopRequest) {
   Job printing({"a", "b"});
-  printing.backend.script = {'x'};
+  printing.backend.Type("x");
   EXPECT_TRUE(printing.Run(true));
   EXPECT_EQ(printing.Lines(), (Events{"page", "line:a", "stop-dialogue", "line:b"}));
 
   // On the screen the request waits for the next screen pause.
   Job screen({"a", "b"});
-  screen.backend.script = {'x'};
+  screen.backend.Type("x");
   screen.Run(false);
   EXPECT_EQ(screen.Lines(), (Events{"page", "line:a", "line:b"}));
   EXPECT_TRUE(screen.st.stopRequest);

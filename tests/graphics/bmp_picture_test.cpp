@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/bmp_file.h"
+#include "../support/png_golden.h"
 #include "graphics/dither.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
@@ -26,51 +26,9 @@
 namespace vm {
 namespace {
 
-void Put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-
-// A bitmap file: grey(col, row) with col and row from 0 and row 0 at the
-// top; rows stored bottom first, each padded to 4 bytes.
-std::string MakeBmp(int width, int height, int bits, const std::function<int(int, int)>& grey) {
-  const size_t rowLen = (size_t(width) * size_t(bits) + 31) / 32 * 4;
-  std::string pixels;
-  for (int r = height - 1; r >= 0; --r) {
-    std::string row(rowLen, '\0');
-    for (int c = 0; c < width; ++c) {
-      const int v = grey(c, r);
-      switch (bits) {
-        case 1:
-          if (v >= 128) row[size_t(c / 8)] = char(row[size_t(c / 8)] | (0x80 >> (c % 8)));
-          break;
-        case 4: row[size_t(c / 2)] = char(row[size_t(c / 2)] | ((v >> 4) << (c % 2 ? 0 : 4))); break;
-        case 8: row[size_t(c)] = char(v); break;
-        case 24:
-          row[size_t(3 * c)] = char(v);
-          row[size_t(3 * c + 1)] = char(v);
-          row[size_t(3 * c + 2)] = char(v);
-          break;
-      }
-    }
-    pixels += row;
-  }
-  std::string f(54, '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  Put32(f, 2, uint32_t(54 + pixels.size()));
-  Put32(f, 10, 54);
-  Put32(f, 14, 40);
-  Put32(f, 18, uint32_t(width));
-  Put32(f, 22, uint32_t(height));
-  Put16(f, 26, 1);
-  Put16(f, 28, uint32_t(bits));
-  Put32(f, 34, uint32_t(pixels.size()));
-  return f + pixels;
-}
+using test_support::MakeBmp;
+using test_support::Put16;
+using test_support::Put32;
 
 class PictureTest : public ::testing::Test {
  protected:
@@ -311,22 +269,7 @@ TEST_F(PictureTest, AGradientDiscPngGolden) {
   RasterView crop{plane, 96, 64, PageRaster::kRowBytes, 1, 1};
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePlanePng(crop, 0, 0, png));
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/bmp_gradient.png";
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(WritePngFile(path, png));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int gw = 0, gh = 0, aw = 0, ah = 0;
-  std::vector<uint8_t> grgb, argb;
-  ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(golden.data()), golden.size(), gw, gh, grgb));
-  ASSERT_TRUE(DecodePngRgb(png.data(), png.size(), aw, ah, argb));
-  EXPECT_EQ(gw, aw);
-  EXPECT_EQ(gh, ah);
-  EXPECT_TRUE(grgb == argb) << "picture differs from " << path;
+  test_support::ExpectPngGolden(test_support::FixturePath("bmp_gradient.png"), png, "picture");
 }
 
 struct Broken {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fake_console.h"
 #include "graphics/raster_dump.h"
 #include "graphics_test_support.h"
 
@@ -71,15 +72,8 @@ TEST_F(DrawingTest, StartSetsTheDrawingState) {
   EXPECT_EQ(dev.GetColour(), 11);
 }
 
-class RecordingConsole : public ConsoleBackend {
- public:
-  std::string out;
-  void Write(std::string_view bytes) override { out += bytes; }
-  bool PollKey(KeyEvent&) override { return false; }
-};
-
 TEST(DrawingStartDevice, ReportsAFailureAndAsksToEnd) {
-  RecordingConsole backend;
+  test_support::FakeConsole backend;
   Console console(backend);
   GraphicsDevice none;
   Drawing noScreen(none);

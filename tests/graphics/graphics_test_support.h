@@ -4,32 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/golden.h"
 #include "graphics/graphics_device.h"
 
 namespace vm::testing {
 
-// Compares text with tests/graphics/fixtures/<name>. With
-// VELMORA_UPDATE_GOLDENS=1 in the environment the file is written instead
-// (read every changed golden before committing it).
-inline void ExpectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update != nullptr && std::strcmp(update, "1") == 0) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing golden " << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), actual) << "golden " << name;
-}
+// Compares text with tests/graphics/fixtures/<name>
+// (VELMORA_UPDATE_GOLDENS=1 rewrites it).
+using test_support::ExpectGolden;
 
 // One-byte characters: a frame of the 8 x 16 cell; "X" only a diagonal in
 // its upper half. Two-byte codes:

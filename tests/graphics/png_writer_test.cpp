@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/png_golden.h"
 #include "graphics/graphics_device.h"
 #include "graphics/hires_raster.h"
 #include "graphics/raster_dump.h"
@@ -87,19 +87,7 @@ TEST(PngWriter, GoldenPicture) {
   dev.Line(5, 60, 150, 70);
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePagePng(raster->View(), 0, Pc98Palette16(), png));
-  const std::string path = std::string(VELMORA_TEST_DIR) + "/fixtures/shapes.png";
-  const char* update = std::getenv("VELMORA_UPDATE_GOLDENS");
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(WritePngFile(path, png));
-  }
-  const std::vector<uint8_t> stored = ReadBytes(path);
-  std::vector<uint8_t> want, got;
-  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-  ASSERT_TRUE(DecodePngRgb(stored.data(), stored.size(), w1, h1, want)) << path;
-  ASSERT_TRUE(DecodePngRgb(png.data(), png.size(), w2, h2, got));
-  EXPECT_EQ(w1, w2);
-  EXPECT_EQ(h1, h2);
-  EXPECT_TRUE(want == got);
+  test_support::ExpectPngGolden(test_support::FixturePath("shapes.png"), png, "the picture");
 }
 
 TEST(PngWriter, WritesFiles) {

@@ -3,12 +3,11 @@
 // the index file read back by idxsort's own reader.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
 #include "format/layout_session.h"
 #include "index/collect.h"
 #include "index/idxsort.h"
@@ -22,26 +21,8 @@ namespace fs = std::filesystem;
 // to the current directory).
 class CollectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vm-collect-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-  std::string dir_;
-  fs::path cwd_;
+  static std::string Read(const std::string& name) { return test_support::ReadFile(name); }
+  test_support::ScratchDir dir_{"collect", test_support::ScratchDir::kEnter};
 };
 
 TEST_F(CollectTest, ANewContentsFileStartsWithTheDefinitionLine) {

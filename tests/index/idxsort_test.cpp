@@ -1,13 +1,13 @@
 #include "index/idxsort.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
 
 namespace vm::idx {
 namespace {
@@ -19,14 +19,8 @@ const std::string kGyoretsuYomi = "\x82\xAC\x82\xE5\x82\xA4\x82\xEA\x82\xC2";  /
 const std::string kA = "\x82\xA0";                            // あ
 const std::string kHeader = "!idx(%1,%2)=linec(34,11,%1  ,( %2))\r\n";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Fixture(const std::string& name) {
-  return Slurp(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name);
-}
+using test_support::ReadFile;
+using test_support::ReadFixture;
 
 // Sorts and formats a whole input text.
 std::string SortText(const std::string& text) {
@@ -57,7 +51,7 @@ class MemoryFiles : public IndexFiles {
 LocaleEncoding Sjis() { return LocaleEncoding::FromLocaleName("ja_JP.SJIS"); }
 
 TEST(IdxSort, GoldenDocument) {
-  EXPECT_EQ(SortText(Fixture("basic_Index.src")), Fixture("basic_Index1.src"));
+  EXPECT_EQ(SortText(ReadFixture("basic_Index.src")), ReadFixture("basic_Index1.src"));
 }
 
 TEST(IdxSort, EdgeCases) {
@@ -216,32 +210,21 @@ TEST(IdxSortRun, ArgumentsAreCutTo32) {
 // The real files, through the host file layer, in a temporary directory.
 class IdxSortHostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vm_idxsort_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  std::string dir_;
-  fs::path old_;
+  test_support::ScratchDir scratch_{"idxsort", test_support::ScratchDir::kEnter};
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(IdxSortHostTest, SortsTheFixtureFromDisk) {
-  std::ofstream("INDEX.SRC", std::ios::binary) << Fixture("basic_Index.src");
+  scratch_.Write("INDEX.SRC", ReadFixture("basic_Index.src"));
   HostIndexFiles files;
   StringSink sink;
   LocaleOut console(sink, Sjis());
   EXPECT_EQ(RunIdxsort({}, files, console), 0);  // "Index.src" finds "INDEX.SRC"
-  EXPECT_EQ(Slurp(dir_ + "/Index1.src"), Fixture("basic_Index1.src"));
+  EXPECT_EQ(ReadFile(dir_ + "/Index1.src"), ReadFixture("basic_Index1.src"));
 }
 
 TEST_F(IdxSortHostTest, WriteErrorsOnDisk) {
-  std::ofstream("Index.src", std::ios::binary) << "a,,1,1\r\n";
+  scratch_.Write("Index.src", "a,,1,1\r\n");
   HostIndexFiles files;
   StringSink sink;
   LocaleOut console(sink, Sjis());

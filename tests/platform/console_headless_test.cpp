@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/files.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
 
@@ -113,12 +112,7 @@ TEST(Headless, FileDumpsAreSeparatedByALineOfEquals) {
   EXPECT_EQ(std::string(buf, n), "one\n" + std::string(80, '=') + "\ntwo\n");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
 TEST(HeadlessDeathTest, ExhaustedScriptEndsWithStatus3AndAFinalDump) {
   const std::string path = ::testing::TempDir() + "velmora_exhausted_dump.txt";

@@ -4,32 +4,32 @@
 
 #include <string>
 
-#include "console_test_support.h"
+#include "../support/fake_console.h"
 
 namespace vm {
 namespace {
 
-using testing::FakeBackend;
+using test_support::FakeConsole;
 
 TEST(Interaction, StatusMessageBytes) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   StatusMessage(con, 5, "hello");
-  EXPECT_EQ(b.written, "\x1b[1;5H\x1b[32mhello\x1b[0K\x1b[37m");
-  b.written.clear();
+  EXPECT_EQ(b.out, "\x1b[1;5H\x1b[32mhello\x1b[0K\x1b[37m");
+  b.out.clear();
   StatusMessage(con, 1, std::string(200, 'x'));  // at most 127 bytes
-  EXPECT_EQ(b.written, "\x1b[1;1H\x1b[32m" + std::string(127, 'x') + "\x1b[0K\x1b[37m");
+  EXPECT_EQ(b.out, "\x1b[1;1H\x1b[32m" + std::string(127, 'x') + "\x1b[0K\x1b[37m");
 }
 
 TEST(Interaction, BlinkMessageCyclesUntilAKeyWaitsAndLeavesIt) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   FakeClock clock;
-  b.Empty(2);
-  b.Chars("k");
+  b.NoKey(2);
+  b.Type("k");
   BlinkMessage(con, clock, "\x1b[31;7m", "ab");
   const std::string cycle = "ab\x07\x08\x08  \x08\x08";
-  EXPECT_EQ(b.written, "\x1b[31;7m" + cycle + cycle + cycle + "\x1b[37m");
+  EXPECT_EQ(b.out, "\x1b[31;7m" + cycle + cycle + cycle + "\x1b[37m");
   EXPECT_EQ(clock.SleptMs(), 3 * 250);
   EXPECT_EQ(con.HeldKey(), 'k');
   EXPECT_EQ(con.Screen().CursorColumn(), 1);
@@ -45,34 +45,34 @@ TEST(Interaction, AskYesNo) {
       {"q\r", 0x0D, "\r\n"},    {"\x1b", 0x1B, "\r\n"}, {"\x03", 0x03, "\r\n"},
   };
   for (const auto& c : cases) {
-    FakeBackend b;
+    FakeConsole b;
     Console con(b);
-    b.Chars(c.keys);
+    b.Type(c.keys);
     EXPECT_EQ(AskYesNo(con, "OK? "), c.result) << c.keys;
-    EXPECT_EQ(b.written, "OK? " + c.echo) << c.keys;
+    EXPECT_EQ(b.out, "OK? " + c.echo) << c.keys;
     EXPECT_TRUE(b.keys.empty());
   }
 }
 
 TEST(Interaction, PromptKey) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Chars("e\xdd");
+  b.Type("e\xdd");
   EXPECT_EQ(PromptKey(con, 12), 'E');
-  EXPECT_EQ(b.written, "\x1b[12;1H\x1b[0K\x1b[32m>\x1b[37m");
-  b.written.clear();
+  EXPECT_EQ(b.out, "\x1b[12;1H\x1b[0K\x1b[32m>\x1b[37m");
+  b.out.clear();
   EXPECT_EQ(PromptKey(con, 0), 'Y');  // the kana on the Y key, upper-cased
-  EXPECT_EQ(b.written, "\x1b[0K\x1b[32m>\x1b[37m");
+  EXPECT_EQ(b.out, "\x1b[0K\x1b[32m>\x1b[37m");
 }
 
 TEST(Interaction, PromptLineGivesTheEditOnlyForCr) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Chars("new\r");
+  b.Type("new\r");
   EXPECT_EQ(PromptLine(con, "old"), "new");
-  b.Chars("new\x1b");
+  b.Type("new\x1b");
   EXPECT_EQ(PromptLine(con, "old"), "old");
-  b.Chars("\x08\x05");  // ^E ends without CR: the default
+  b.Type("\x08\x05");  // ^E ends without CR: the default
   EXPECT_EQ(PromptLine(con, "old"), "old");
 }
 
@@ -88,11 +88,11 @@ TEST(Interaction, PromptNumber) {
       {4, "1e2\r", 100, "4"},    {4, "1e\r", 4, "4"},
   };
   for (const auto& c : cases) {
-    FakeBackend b;
+    FakeConsole b;
     Console con(b);
-    b.Chars(c.keys);
+    b.Type(c.keys);
     EXPECT_DOUBLE_EQ(PromptNumber(con, c.dflt), c.result) << c.keys;
-    EXPECT_EQ(b.written.substr(0, c.shown.size()), c.shown) << c.keys;
+    EXPECT_EQ(b.out.substr(0, c.shown.size()), c.shown) << c.keys;
   }
 }
 
@@ -119,17 +119,17 @@ TEST(Interaction, HexCursorMoveAndWriteBack) {
   EXPECT_EQ(HexByte(0x00), "00");
   EXPECT_EQ(HexByte(0x1C), "1C");
   EXPECT_EQ(HexByte(0xFF), "FF");
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   CursorMove(con, 3);
   CursorMove(con, -2);
   CursorMove(con, 0);
-  EXPECT_EQ(b.written, "\x0c\x0c\x0c\x08\x08");
-  b.written.clear();
+  EXPECT_EQ(b.out, "\x0c\x0c\x0c\x08\x08");
+  b.out.clear();
   con.CursorTo(10, 5);
   WriteBack(con, "\x82\xa0z");
   EXPECT_EQ(con.Screen().CursorColumn(), 10);
-  EXPECT_EQ(b.written, "\x1b[5;10H\x82\xa0z\x08\x08\x08");
+  EXPECT_EQ(b.out, "\x1b[5;10H\x82\xa0z\x08\x08\x08");
 }
 
 TEST(Interaction, DelayWaitsOnTheClock) {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "console_test_support.h"
+#include "../support/fake_console.h"
 #include "platform/console.h"
 
 namespace vm {
 namespace {
 
-using testing::FakeBackend;
+using test_support::FakeConsole;
 
 TEST(ConsoleKeys, ExtendedKeysTranslate) {
   const struct {
@@ -17,7 +17,7 @@ TEST(ConsoleKeys, ExtendedKeysTranslate) {
                {0x53, 0x07}, {0x52, 0x0F}, {0x47, 0x1D}, {0x4F, 0x0E}, {0x3B, 0x0E}, {0x3C, 0x0B},
                {0x1A, 0x1D}, {0x3D, 0x1B}, {0x00, 0x1B}, {0x86, 0x1B}};
   for (const auto& t : table) {
-    FakeBackend b;
+    FakeConsole b;
     Console con(b);
     b.Scan(t.scan);
     EXPECT_EQ(con.GetKey(), t.code) << "scan " << int(t.scan);
@@ -25,10 +25,10 @@ TEST(ConsoleKeys, ExtendedKeysTranslate) {
 }
 
 TEST(ConsoleKeys, KeyWaitingHoldsTheKeyUntilGetKey) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Empty();
-  b.Chars("a");
+  b.NoKey();
+  b.Type("a");
   EXPECT_FALSE(con.KeyWaiting());
   EXPECT_TRUE(con.KeyWaiting());
   EXPECT_TRUE(con.KeyWaiting());  // held: no further poll
@@ -39,9 +39,9 @@ TEST(ConsoleKeys, KeyWaitingHoldsTheKeyUntilGetKey) {
 }
 
 TEST(ConsoleKeys, CommandKeyReadsDoubleByteWholeAndGivesZero) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Chars("\x82\xa0x");
+  b.Type("\x82\xa0x");
   EXPECT_EQ(con.GetCommandKey(), 0);
   EXPECT_EQ(con.GetCommandKey(), 'x');
 }
@@ -53,12 +53,12 @@ TEST(ConsoleKeys, CommandKeyMapsTheWholeKanaTable) {
   const std::string keys = "1234567890-^\\qwertyuiop[asdfghjkl;:]zxcvbnm,./";
   ASSERT_EQ(kana.size(), 46u);
   ASSERT_EQ(keys.size(), 46u);
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Chars(kana);
+  b.Type(kana);
   for (size_t i = 0; i < kana.size(); ++i) EXPECT_EQ(con.GetCommandKey(), keys[i]) << i;
   // Kana of no key of the table, and plain keys, come as they are.
-  b.Chars("\xA1\xDEY\x1b");
+  b.Type("\xA1\xDEY\x1b");
   EXPECT_EQ(con.GetCommandKey(), 0xA1);
   EXPECT_EQ(con.GetCommandKey(), 0xDE);
   EXPECT_EQ(con.GetCommandKey(), 'Y');
@@ -66,9 +66,9 @@ TEST(ConsoleKeys, CommandKeyMapsTheWholeKanaTable) {
 }
 
 TEST(ConsoleKeys, NextKeyReadsTheQueueFirst) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
-  b.Chars("k");
+  b.Type("k");
   con.QueueKeys("ab");
   EXPECT_EQ(con.NextKey(), 'a');
   EXPECT_EQ(con.NextKey(), 'b');
@@ -76,7 +76,7 @@ TEST(ConsoleKeys, NextKeyReadsTheQueueFirst) {
 }
 
 TEST(ConsoleKeys, QueueKeysDropsTheLastCodeAndKeeps255) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   con.QueueKeys("abc");
   EXPECT_EQ(con.KeyQueue(), "abc");
@@ -93,7 +93,7 @@ TEST(ConsoleKeys, QueueKeysDropsTheLastCodeAndKeeps255) {
 }
 
 TEST(ConsoleKeys, IsIdle) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   EXPECT_TRUE(con.IsIdle());
   con.KeyQueue() = "\n";
@@ -101,13 +101,13 @@ TEST(ConsoleKeys, IsIdle) {
   con.KeyQueue() = "a";
   EXPECT_FALSE(con.IsIdle());
   con.KeyQueue().clear();
-  b.Chars("q");
+  b.Type("q");
   EXPECT_FALSE(con.IsIdle());
   EXPECT_EQ(con.GetKey(), 'q');  // IsIdle left the key for the caller
 }
 
 TEST(ConsoleScreen, OperationsWriteTheirBytes) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   con.CursorTo(36, 10);
   con.CursorTo(300, 2);  // each taken modulo 256
@@ -125,7 +125,7 @@ TEST(ConsoleScreen, OperationsWriteTheirBytes) {
   con.Bell();
   con.Left();
   con.Right();
-  EXPECT_EQ(b.written,
+  EXPECT_EQ(b.out,
             "\x1b[10;36H\x1b[2;44H\x1b[2J\x1b[0K\x1b[0J\x1b[1L\x1b[1M\x1b[32m\x1b[37m\x1b[>5l\x1b[>5h"
             "\x1b[>3l\x1b)0\x07\x08\x0c");
 }
@@ -141,16 +141,16 @@ TEST(ConsoleScreen, ColourSequences) {
 }
 
 TEST(ConsoleScreen, SavedScreenComesBackOnModelAndBackend) {
-  FakeBackend b;
+  FakeConsole b;
   Console con(b);
   con.Write("\x1b[3;3H\x1b[32;7m\x8c\xa9\x8f\x6f\x82\xb5\x1b[37m text");
   const TextScreen saved = con.SaveScreen();
   con.Write("\x1b[2J\x1b[>5hhelp over everything");
-  b.written.clear();
+  b.out.clear();
   con.RestoreScreen(saved);
   EXPECT_TRUE(con.Screen().SameAs(saved));
   TextScreen shown;  // what a terminal fed with the backend's bytes shows
-  shown.Feed(b.written);
+  shown.Feed(b.out);
   EXPECT_TRUE(shown.SameAs(saved)) << shown.DumpText();
 }
 

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/golden.h"
+#include "../support/sjis_text.h"
 #include "platform/headless_backend.h"
-#include "platform/host_fs.h"
 #include "platform/key_script.h"
 
 namespace vm {
@@ -52,7 +51,7 @@ std::string Row3(const std::string& dump) {
   return line;
 }
 
-std::string Sj(const std::string& utf8) { return hostfs::Utf8ToSjis(utf8); }
+using test_support::Sj;
 
 TEST(LineInput, ScriptedSessions) {
   const struct {
@@ -133,14 +132,7 @@ TEST(LineInput, AGoldenSessionWithDumps) {
     if (i > 0) all += kDumpSeparator;
     all += s.dumps[i];
   }
-  const std::string golden_path = std::string(VELMORA_TEST_DIR) + "/fixtures/line_input_session.txt";
-  std::ifstream in(golden_path, std::ios::binary);
-  std::stringstream golden;
-  golden << in.rdbuf();
-  if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(golden_path, std::ios::binary) << all;
-  }
-  EXPECT_EQ(all, golden.str()) << "run with VELMORA_UPDATE_GOLDEN=1 to write " << golden_path;
+  test_support::ExpectGolden("line_input_session.txt", all);
 }
 
 }  // namespace

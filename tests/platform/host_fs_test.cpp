@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/scratch_dir.h"
+
 namespace vm::hostfs {
 namespace {
 
@@ -22,28 +24,14 @@ const std::string kHyoSjis = "\x95\x5C";               // 表: its trail byte is
 // directory; drive variables are cleared around it.
 class HostFsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearDrives();
-    char tmpl[] = "/tmp/vm_hostfs_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-    ClearDrives();
-  }
+  void SetUp() override { ClearDrives(); }
+  void TearDown() override { ClearDrives(); }
   static void ClearDrives() {
     for (char c = 'A'; c <= 'Z'; ++c) unsetenv((std::string("VELMORA_DRIVE_") + c).c_str());
   }
-  void Touch(const std::string& rel, const std::string& content = "x") {
-    fs::create_directories(fs::path(dir_ + "/" + rel).parent_path());
-    std::ofstream(dir_ + "/" + rel, std::ios::binary) << content;
-  }
-  std::string dir_;
-  fs::path old_;
+  void Touch(const std::string& rel, const std::string& content = "x") { scratch_.Write(rel, content); }
+  test_support::ScratchDir scratch_{"hostfs", test_support::ScratchDir::kEnter};
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(HostFsTest, ComponentsMatchWithoutCase) {

@@ -6,32 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "../support/scratch_dir.h"
 
 namespace vm {
 namespace {
 
-// A fresh directory, removed with everything in it when the test ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/velmora-port-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "/tmp";
-  }
-  ~TempDir() {
-    if (path != "/tmp") std::filesystem::remove_all(path);
-  }
-};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
 TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {
   MemoryPrinterPort p;
@@ -46,8 +29,8 @@ TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {
 }
 
 TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("port");
+  const std::string& dir = tmp.path();
   const std::string path = dir + "/stream.prn";
   std::ofstream(path) << "an old, longer stream";
   std::string big;
@@ -58,7 +41,7 @@ TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
     p.PutByte(0x0C);
     EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
   }
-  EXPECT_EQ(ReadAll(path), big + "\x0c");
+  EXPECT_EQ(ReadFile(path), big + "\x0c");
 }
 
 TEST(FilePrinterPort, ReportsOpenAndWriteFailures) {
@@ -103,14 +86,14 @@ TEST(DevicePrinterPort, HandsOnEveryByteToAReadyPrinter) {
 }
 
 TEST(CommandPrinterPort, PipesTheStreamAndReportsTheStatus) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("port");
+  const std::string& dir = tmp.path();
   {
     CommandPrinterPort p("cat > '" + dir + "/out.prn'");
     p.Write(std::string(100000, 'a') + "\x0c");
     EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
   }
-  EXPECT_EQ(ReadAll(dir + "/out.prn"), std::string(100000, 'a') + "\x0c");
+  EXPECT_EQ(ReadFile(dir + "/out.prn"), std::string(100000, 'a') + "\x0c");
 
   CommandPrinterPort failing("echo spooler says no >&2; exit 4");
   failing.Write("x");

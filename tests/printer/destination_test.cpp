@@ -10,30 +10,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/scratch_dir.h"
 #include "printer/command_set.h"
 
 namespace vm {
 namespace {
 
-// A fresh directory, removed with everything in it when the test ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/velmora-dest-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "/tmp";
-  }
-  ~TempDir() {
-    if (path != "/tmp") std::filesystem::remove_all(path);
-  }
-};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
 TEST(TakePrinterOption, OptionWinsOverEnvironmentAndIsRemoved) {
   std::vector<std::string> args = {"PAPER.SRC", "--printer=pdf:out.pdf", "/A", "--printer=|lp -o raw"};
@@ -95,8 +79,8 @@ TEST(DefaultOutputs, BesideTheDocument) {
 }
 
 TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("dest");
+  const std::string& dir = tmp.path();
   PrinterDestination d{PrinterDestKind::kPath, dir + "/out.prn"};
   PrinterJobInfo job;
   {
@@ -109,18 +93,18 @@ TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
     PrnText(*port, "second", kPrnVP);
     EXPECT_TRUE(port->EndJob());
   }
-  EXPECT_EQ(ReadAll(dir + "/out.prn"), "second");
+  EXPECT_EQ(ReadFile(dir + "/out.prn"), "second");
   EXPECT_EQ(DescribeDestination(d, job), "file " + dir + "/out.prn");
 }
 
 TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("dest");
+  const std::string& dir = tmp.path();
   PrinterJobInfo job;
   auto ok = OpenPrinterJob({PrinterDestKind::kCommand, "cat > '" + dir + "/piped.prn'"}, job);
   PrnText(*ok, "\x88\x9f", kPrnPR);
   EXPECT_TRUE(ok->EndJob()) << ok->ErrorDetail();
-  EXPECT_EQ(ReadAll(dir + "/piped.prn"), "\x1bK\x30\x21\x1bH");
+  EXPECT_EQ(ReadFile(dir + "/piped.prn"), "\x1bK\x30\x21\x1bH");
 
   auto bad = OpenPrinterJob({PrinterDestKind::kCommand, "cat >/dev/null; exit 3"}, job);
   PrnText(*bad, "x", kPrnVP);
@@ -129,8 +113,8 @@ TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
 }
 
 TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("dest");
+  const std::string& dir = tmp.path();
   PrinterJobInfo job;
   job.family = kPrnNM;
   job.paper = kPaperNone;  // printed on B5
@@ -143,7 +127,7 @@ TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
   PrnFormFeed(*port);
   PrnReset(*port, kPrnNM);
   EXPECT_TRUE(port->EndJob()) << port->ErrorDetail();
-  const std::string pdf = ReadAll(dir + "/PAPER.pdf");
+  const std::string pdf = ReadFile(dir + "/PAPER.pdf");
   ASSERT_GT(pdf.size(), 100u);
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
   // B5 is 182 x 257 mm: 515.9 x 728.5 points.
@@ -152,8 +136,8 @@ TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
 }
 
 TEST(OpenPrinterJob, PngPagesThroughTheVirtualPrinter) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("dest");
+  const std::string& dir = tmp.path();
   PrinterJobInfo job;
   job.family = kPrnVP;
   job.paper = kPaperB5;

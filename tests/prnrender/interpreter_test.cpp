@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include "../support/bytes.h"
 
 namespace vm::prn {
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(char(static_cast<unsigned char>(b)));
-  return s;
-}
+using test_support::B;
 
 struct Pages : PageSink {
   std::vector<PageImage> pages;

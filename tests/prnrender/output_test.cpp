@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "../support/bytes.h"
+#include "../support/scratch_dir.h"
 #include "prnrender/page_writers.h"
 #include "prnrender/printer_fonts.h"
 #include "prnrender/prnrender_cli.h"
@@ -20,38 +22,12 @@
 namespace vm::prn {
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(char(static_cast<unsigned char>(b)));
-  return s;
-}
+using test_support::B;
+using test_support::PathExists;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
-// A fresh directory, removed with everything in it when the test ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/velmora-prn-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path = d ? d : "/tmp";
-  }
-  ~TempDir() {
-    if (path != "/tmp") std::filesystem::remove_all(path);
-  }
-};
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 struct Gray {
   int w = 0, h = 0;
@@ -144,14 +120,14 @@ PageImage SamplePage() {
 }
 
 TEST(PngPages, BitImageDotsArePixelsAtTheDotPitch) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
   WriteFile(dir + "/in.prn", SampleStream());
   ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/page.png"}, stderr), 0);
   Gray g;
   double dpi = 0;
   ASSERT_TRUE(ReadPng(dir + "/page-001.png", g, &dpi));
-  EXPECT_FALSE(Exists(dir + "/page-002.png"));
+  EXPECT_FALSE(PathExists(dir + "/page-002.png"));
   EXPECT_EQ(g.w, 1488);
   EXPECT_EQ(g.h, 2105);
   EXPECT_NEAR(dpi, 180, 0.1);
@@ -189,8 +165,8 @@ TEST(PngPages, TextIsSetInsideItsCells) {
 }
 
 TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
   WriteFile(dir + "/in.prn", SampleStream() + "page two\x0c");
   ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/out.pdf"}, stderr), 0);
   const std::string pdf = ReadFile(dir + "/out.pdf");
@@ -223,8 +199,8 @@ TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {
 }
 
 TEST(PdfOutput, FullDiskIsReportedAndExitsNonZero) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
   WriteFile(dir + "/in.prn", SampleStream());
   ASSERT_EQ(::symlink("/dev/full", (dir + "/full.pdf").c_str()), 0);
   std::FILE* err = std::tmpfile();
@@ -244,8 +220,8 @@ TEST(PdfOutput, FullDiskIsReportedAndExitsNonZero) {
 }
 
 TEST(Prnrender, CommandLineAndExitStatus) {
-  const TempDir tmp;
-  const std::string& dir = tmp.path;
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
   WriteFile(dir + "/ok.prn", "\x1bK\x30\x21\x1bH\x0c");
   WriteFile(dir + "/bad.prn", "\x1b~x\x1bJ12");
   std::FILE* quiet = std::fopen("/dev/null", "w");
@@ -266,9 +242,9 @@ TEST(Prnrender, CommandLineAndExitStatus) {
   };
   for (const C& c : cases) EXPECT_EQ(RunPrnrender(c.args, quiet), c.status) << c.args.back();
   std::fclose(quiet);
-  EXPECT_TRUE(Exists(dir + "/ok.pdf"));
-  EXPECT_TRUE(Exists(dir + "/nm-001.png"));
-  EXPECT_TRUE(Exists(dir + "/bad.pdf"));
+  EXPECT_TRUE(PathExists(dir + "/ok.pdf"));
+  EXPECT_TRUE(PathExists(dir + "/nm-001.png"));
+  EXPECT_TRUE(PathExists(dir + "/bad.pdf"));
   // B4 upright is 257 x 364 mm.
   EXPECT_NE(ReadFile(dir + "/ok.pdf").find("/MediaBox [ 0 0 728.5"), std::string::npos);
   Gray g;
@@ -295,7 +271,7 @@ TEST(WidthTable, FormatParseAndTheFontsOwnWidths) {
   EXPECT_FALSE(ParseWidthTable(" \r\n", back));
 
   const std::string font = "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf";
-  if (!Exists(font)) GTEST_SKIP() << "no proportional printer font";
+  if (!PathExists(font)) GTEST_SKIP() << "no proportional printer font";
   std::string err;
   ASSERT_TRUE(WidthsFromFont(font, 24, back, err)) << err;
   EXPECT_LT(back['i' - 33], back['m' - 33]);
@@ -306,10 +282,10 @@ TEST(WidthTable, TheGeneratedTableHoldsTheFontsWidths) {
   const std::string font = "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf";
   WidthTable back{};
   std::string err;
-  if (!Exists(font) || !WidthsFromFont(font, 24, back, err)) GTEST_SKIP() << "no proportional printer font";
+  if (!PathExists(font) || !WidthsFromFont(font, 24, back, err)) GTEST_SKIP() << "no proportional printer font";
   const std::string built = std::string(VELMORA_BINARY_DIR) + "/data/EWIDTH.DAT";
   WidthTable gen{};
-  if (Exists(std::string(VELMORA_SOURCE_DIR) + "/data/EWIDTH.DAT") || !LoadWidthTable(built, gen))
+  if (PathExists(std::string(VELMORA_SOURCE_DIR) + "/data/EWIDTH.DAT") || !LoadWidthTable(built, gen))
     GTEST_SKIP() << "EWIDTH.DAT is not generated in this tree";
   EXPECT_EQ(gen, back);
 }

@@ -2,9 +2,7 @@
 // prints, and integer macro arguments that are formulas.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "../support/golden.h"
 #include "calc_test_support.h"
 #include "format/dictionary.h"
 #include "format/layout_dump.h"
@@ -213,13 +211,6 @@ TEST(StarterFiles, DictionaryKeysCalculate) {
   EXPECT_EQ(s.Print("spc(KW×2)"), "");
 }
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The printed result as the layout builds it: a kind-9 box without text
 // whose B is the result laid out as a formula.
 TEST(CalcMacroLayout, GoldenDumps) {
@@ -234,7 +225,7 @@ TEST(CalcMacroLayout, GoldenDumps) {
     CalcSession s;
     Box* root = s.session->LayoutLine(Sj(c.line), false);
     ASSERT_NE(root, nullptr) << c.line;
-    EXPECT_EQ(DumpLayout(root), ReadFixture(c.golden)) << c.line;
+    test_support::ExpectGolden(c.golden, DumpLayout(root), c.line);
     s.session->Free(root);
   }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/sjis_text.h"
 #include "config/settings.h"
 #include "format/layout_context.h"
 #include "format/layout_session.h"
@@ -15,7 +16,6 @@
 #include "format/line_sink.h"
 #include "format/prepare_line.h"
 #include "platform/clock.h"
-#include "platform/host_fs.h"
 #include "table/calc.h"
 #include "table/calc_macros.h"
 #include "util/sjis.h"
@@ -40,8 +40,8 @@ class FakeGlyphs : public GlyphMetrics {
   }
 };
 
-inline std::string Sj(std::string_view utf8) { return hostfs::Utf8ToSjis(utf8); }
-inline std::string U8(std::string_view sjis) { return hostfs::SjisToUtf8(sjis); }
+using test_support::Sj;
+using test_support::U8;
 
 inline PageSettings DefaultSettings() {
   PageSettings s;

@@ -3,6 +3,7 @@
 // macros print are compared.
 #include <gtest/gtest.h>
 
+#include "../support/fake_console.h"
 #include "calc_test_support.h"
 #include "format/document_reader.h"
 #include "platform/console.h"
@@ -13,18 +14,12 @@ namespace {
 using calc_test::CalcSession;
 using calc_test::LayingSink;
 
-class NoKeys : public ConsoleBackend {
- public:
-  void Write(std::string_view) override {}
-  bool PollKey(KeyEvent&) override { return false; }
-};
-
 // Formats the whole document; returns "line:printed" for every line whose
 // macros printed something, and the error text the job ended with.
 std::vector<std::string> Format(CalcSession& s, const std::vector<std::string>& utf8Lines,
                                 std::string* error = nullptr) {
   s.SetDocument(utf8Lines);
-  NoKeys keys;
+  test_support::FakeConsole keys;  // no key is pressed
   Console console(keys);
   DocumentReader reader(s.session->document, s.session->settings, s.state());
   LayingSink sink(s);
