@@ -1,8 +1,6 @@
 // fontedit: the glyph file editor. For now the entry point answers --help
 // and --version and says that the editor is not there.
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "util/options.h"
 
@@ -22,26 +20,9 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
   vm::GnuOptions opts;
-  std::string error;
-  if (!vm::ParseGnuOptions(args, opts, error)) {
-    std::fprintf(stderr, "fontedit: %s\nTry 'fontedit --help'.\n", error.c_str());
-    return 2;
-  }
-  if (opts.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (opts.version) {
-    std::printf("fontedit %s\n", VELMORA_VERSION);
-    return 0;
-  }
-  const std::string unknown = vm::UnclaimedOptionError(opts, "fontedit");
-  if (!unknown.empty()) {
-    std::fprintf(stderr, "%s\nTry 'fontedit --help'.\n", unknown.c_str());
-    return 2;
-  }
+  const int status = vm::StartProgram(argc, argv, "fontedit", kUsage, VELMORA_VERSION, opts);
+  if (status >= 0) return status;
   std::printf("fontedit: the font editor is not available yet\n");
   return 0;
 }

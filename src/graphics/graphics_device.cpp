@@ -80,39 +80,46 @@ void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
   }
 }
 
-// One plane row of an image into screen bytes b0..b1 of `row` (see
-// PutImage). The write mode is a template argument so that the per-byte
-// work is one operation.
+// Where PutImage puts an image: its rows rFirst..rLast, from screen row
+// firstRow down, into screen bytes b0..b1. Screen byte b takes the 8 image dots
+// from dot b*8 - x: a whole-byte offset (byte0, which may be -1 when the
+// first screen byte starts before the image) and a shift that are the same
+// for every byte of the row.
+struct ImagePlacement {
+  int planes, c;      // planes and bytes of an image row
+  int rFirst, rLast;  // image rows inside the clip
+  int firstRow;       // screen row of image row rFirst
+  int b0, b1, byte0, shift;
+  uint8_t firstMask, lastMask;
+};
+
+// The image rows into the raster. The write mode is a template argument so
+// that the per-byte work is one operation; each image byte is read once and
+// carried over to the next screen byte.
 template <int Mode>
-void PutImageRow(uint8_t* row, const uint8_t* src, int c, int b0, int b1, int byte0, int shift, uint8_t firstMask,
-                 uint8_t lastMask) {
-  unsigned hi = byte0 >= 0 ? src[byte0] : 0;
-  int next = byte0 + 1;
-  auto bits = [&]() {
-    const unsigned lo = next < c ? src[next] : 0;
-    const uint8_t v = uint8_t(((hi << 8 | lo) << shift) >> 8);
-    hi = lo;
-    ++next;
-    return v;
-  };
-  if (b0 == b1) {
-    ApplyByte(row[b0], bits(), uint8_t(firstMask & lastMask), Mode);
-    return;
-  }
-  ApplyByte(row[b0], bits(), firstMask, Mode);
-  for (int b = b0 + 1; b < b1; ++b) ApplyByte(row[b], bits(), 0xFF, Mode);
-  ApplyByte(row[b1], bits(), lastMask, Mode);
-}
-
-using PutImageRowFn = void (*)(uint8_t*, const uint8_t*, int, int, int, int, int, uint8_t, uint8_t);
-
-PutImageRowFn PutImageRowFor(int mode) {
-  switch (mode) {
-    case GraphicsDevice::kXorPut: return PutImageRow<GraphicsDevice::kXorPut>;
-    case GraphicsDevice::kOrPut: return PutImageRow<GraphicsDevice::kOrPut>;
-    case GraphicsDevice::kAndPut: return PutImageRow<GraphicsDevice::kAndPut>;
-    case GraphicsDevice::kNotPut: return PutImageRow<GraphicsDevice::kNotPut>;
-    default: return PutImageRow<GraphicsDevice::kCopyPut>;
+void PutImageRows(const RasterView& view, int page, const uint8_t* image, const ImagePlacement& p) {
+  const size_t rowBytes = size_t(view.rowBytes);
+  for (int j = 0; j < p.planes; ++j) {
+    uint8_t* row = view.Row(page, p.planes - 1 - j, p.firstRow);
+    const uint8_t* src = image + 4 + (size_t(p.rFirst) * p.planes + j) * p.c;
+    for (int r = p.rFirst; r <= p.rLast; ++r, row += rowBytes, src += size_t(p.planes) * p.c) {
+      unsigned hi = p.byte0 >= 0 ? src[p.byte0] : 0;
+      int next = p.byte0 + 1;
+      auto bits = [&]() {
+        const unsigned lo = next < p.c ? src[next] : 0;
+        const uint8_t v = uint8_t(((hi << 8 | lo) << p.shift) >> 8);
+        hi = lo;
+        ++next;
+        return v;
+      };
+      if (p.b0 == p.b1) {
+        ApplyByte(row[p.b0], bits(), uint8_t(p.firstMask & p.lastMask), Mode);
+        continue;
+      }
+      ApplyByte(row[p.b0], bits(), p.firstMask, Mode);
+      for (int b = p.b0 + 1; b < p.b1; ++b) ApplyByte(row[b], bits(), 0xFF, Mode);
+      ApplyByte(row[p.b1], bits(), p.lastMask, Mode);
+    }
   }
 }
 
@@ -831,22 +838,27 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   const int64_t i0 = std::max<int64_t>(0, clipL_ - ax0), i1 = std::min<int64_t>(w - 1, clipR_ - ax0);
   if (i0 > i1) return true;
   const int xl = int(ax0 + i0), xr = int(ax0 + i1);
-  // Screen byte b takes the 8 image dots from dot b*8 - ax0: a whole-byte
-  // offset and a shift that are the same for every byte of the row, so each
-  // image byte is read once and carried over to the next screen byte. The
-  // first screen byte may start up to 7 dots before the image (byte -1).
-  const int b0 = xl >> 3, b1 = xr >> 3;
-  const int s0 = int(int64_t(b0) * 8 - ax0);
-  const int byte0 = FloorDiv(s0, 8), shift = s0 - byte0 * 8;
-  const uint8_t firstMask = uint8_t(0xFF >> (xl & 7)), lastMask = uint8_t(0xFF << (7 - (xr & 7)));
-  const PutImageRowFn put = PutImageRowFor(mode);
-  for (int r = 0; r < h; ++r) {
-    const int64_t ay = ay0 + r;
-    if (ay < clipT_ || ay > clipB_) continue;
-    for (int j = 0; j < planes; ++j) {
-      const uint8_t* src = image + 4 + (size_t(r) * planes + j) * c;
-      put(view_.Row(activePage_, planes - 1 - j, int(ay)), src, c, b0, b1, byte0, shift, firstMask, lastMask);
-    }
+  const int64_t r0 = std::max<int64_t>(0, clipT_ - ay0), r1 = std::min<int64_t>(h - 1, clipB_ - ay0);
+  if (r0 > r1) return true;
+  ImagePlacement p;
+  p.planes = planes;
+  p.c = c;
+  p.rFirst = int(r0);
+  p.rLast = int(r1);
+  p.firstRow = int(ay0 + r0);
+  p.b0 = xl >> 3;
+  p.b1 = xr >> 3;
+  const int s0 = int(int64_t(p.b0) * 8 - ax0);
+  p.byte0 = FloorDiv(s0, 8);
+  p.shift = s0 - p.byte0 * 8;
+  p.firstMask = uint8_t(0xFF >> (xl & 7));
+  p.lastMask = uint8_t(0xFF << (7 - (xr & 7)));
+  switch (mode) {
+    case kXorPut: PutImageRows<kXorPut>(view_, activePage_, image, p); break;
+    case kOrPut: PutImageRows<kOrPut>(view_, activePage_, image, p); break;
+    case kAndPut: PutImageRows<kAndPut>(view_, activePage_, image, p); break;
+    case kNotPut: PutImageRows<kNotPut>(view_, activePage_, image, p); break;
+    default: PutImageRows<kCopyPut>(view_, activePage_, image, p); break;
   }
   return true;
 }

@@ -26,26 +26,9 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
   vm::GnuOptions opts;
-  std::string error;
-  if (!vm::ParseGnuOptions(args, opts, error)) {
-    std::fprintf(stderr, "idxsort: %s\nTry 'idxsort --help'.\n", error.c_str());
-    return 2;
-  }
-  if (opts.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (opts.version) {
-    std::printf("idxsort %s\n", VELMORA_VERSION);
-    return 0;
-  }
-  const std::string unknown = vm::UnclaimedOptionError(opts, "idxsort");
-  if (!unknown.empty()) {
-    std::fprintf(stderr, "%s\nTry 'idxsort --help'.\n", unknown.c_str());
-    return 2;
-  }
+  const int status = vm::StartProgram(argc, argv, "idxsort", kUsage, VELMORA_VERSION, opts);
+  if (status >= 0) return status;
   const vm::LocaleEncoding enc = vm::LocaleEncoding::FromEnvironment();
   std::vector<std::string> names;
   for (const std::string& a : opts.args) {

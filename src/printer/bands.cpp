@@ -69,6 +69,70 @@ void GatherColumn(const BandRows& b, int col, bool nec, uint64_t words[3]) {
   }
 }
 
+// Eight bytes from p, byte 0 lowest.
+uint64_t Load64Le(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// One round of the 8x8 byte transposition: swaps the blocks selected by
+// `low` between words i and i + d.
+inline void SwapBlocks(uint64_t m[8], int d, uint64_t low, int shift) {
+  for (int i = 0; i < 8; ++i) {
+    if ((i / d) % 2 != 0) continue;
+    const uint64_t a = m[i], b = m[i + d];
+    m[i] = (a & low) | ((b & low) << shift);
+    m[i + d] = ((a >> shift) & low) | (b & ~low);
+  }
+}
+
+// A band's byte columns, read left to right. Whole blocks of eight columns
+// within the row are gathered at once: eight row words and a byte
+// transposition per group of eight rows, instead of 64 byte reads. Other
+// columns (the one past the row, a row end that is no whole block) are read
+// one at a time.
+class BandColumns {
+ public:
+  BandColumns(const BandRows& rows, bool nec) : rows_(rows), nec_(nec) {}
+
+  void Get(int col, uint64_t words[3]) {
+    const int start = col - col % 8;
+    if (col < 0 || start + 8 > rows_.rowBytes) {
+      GatherColumn(rows_, col, nec_, words);
+      return;
+    }
+    if (start != blockStart_) LoadBlock(start);
+    for (int g = 0; g < 3; ++g) words[g] = block_[g][col - start];
+  }
+
+ private:
+  void LoadBlock(int start) {
+    blockStart_ = start;
+    for (int g = 0; g < 3; ++g) {
+      uint64_t* m = block_[g];
+      // Word i holds row g*8+i (g*8+7-i for ESC/P) of the eight columns;
+      // after the transposition word k holds column start+k in the packing
+      // GatherColumn makes.
+      for (int i = 0; i < 8; ++i) {
+        const uint8_t* p = rows_.row[g * 8 + (nec_ ? i : 7 - i)];
+        m[i] = p ? Load64Le(p + start) : 0;
+      }
+      SwapBlocks(m, 4, 0x00000000FFFFFFFFull, 32);
+      SwapBlocks(m, 2, 0x0000FFFF0000FFFFull, 16);
+      SwapBlocks(m, 1, 0x00FF00FF00FF00FFull, 8);
+    }
+  }
+
+  const BandRows& rows_;
+  const bool nec_;
+  int blockStart_ = -1;
+  uint64_t block_[3][8];
+};
+
 // Transposes an 8x8 bit matrix held as eight bytes: bit j of byte i moves
 // to bit i of byte j (three rounds of swapping 1-, 2- and 4-bit blocks).
 uint64_t Transpose8(uint64_t x) {
@@ -81,18 +145,15 @@ uint64_t Transpose8(uint64_t x) {
   return x;
 }
 
-// Appends the column bytes of dot columns c0..c1 (0 = leftmost of the byte
-// column) of a gathered byte column: three bytes a dot column, rows 0-7,
-// 8-15, 16-23. Dot column c is bit 7-c of the row bytes, so after the
-// transposition it is byte 7-c of each word.
-void AppendDotColumns(const uint64_t words[3], int c0, int c1, std::string& out) {
-  const size_t at = out.size();
-  const int n = c1 - c0 + 1;
-  out.resize(at + size_t(n) * 3);
-  char* p = &out[at];
+// Writes the column bytes of dot columns c0..c1 (0 = leftmost of the byte
+// column) of a gathered byte column at p and returns the end: three bytes a
+// dot column, rows 0-7, 8-15, 16-23. Dot column c is bit 7-c of the row
+// bytes, so after the transposition it is byte 7-c of each word.
+char* PutDotColumns(const uint64_t words[3], int c0, int c1, char* p) {
   if ((words[0] | words[1] | words[2]) == 0) {
-    std::memset(p, 0, size_t(n) * 3);
-    return;
+    const size_t n = size_t(c1 - c0 + 1) * 3;
+    std::memset(p, 0, n);
+    return p + n;
   }
   const uint64_t t[3] = {Transpose8(words[0]), Transpose8(words[1]), Transpose8(words[2])};
   for (int c = c0; c <= c1; ++c) {
@@ -101,22 +162,26 @@ void AppendDotColumns(const uint64_t words[3], int c0, int c1, std::string& out)
     *p++ = char(uint8_t(t[1] >> shift));
     *p++ = char(uint8_t(t[2] >> shift));
   }
+  return p;
 }
 
-// The greatest column above `floor` holding a nonzero byte among the first
-// n bytes of p, or floor; blank stretches are skipped a word at a time.
-int LastNonzeroAbove(const uint8_t* p, int n, int floor) {
-  int col = n;
-  while (col - 8 > floor) {
-    uint64_t w;
-    std::memcpy(&w, p + col - 8, sizeof w);
-    if (w) break;
-    col -= 8;
+// The band's header followed by room for `columns` dot columns; the bytes
+// are written in place rather than appended, as a band is some thousand.
+char* StartBand(std::string& out, int columns, PrnFamily family) {
+  out = BandHeader(columns, family);
+  const size_t header = out.size();
+  out.resize(header + size_t(std::max(columns, 0)) * 3);
+  return &out[0] + header;
+}
+
+// The last nonzero byte of a word read from memory (byte 0 first), or -1.
+int LastNonzeroByte(uint64_t w) {
+  for (int i = 7; i >= 0; --i) {
+    uint8_t b;
+    std::memcpy(&b, reinterpret_cast<const uint8_t*>(&w) + i, 1);
+    if (b) return i;
   }
-  for (--col; col > floor; --col) {
-    if (p[col]) return col;
-  }
-  return floor;
+  return -1;
 }
 
 void CloseBands(PrinterPort& port, int first, int last, PrnFamily family, RasterPageSelector* selector) {
@@ -142,12 +207,38 @@ std::string BandHeader(int columns, PrnFamily family) {
 }
 
 int BandExtent(const RasterView& r, int page, int plane, int firstRow) {
+  // The last byte column with a nonzero byte in any row is the last nonzero
+  // byte of all the rows OR-ed together, found from the right a word at a
+  // time (the bytes of a row that make no whole word first).
   int best = 0;
   if (ValidPlane(r, page, plane)) {
+    const uint8_t* rows[kBandRows];
+    int n = 0;
     for (int i = 0; i < kBandRows; ++i) {
       const int row = firstRow + i;
-      if (row < 0 || row >= r.height) continue;
-      best = LastNonzeroAbove(r.Row(page, plane, row), r.rowBytes, best);
+      if (row >= 0 && row < r.height) rows[n++] = r.Row(page, plane, row);
+    }
+    int col = r.rowBytes;
+    bool found = false;
+    while (col % 8 != 0 && !found) {
+      --col;
+      for (int i = 0; i < n && !found; ++i) found = rows[i][col] != 0;
+    }
+    if (found) {
+      best = col;
+    } else {
+      for (; col >= 8; col -= 8) {
+        uint64_t any = 0;
+        for (int i = 0; i < n; ++i) {
+          uint64_t w;
+          std::memcpy(&w, rows[i] + col - 8, sizeof w);
+          any |= w;
+        }
+        if (any) {
+          best = col - 8 + LastNonzeroByte(any);
+          break;
+        }
+      }
     }
   }
   return best * 8 + 7;
@@ -168,11 +259,12 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
     const int r0 = first + kBandRows * b;
     if (b > 0) PrnText(port, "\r\n", family);
     const int n = BandExtent(r, page, plane, r0) / 8;
-    out = BandHeader((n + 2) * 8, family);
+    char* p = StartBand(out, (n + 2) * 8, family);
     const BandRows rows = LocateBand(r, page, plane, r0, last);
+    BandColumns columns(rows, nec);
     for (int j = 0; j <= n + 1; ++j) {
-      GatherColumn(rows, j, nec, words);
-      AppendDotColumns(words, 0, 7, out);
+      columns.Get(j, words);
+      p = PutDotColumns(words, 0, 7, p);
     }
     port.Write(out);
   }
@@ -233,14 +325,15 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
                              {sc.page, PlaneOfCode(sc.planeCode), sc.left, sc.page < 0 ? -1 : eC}};
     int columns = 0;
     for (const SettledStrip& s : parts) columns += s.Columns();
-    out = BandHeader(columns, family);
+    char* p = StartBand(out, columns, family);
     for (const SettledStrip& s : parts) {
       if (s.Columns() == 0) continue;
       const BandRows rows = LocateBand(r, s.page, s.plane, r0, last);
+      BandColumns byteColumns(rows, nec);
       for (int j = s.left / 8; j <= s.end / 8; ++j) {
-        GatherColumn(rows, j, nec, words);
+        byteColumns.Get(j, words);
         const int x0 = std::max(s.left, j * 8), x1 = std::min(s.end, j * 8 + 7);
-        AppendDotColumns(words, x0 - j * 8, x1 - j * 8, out);
+        p = PutDotColumns(words, x0 - j * 8, x1 - j * 8, p);
       }
     }
     port.Write(out);

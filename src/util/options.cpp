@@ -1,5 +1,7 @@
 #include "util/options.h"
 
+#include <cstdio>
+
 namespace vm {
 
 bool ParseGnuOptions(const std::vector<std::string>& args, GnuOptions& out, std::string& error) {
@@ -62,6 +64,47 @@ bool TakeOption(GnuOptions& opts, std::string_view name, std::string* value) {
     }
   }
   return found;
+}
+
+bool ReadProgramOptions(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
+                        std::string_view version, GnuOptions& opts, int& exitStatus, std::string& message) {
+  const std::string prog(program);
+  const std::string hint = "\nTry '" + prog + " --help'.\n";
+  std::string error;
+  if (!ParseGnuOptions(args, opts, error)) {
+    exitStatus = 2;
+    message = prog + ": " + error + hint;
+    return false;
+  }
+  if (opts.help) {
+    exitStatus = 0;
+    message = std::string(usage);
+    return false;
+  }
+  if (opts.version) {
+    exitStatus = 0;
+    message = prog + " " + std::string(version) + "\n";
+    return false;
+  }
+  const std::string unknown = UnclaimedOptionError(opts, program);
+  if (!unknown.empty()) {
+    exitStatus = 2;
+    message = unknown + hint;
+    return false;
+  }
+  exitStatus = 0;
+  message.clear();
+  return true;
+}
+
+int StartProgram(int argc, char** argv, std::string_view program, std::string_view usage, std::string_view version,
+                 GnuOptions& opts) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  int status = 0;
+  std::string message;
+  if (ReadProgramOptions(args, program, usage, version, opts, status, message)) return -1;
+  std::fputs(message.c_str(), status == 0 ? stdout : stderr);
+  return status;
 }
 
 std::string UnclaimedOptionError(const GnuOptions& opts, std::string_view program) {

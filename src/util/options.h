@@ -41,4 +41,17 @@ bool TakeOption(GnuOptions& opts, std::string_view name, std::string* value = nu
 // "velmora: unknown option '--colour'".
 std::string UnclaimedOptionError(const GnuOptions& opts, std::string_view program);
 
+// The options of a program that claims none of its own (fontedit, idxsort).
+// True when the program goes on with opts filled in. Otherwise the program
+// ends with exitStatus after printing message: the usage text or the line
+// "<program> <version>" for standard output (status 0), or the error and
+// "Try '<program> --help'." for standard error (status 2).
+bool ReadProgramOptions(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
+                        std::string_view version, GnuOptions& opts, int& exitStatus, std::string& message);
+
+// ReadProgramOptions for main's arguments, printing the message itself:
+// the exit status, or -1 when the program goes on.
+int StartProgram(int argc, char** argv, std::string_view program, std::string_view usage, std::string_view version,
+                 GnuOptions& opts);
+
 }  // namespace vm

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
 #include "../support/fake_console.h"
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
+#include "config/settings.h"
 
 namespace vm {
 namespace {

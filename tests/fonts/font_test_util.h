@@ -1,6 +1,7 @@
 // Shared helpers of the font tests: images from dot pictures, FONT records,
 // a scratch font tree on disk and a console that records what it is sent.
 #pragma once
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 
 #include "../support/fake_console.h"
 #include "../support/scratch_dir.h"
+#include "fonts/glyph_files.h"
 #include "fonts/glyph_image.h"
 
 namespace vm::fonttest {
@@ -86,6 +88,20 @@ class TempDir : public test_support::ScratchDir {
 // A console that records the output and answers every poll with ESC.
 struct RecordingBackend : test_support::FakeConsole {
   RecordingBackend() : FakeConsole(WhenDone::kEscape) {}
+};
+
+// A fixture: glyph files over a scratch font tree whose font path (below
+// the tree) is fontPath, on a console that records their messages.
+class GlyphFilesFixture : public ::testing::Test {
+ protected:
+  explicit GlyphFilesFixture(const std::string& fontPath = "FONTS\\")
+      : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), fontPath) {}
+
+  TempDir dir_;
+  RecordingBackend backend_;
+  Console console_;
+  GlyphBuffer buffer_{};
+  GlyphFiles files_;
 };
 
 }  // namespace vm::fonttest

@@ -13,10 +13,9 @@ using fonttest::Bytes;
 using fonttest::ImageFromArt;
 using Pic = std::vector<std::string>;
 
-class GlyphCacheTest : public ::testing::Test {
+class GlyphCacheTest : public fonttest::GlyphFilesFixture {
  protected:
-  GlyphCacheTest()
-      : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "FONTS\\"), cache_(files_, budget_) {}
+  GlyphCacheTest() : cache_(files_, budget_) {}
 
   // n glyphs G0 .. G<n-1> in the 24-dot FONT, each 8 x 2 dots.
   void MakeFont(int n) {
@@ -26,11 +25,6 @@ class GlyphCacheTest : public ::testing::Test {
     files_.IndexDirectory(4);
   }
 
-  fonttest::TempDir dir_;
-  fonttest::RecordingBackend backend_;
-  Console console_;
-  GlyphBuffer buffer_{};
-  GlyphFiles files_;
   MemoryBudget budget_{100000};
   GlyphCache cache_;
   std::string error_;

@@ -18,9 +18,8 @@ using fonttest::SolidImage;
 
 const std::string kDiskError = "\x1b[1;1HDisk Error. Press [ESC] \x1b[0K\r\x1b[0K";
 
-class GlyphFilesTest : public ::testing::Test {
+class GlyphFilesTest : public fonttest::GlyphFilesFixture {
  protected:
-  GlyphFilesTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "FONTS\\") {}
 
   // Writes the FONT of the 24-dot directory and indexes it.
   void Font24(const std::string& bytes, bool index = true) {
@@ -29,12 +28,6 @@ class GlyphFilesTest : public ::testing::Test {
     backend_.out.clear();
   }
   std::string FontName() const { return files_.DirFileName(4, "FONT"); }
-
-  fonttest::TempDir dir_;
-  fonttest::RecordingBackend backend_;
-  Console console_;
-  GlyphBuffer buffer_{};
-  GlyphFiles files_;
 };
 
 TEST_F(GlyphFilesTest, SizeCodesSelectDirectories) {

@@ -7,9 +7,9 @@
 namespace vm {
 namespace {
 
-class GlyphTextTest : public ::testing::Test {
+class GlyphTextTest : public fonttest::GlyphFilesFixture {
  protected:
-  GlyphTextTest() : console_(backend_), files_(console_, buffer_.data(), dir_.Root(), "F\\"), cache_(files_, budget_) {
+  GlyphTextTest() : GlyphFilesFixture("F\\"), cache_(files_, budget_) {
     std::string font;
     // Widths: I61 "a" 7, I62 "b" 8, T61 6, I24 "$" 5, I2B "+" 9, SUM 20; heights 24 but SUM 28.
     fonttest::AppendRecord(font, "I61", fonttest::SolidImage(7, 24));
@@ -27,11 +27,6 @@ class GlyphTextTest : public ::testing::Test {
     return GlyphTextContext{cache_, settings_, size, upright, error_};
   }
 
-  fonttest::TempDir dir_;
-  fonttest::RecordingBackend backend_;
-  Console console_;
-  GlyphBuffer buffer_{};
-  GlyphFiles files_;
   MemoryBudget budget_;
   GlyphCache cache_;
   PageSettings settings_;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/fake_console.h"
 #include "config/settings.h"
 #include "format/document_reader.h"
 #include "format/line_kind.h"
-#include "../support/fake_console.h"
 #include "reader_fakes.h"
 
 namespace vm {

@@ -42,12 +42,7 @@ class PictureTest : public ::testing::Test {
     return DrawPicture(src, rq, drawing, budget, settings, random);
   }
   std::string Dump(int w, int h) { return DumpColours(raster->View(), 0, 0, 0, w, h); }
-  bool Blank() const {
-    for (int p = 0; p < 4; ++p)
-      for (int i = 0; i < PageRaster::kPlaneBytes; ++i)
-        if (raster->Plane(0, p)[i]) return false;
-    return true;
-  }
+  bool Blank() const { return testing::PageBlank(*raster); }
 
   std::unique_ptr<PageRaster> raster = std::make_unique<PageRaster>();
   GraphicsDevice device{*raster};

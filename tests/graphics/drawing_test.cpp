@@ -37,12 +37,7 @@ class DrawingTest : public ::testing::Test {
         ASSERT_EQ(0, std::memcmp(raster->Plane(page, p), refRaster->Plane(page, p), PageRaster::kPlaneBytes))
             << what << " (page " << page << ", plane " << p << ")";
   }
-  bool Blank() const {
-    for (int p = 0; p < 4; ++p)
-      for (int i = 0; i < PageRaster::kPlaneBytes; ++i)
-        if (raster->Plane(0, p)[i]) return false;
-    return true;
-  }
+  bool Blank() const { return testing::PageBlank(*raster); }
   std::unique_ptr<PageRaster> raster = std::make_unique<PageRaster>();
   std::unique_ptr<PageRaster> refRaster = std::make_unique<PageRaster>();
   GraphicsDevice dev{*raster};

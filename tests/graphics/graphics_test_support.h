@@ -16,6 +16,14 @@ namespace vm::testing {
 // (VELMORA_UPDATE_GOLDENS=1 rewrites it).
 using test_support::ExpectGolden;
 
+// True when no plane of the page has a dot.
+inline bool PageBlank(const PageRaster& raster, int page = 0) {
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < PageRaster::kPlaneBytes; ++i)
+      if (raster.Plane(page, p)[i]) return false;
+  return true;
+}
+
 // One-byte characters: a frame of the 8 x 16 cell; "X" only a diagonal in
 // its upper half. Two-byte codes:
 // a 16 x 16 frame with a cross. Code 0x7F and JIS 0x7F7F have no pattern.

@@ -13,7 +13,6 @@
 namespace vm {
 namespace {
 
-
 using test_support::ReadFile;
 
 TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {

@@ -16,7 +16,6 @@
 namespace vm {
 namespace {
 
-
 using test_support::ReadFile;
 
 TEST(TakePrinterOption, OptionWinsOverEnvironmentAndIsRemoved) {

@@ -27,8 +27,6 @@ using test_support::PathExists;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-
-
 struct Gray {
   int w = 0, h = 0;
   std::vector<uint8_t> px;

@@ -57,5 +57,40 @@ TEST(GnuOptions, ExtraOptionsAreClaimedOrReported) {
   EXPECT_EQ(o.args, (std::vector<std::string>{"doc"}));
 }
 
+TEST(ReadProgramOptions, HelpVersionAndErrorsEndTheProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    bool goesOn;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"IN.SRC", "OUT.SRC"}, true, 0, ""},
+      {{"--home=/d", "IN.SRC"}, true, 0, ""},
+      {{"--help"}, false, 0, "Usage: prog\n"},
+      {{"x", "--version"}, false, 0, "prog 1.2\n"},
+      {{"--version", "--help"}, false, 0, "Usage: prog\n"},  // help first
+      {{"--help=yes"}, false, 2, "prog: option '--help' takes no value\nTry 'prog --help'.\n"},
+      {{"--home"}, false, 2, "prog: option '--home' needs a directory (--home=DIR)\nTry 'prog --help'.\n"},
+      {{"--frob=1", "--help"}, false, 0, "Usage: prog\n"},  // help before unknown options
+      {{"--frob=1", "x"}, false, 2, "prog: unknown option '--frob'\nTry 'prog --help'.\n"},
+      {{"--", "--frob"}, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    GnuOptions o;
+    int status = -1;
+    std::string message = "left over";
+    EXPECT_EQ(ReadProgramOptions(c.args, "prog", "Usage: prog\n", "1.2", o, status, message), c.goesOn)
+        << c.args.front();
+    EXPECT_EQ(status, c.status) << c.args.front();
+    EXPECT_EQ(message, c.message) << c.args.front();
+  }
+  GnuOptions o;
+  int status = -1;
+  std::string message;
+  ASSERT_TRUE(ReadProgramOptions({"--home", "/d", "A", "--", "--x"}, "prog", "", "", o, status, message));
+  EXPECT_EQ(o.home, "/d");
+  EXPECT_EQ(o.args, (std::vector<std::string>{"A", "--x"}));
+}
+
 }  // namespace
 }  // namespace vm
