@@ -13,14 +13,6 @@ GlyphCache::~GlyphCache() {
 
 namespace {
 
-std::string IndexKey(int dirCode, const std::string& upperName) {
-  std::string key;
-  key.reserve(upperName.size() + 1);
-  key.push_back(char(dirCode));
-  key += upperName;
-  return key;
-}
-
 // The load-buffer form of a one-plane glyph.
 std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
   const size_t c = size_t(PlaneRowBytes(g.width));
@@ -38,8 +30,10 @@ std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
 }  // namespace
 
 const CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) const {
-  const auto it = byName_.find(IndexKey(dirCode, upperName));
-  return it == byName_.end() ? nullptr : it->second;
+  if (dirCode < 0 || dirCode > 255) return nullptr;  // no entry has such a code
+  const auto& names = byName_[dirCode];
+  const auto it = names.find(upperName);
+  return it == names.end() ? nullptr : it->second;
 }
 
 void GlyphCache::Expand(const CachedGlyph& g) {
@@ -50,7 +44,9 @@ void GlyphCache::Evict() {
   const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
   for (size_t i = 0; i < n && !entries_.empty(); ++i) {
     const CachedGlyph& g = entries_.front();
-    byName_.erase(IndexKey(g.dirCode, g.name));
+    auto& names = byName_[g.dirCode];
+    const auto it = names.find(g.name);
+    if (it != names.end() && it->second == &g) names.erase(it);
     budget_.Give(g.BlockBytes());
     entries_.pop_front();
   }
@@ -70,7 +66,8 @@ void GlyphCache::Add(int dirCode, const std::string& upperName) {
   for (int r = 0; r < g.height; ++r) std::memcpy(g.dots.data() + size_t(r) * c, img + 4 + size_t(r) * c * 4, c);
   g.loadImage = LoadImageOf(g);
   entries_.push_back(std::move(g));
-  byName_[IndexKey(dirCode, upperName)] = &entries_.back();
+  const CachedGlyph& added = entries_.back();
+  byName_[added.dirCode].emplace(added.name, &added);  // of equal keys the oldest is the one found
 }
 
 bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {

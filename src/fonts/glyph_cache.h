@@ -75,7 +75,7 @@ class GlyphCache {
   // Entries by directory code and name, as a document draws the same few
   // glyphs thousands of times. Deque elements stay in place when the ends
   // change, so the pointers hold until their entry is dropped.
-  std::unordered_map<std::string, const CachedGlyph*> byName_;
+  std::unordered_map<std::string, const CachedGlyph*> byName_[256];  // by directory code
 };
 
 }  // namespace vm

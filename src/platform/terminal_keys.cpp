@@ -88,7 +88,8 @@ int TerminalKeyDecoder::SequenceScan(std::string_view seq) {
   bool in_first = true, any = false;
   for (char c : params) {
     if (c >= '0' && c <= '9') {
-      if (in_first) first = first * 10 + (c - '0');
+      // Past 999 no key has that number: stop counting instead of overflowing.
+      if (in_first && first <= 999) first = first * 10 + (c - '0');
       any = true;
     } else if (c == ';') {
       in_first = false;
