@@ -321,6 +321,7 @@ void LineOutput::DrawLine(Box* root, bool ruleRow) {
       // the third.
       MoveRows(screen_.Raster(), RasterRow(top), RasterRow(bottom), 1, kPlaneCodeRed, 0,
                kPlaneCodeGreen, &screen_);
+      dev.MarkDrawn(0, RasterRow(top), RasterRow(bottom));
       dev.SetActivePage(1);
       ShiftTree(root, -StripGeometry::kThirdShift, 0);
       DrawTree(dc, lineMode_, lineSize_, root);

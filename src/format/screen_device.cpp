@@ -1,7 +1,6 @@
 #include "format/screen_device.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "graphics/png_writer.h"
 
@@ -27,18 +26,15 @@ void ScreenDevice::SetJobViewport() {
   device_.SetViewport(0, kViewportTop, PageRaster::kWidth - 1, PageRaster::kHeight - 1, true);
 }
 
+// Everything on the raster comes through the device, which knows the rows
+// it drew on: only those need clearing.
 void ScreenDevice::ClearPages() {
-  raster_.Clear();
+  ClearRows(0, PageRaster::kHeight - 1);
   dirty_ = false;
 }
 
 void ScreenDevice::ClearRows(int first, int last) {
-  if (first < 0) first = 0;
-  if (last >= PageRaster::kHeight) last = PageRaster::kHeight - 1;
-  if (first > last) return;
-  const size_t bytes = size_t(last - first + 1) * PageRaster::kRowBytes;
-  for (int page = 0; page < PageRaster::kPages; ++page)
-    for (int plane = 0; plane < PageRaster::kPlanes; ++plane) std::memset(raster_.Row(page, plane, first), 0, bytes);
+  for (int page = 0; page < PageRaster::kPages; ++page) device_.ClearRows(page, first, last);
 }
 
 std::string ScreenDevice::ScreenshotName(const std::string& prefix, int n) {

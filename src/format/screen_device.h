@@ -36,6 +36,8 @@ class ScreenDevice : public RasterPageSelector {
   // the exit code the program ends with.
   int Start(Console* console = nullptr);
 
+  // Rows written here other than through Device() must be marked with
+  // Device().MarkDrawn, or the clears below leave them.
   PageRaster& Raster() { return raster_; }
   const PageRaster& Raster() const { return raster_; }
   GraphicsDevice& Device() { return device_; }

@@ -147,8 +147,14 @@ const char* OrientSteps(int code) {
 
 }  // namespace
 
-GraphicsDevice::GraphicsDevice(PageRaster& raster) : view_(raster.View()), detected_(kPc98) { Reset(); }
-GraphicsDevice::GraphicsDevice(HiResRaster& raster) : view_(raster.View()), detected_(kPc98HiRes) { Reset(); }
+GraphicsDevice::GraphicsDevice(PageRaster& raster)
+    : view_(raster.View()), drawn_(size_t(view_.pages)), detected_(kPc98) {
+  Reset();
+}
+GraphicsDevice::GraphicsDevice(HiResRaster& raster)
+    : view_(raster.View()), drawn_(size_t(view_.pages)), detected_(kPc98HiRes) {
+  Reset();
+}
 GraphicsDevice::GraphicsDevice() { Reset(); }
 
 // ---- Start and stop ----
@@ -171,6 +177,7 @@ int GraphicsDevice::Open(int driver, int colours) {
   open_ = true;
   Reset();
   std::memset(view_.bits, 0, view_.PlaneBytes() * size_t(view_.planes) * size_t(view_.pages));
+  drawn_.assign(drawn_.size(), RowSpan{});
   result_ = kGrOk;
   return kGrOk;
 }
@@ -231,7 +238,34 @@ void GraphicsDevice::SetVisualPage(int page) {
 void GraphicsDevice::ClearDevice() {
   if (!Ready()) return;
   for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(activePage_, p, 0), 0, view_.PlaneBytes());
+  drawn_[size_t(activePage_)] = RowSpan{};
   cpX_ = cpY_ = 0;
+}
+
+GraphicsDevice::RowSpan GraphicsDevice::DrawnRows(int page) const {
+  return page >= 0 && size_t(page) < drawn_.size() ? drawn_[size_t(page)] : RowSpan{};
+}
+
+void GraphicsDevice::MarkDrawn(int page, int first, int last) {
+  if (page < 0 || size_t(page) >= drawn_.size()) return;
+  first = std::max(first, 0);
+  last = std::min(last, view_.height - 1);
+  if (first <= last) Touch(page, first, last);
+}
+
+void GraphicsDevice::ClearRows(int page, int first, int last) {
+  if (page < 0 || size_t(page) >= drawn_.size()) return;
+  RowSpan& s = drawn_[size_t(page)];
+  first = std::max({first, s.first, 0});
+  last = std::min({last, s.last, view_.height - 1});
+  if (first > last) return;
+  const size_t bytes = size_t(last - first + 1) * size_t(view_.rowBytes);
+  for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, first), 0, bytes);
+  // What is left drawn: the span less a cleared end (a hole in the middle
+  // stays counted).
+  if (last >= s.last) s.last = first - 1;
+  if (first <= s.first) s.first = last + 1;
+  if (s.Empty()) s = RowSpan{};
 }
 
 void GraphicsDevice::UpdateClip() {
@@ -316,6 +350,7 @@ std::array<uint8_t, 8> GraphicsDevice::CurrentFillPattern() const {
 
 void GraphicsDevice::Plot(int ax, int ay, int colour, int mode) {
   if (!InClip(ax, ay)) return;
+  Touch(activePage_, ay, ay);
   const uint8_t m = uint8_t(0x80 >> (ax & 7));
   const int planes = WritePlanes();
   for (int p = 0; p < planes; ++p) {
@@ -358,7 +393,10 @@ void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
     set[p] = uint8_t((colour_ >> p) & 1);
   }
   const size_t rowBytes = size_t(view_.rowBytes);
+  int top = 1 << 30, bottom = -(1 << 30);
   for (const DevicePoint& d : dots) {
+    top = std::min(top, d.y);
+    bottom = std::max(bottom, d.y);
     const size_t off = size_t(d.y) * rowBytes + size_t(d.x >> 3);
     const uint8_t m = uint8_t(0x80 >> (d.x & 7));
     for (int p = 0; p < planes; ++p) {
@@ -372,6 +410,7 @@ void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
       }
     }
   }
+  if (top <= bottom) Touch(activePage_, top, bottom);
 }
 
 // ---- Lines ----
@@ -697,6 +736,7 @@ void GraphicsDevice::FillSpan(int ay, int axl, int axr, const std::array<uint8_t
   axl = std::max(axl, clipL_);
   axr = std::min(axr, clipR_);
   if (axl > axr) return;
+  Touch(activePage_, ay, ay);
   const uint8_t pat = pattern[size_t(ay & 7)];
   const int b0 = axl >> 3, b1 = axr >> 3;
   const uint8_t m0 = uint8_t(0xFF >> (axl & 7)), m1 = uint8_t(0xFF << (7 - (axr & 7)));
@@ -853,6 +893,7 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   p.shift = s0 - p.byte0 * 8;
   p.firstMask = uint8_t(0xFF >> (xl & 7));
   p.lastMask = uint8_t(0xFF << (7 - (xr & 7)));
+  Touch(activePage_, p.firstRow, p.firstRow + (p.rLast - p.rFirst));
   switch (mode) {
     case kXorPut: PutImageRows<kXorPut>(view_, activePage_, image, p); break;
     case kOrPut: PutImageRows<kOrPut>(view_, activePage_, image, p); break;

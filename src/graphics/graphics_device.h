@@ -209,6 +209,21 @@ class GraphicsDevice {
   int VisualPage() const { return visualPage_; }
   void ClearDevice();  // whole active page to colour 0, position (0, 0); the viewport stays
 
+  // ---- Drawn rows ----
+  // Per page, the span of raster rows the device has drawn on since they
+  // were last cleared, so that clearing a page touches only those rows.
+  struct RowSpan {
+    int first = 1 << 30, last = -(1 << 30);  // empty
+    bool Empty() const { return first > last; }
+  };
+  RowSpan DrawnRows(int page) const;
+  // Rows written to a page around the device (moved in from another
+  // plane) count as drawn too.
+  void MarkDrawn(int page, int first, int last);
+  // Rows first..last of a page (held to the raster) to colour 0 in every
+  // plane, as far as anything was drawn there.
+  void ClearRows(int page, int first, int last);
+
   // ---- Viewport ----
   // Screen coordinates; a rectangle that is not inside the screen (or with
   // right < left or bottom < top) is refused (kGrError). Moves the current
@@ -361,8 +376,14 @@ class GraphicsDevice {
   void FillSpan(int ay, int axl, int axr, const std::array<uint8_t, 8>& pattern, int colour);
   std::array<uint8_t, 8> CurrentFillPattern() const;
   void DrawTextAbs(int ax, int ay, std::string_view text);
+  void Touch(int page, int first, int last) {
+    RowSpan& s = drawn_[size_t(page)];
+    if (first < s.first) s.first = first;
+    if (last > s.last) s.last = last;
+  }
 
   RasterView view_{};
+  std::vector<RowSpan> drawn_;  // one a page
   int detected_ = kGrNotDetected;
   bool registered_ = false;
   bool open_ = false;

@@ -1,0 +1,1 @@
+velmora: e*.src: no such file
