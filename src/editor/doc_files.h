@@ -17,14 +17,18 @@
 
 namespace vm {
 
-inline constexpr size_t kDocNameMax = 64;
+// The document name is a path. The system's own paths were held in 64
+// characters, as long as its file system allowed; a host path may be much
+// longer, and cut short it would name another file (a load that misses the
+// document, a save that writes elsewhere), so names keep the host's length.
+inline constexpr size_t kDocNameMax = 4096;
 inline constexpr size_t kDisplayNameMax = 32;
 inline constexpr size_t kSettingsNameMax = 32;
 
 // The names and settings that go with the document in the buffer (the
 // program shell holds them).
 struct DocumentInfo {
-  std::string name;          // document name (64), may be a pattern like "*.SRC"
+  std::string name;          // document name (kDocNameMax), may be a pattern like "*.SRC"
   std::string displayName;   // as the status row shows it (32)
   std::string settingsName;  // the name the format file is chosen by (32)
   int tabLen = 0;            // tab stops for expansion and compression

@@ -18,6 +18,7 @@ constexpr const char* kDirTable[9] = {"Font12\\", "Font12\\", "Font16\\", "Font1
 constexpr const char* kCombinedName = "FONT";
 constexpr const char* kIndexName = "VMTBL.TMP";
 constexpr const char* kScanAll = "@@@";  // a name no record has
+constexpr const char* kInstalledGlyphDir = "FONTS";  // where the home keeps its glyph directories
 
 std::string Key(int dirCode, std::string_view name) {
   std::string k(1, char(uint8_t(dirCode)));
@@ -95,8 +96,19 @@ bool ScanFontRecords(std::string_view bytes, std::vector<FontRecord>& records, s
   return true;
 }
 
+std::string GlyphBase(const std::string& homeDir, std::string fontPath) {
+  if (!fontPath.empty()) return fontPath;
+  auto isDir = [&homeDir](std::string_view dosName) {
+    struct stat st;
+    return ::stat(hostfs::ResolveIn(homeDir, dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  for (const char* d : {"Font12", "Font16", "Font24", "Font32"})
+    if (isDir(d)) return fontPath;
+  return isDir(kInstalledGlyphDir) ? std::string(kInstalledGlyphDir) + "\\" : fontPath;
+}
+
 GlyphFiles::GlyphFiles(Console& console, uint8_t* loadBuffer, std::string homeDir, std::string fontPath)
-    : console_(console), buffer_(loadBuffer), home_(std::move(homeDir)), fontPath_(std::move(fontPath)) {
+    : console_(console), buffer_(loadBuffer), home_(std::move(homeDir)), fontPath_(GlyphBase(home_, std::move(fontPath))) {
   for (int i = 0; i < 9; ++i) dirs_[size_t(i)] = kDirTable[i];
 }
 

@@ -61,6 +61,14 @@ struct FontRecord {
 // is wrong (position included).
 bool ScanFontRecords(std::string_view bytes, std::vector<FontRecord>& records, std::string* why = nullptr);
 
+// The base that the size directories ("Font24\" ...) follow, for the "Font"
+// setting fontPath read in the home directory homeDir: fontPath itself when it
+// is given. An empty one stands for the home's own glyph directories, which
+// this program installs in the home's "FONTS\" directory: that is taken when
+// the home holds no size directory of its own (the settings editor writes an
+// empty "Font=" by default, so such files must find the installed glyphs).
+std::string GlyphBase(const std::string& homeDir, std::string fontPath);
+
 class GlyphFiles {
  public:
   static constexpr int kIndexCapacity = 1000;
@@ -74,7 +82,7 @@ class GlyphFiles {
   // overwrites (the drawing layer's).
   GlyphFiles(Console& console, uint8_t* loadBuffer, std::string homeDir, std::string fontPath);
 
-  void SetFontPath(std::string fontPath) { fontPath_ = std::move(fontPath); }
+  void SetFontPath(std::string fontPath) { fontPath_ = GlyphBase(home_, std::move(fontPath)); }
   const std::string& FontPath() const { return fontPath_; }
 
   // The shared load buffer (the last image found).

@@ -224,8 +224,9 @@ std::vector<FontRecord> SingleFiles(const std::string& hostDir) {
 
 }  // namespace
 
-bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontPath, CharPatternSource& patterns,
+bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontSetting, CharPatternSource& patterns,
                      const std::string& pngHostPath, std::string& error, const GlyphSheetOptions& options) {
+  const std::string fontPath = GlyphBase(homeDir, fontSetting);
   const int m = std::clamp(options.magnify, 1, 8);
   Canvas cv(kSheetWidth);
   int y = kMargin;

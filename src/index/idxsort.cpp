@@ -186,9 +186,9 @@ bool HostIndexFiles::Write(const std::string& name, const std::string& bytes) {
   return ok;
 }
 
-int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console) {
-  const std::string input = args.size() >= 1 ? CutSJ(args[0], kNameMax) : std::string(kDefaultInput);
-  const std::string output = args.size() >= 2 ? CutSJ(args[1], kNameMax) : std::string(kDefaultOutput);
+int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console, size_t nameMax) {
+  const std::string input = args.size() >= 1 ? CutSJ(args[0], nameMax) : std::string(kDefaultInput);
+  const std::string output = args.size() >= 2 ? CutSJ(args[1], nameMax) : std::string(kDefaultOutput);
 
   console.Write(kReading);
   console.Write(input);

@@ -13,7 +13,11 @@ namespace vm::idx {
 constexpr size_t kMaxEntries = 5000;
 constexpr size_t kEntryMax = 128;    // an input line is read up to this, the entry cut to it
 constexpr size_t kOutLineMax = 128;  // an output line is built up to this (before its "))")
-constexpr size_t kNameMax = 32;      // file name arguments
+constexpr size_t kNameMax = 32;      // file name arguments as the system's texts
+// File name arguments that are host paths as users type them: cut to 32
+// characters such a path would name another file, so they keep the host's
+// length.
+constexpr size_t kHostNameMax = 4096;
 constexpr char kDefaultInput[] = "Index.src";
 constexpr char kDefaultOutput[] = "Index1.src";
 constexpr char kDefinitionLine[] = "!idx(%1,%2)=linec(34,11,%1  ,( %2))";
@@ -81,6 +85,7 @@ class HostIndexFiles : public IndexFiles {
 // The whole program: args are the arguments as system texts (input, output).
 // Messages go to console. Returns the exit status: 0, or 1 when the output
 // could not be written.
-int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console);
+int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console,
+               size_t nameMax = kNameMax);
 
 }  // namespace vm::idx

@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
   vm::FileSink sink(stdout);
   vm::LocaleOut console(sink, enc);
   vm::idx::HostIndexFiles files;
-  return vm::idx::RunIdxsort(names, files, console);
+  // The arguments are host paths: they are taken whole.
+  return vm::idx::RunIdxsort(names, files, console, vm::idx::kHostNameMax);
 }
