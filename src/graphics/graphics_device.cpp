@@ -123,52 +123,6 @@ void PutImageRows(const RasterView& view, int page, const uint8_t* image, const 
   }
 }
 
-// The same for an image of at most 8 bytes a row into at most 8 screen
-// bytes (glyphs): row by row, and a plane row equal to the one before it
-// (a glyph in a colour with several bits) is shifted only once.
-template <int Mode>
-void PutNarrowImageRows(const RasterView& view, int page, const uint8_t* image, const ImagePlacement& p) {
-  const size_t rowBytes = size_t(view.rowBytes);
-  const int n = p.b1 - p.b0 + 1;
-  const int c = p.c;
-  uint8_t* rows[4];
-  for (int j = 0; j < p.planes; ++j) rows[j] = view.Row(page, p.planes - 1 - j, p.firstRow) + p.b0;
-  uint8_t masks[8];
-  for (int k = 0; k < n; ++k) masks[k] = 0xFF;
-  masks[0] = p.firstMask;
-  masks[n - 1] &= p.lastMask;
-  const uint8_t* src = image + 4 + size_t(p.rFirst) * size_t(p.planes) * size_t(c);
-  for (int r = p.rFirst; r <= p.rLast; ++r, src += size_t(p.planes) * size_t(c)) {
-    uint8_t v[8];
-    const uint8_t* shifted = nullptr;  // the plane row v holds
-    for (int j = 0; j < p.planes; ++j) {
-      const uint8_t* s = src + size_t(j) * size_t(c);
-      bool same = shifted != nullptr;
-      for (int k = 0; k < c && same; ++k) same = s[k] == shifted[k];
-      if (!same) {
-        unsigned hi = p.byte0 >= 0 ? s[p.byte0] : 0;
-        for (int k = 0, next = p.byte0 + 1; k < n; ++k, ++next) {
-          const unsigned lo = next < c ? s[next] : 0;
-          v[k] = uint8_t(((hi << 8 | lo) << p.shift) >> 8);
-          hi = lo;
-        }
-        shifted = s;
-      }
-      uint8_t* d = rows[j];
-      for (int k = 0; k < n; ++k) ApplyByte(d[k], v[k], masks[k], Mode);
-      rows[j] = d + rowBytes;
-    }
-  }
-}
-
-template <int Mode>
-void PutImageRowsOf(const RasterView& view, int page, const uint8_t* image, const ImagePlacement& p) {
-  if (p.b1 - p.b0 < 8 && p.c <= 8 && p.planes <= 4)
-    PutNarrowImageRows<Mode>(view, page, image, p);
-  else
-    PutImageRows<Mode>(view, page, image, p);
-}
-
 void SortUnique(std::vector<DevicePoint>& dots) {
   std::sort(dots.begin(), dots.end(), [](const DevicePoint& a, const DevicePoint& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
@@ -941,11 +895,11 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   p.lastMask = uint8_t(0xFF << (7 - (xr & 7)));
   Touch(activePage_, p.firstRow, p.firstRow + (p.rLast - p.rFirst));
   switch (mode) {
-    case kXorPut: PutImageRowsOf<kXorPut>(view_, activePage_, image, p); break;
-    case kOrPut: PutImageRowsOf<kOrPut>(view_, activePage_, image, p); break;
-    case kAndPut: PutImageRowsOf<kAndPut>(view_, activePage_, image, p); break;
-    case kNotPut: PutImageRowsOf<kNotPut>(view_, activePage_, image, p); break;
-    default: PutImageRowsOf<kCopyPut>(view_, activePage_, image, p); break;
+    case kXorPut: PutImageRows<kXorPut>(view_, activePage_, image, p); break;
+    case kOrPut: PutImageRows<kOrPut>(view_, activePage_, image, p); break;
+    case kAndPut: PutImageRows<kAndPut>(view_, activePage_, image, p); break;
+    case kNotPut: PutImageRows<kNotPut>(view_, activePage_, image, p); break;
+    default: PutImageRows<kCopyPut>(view_, activePage_, image, p); break;
   }
   return true;
 }

@@ -1,1 +1,0 @@
-velmora: e*.src: no such file
