@@ -178,6 +178,9 @@ bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
 
 PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
   formatter_->job.automatic = true;
+  // A key left over from loading (the ESC that dismissed an out-of-space
+  // warning) must not reach the job, where it would read as "User Stop".
+  console_->ClearHeldKey();
   PrintCommand cmd{*formatter_, image_, throttle_.get()};
   const TextMarks& m = buffer_->marks;
   return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());

@@ -8,9 +8,23 @@
 namespace vm {
 namespace {
 
-bool IsHostFile(const std::string& p) {
+bool IsRegular(const std::string& p) {
   struct stat st;
-  return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A document as the loader will find it: spelt in any case, and with the
+// default extension ".SRC" when its name has none.
+bool IsHostFile(const std::string& p) {
+  if (p.empty()) return false;
+  if (IsRegular(p)) return true;
+  bool ok = true;
+  const std::string sjis = hostfs::Utf8ToSjis(p, &ok);
+  if (!ok) return false;
+  if (IsRegular(hostfs::ToHostPath(sjis))) return true;
+  const size_t slash = p.rfind('/');
+  const std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+  return !last.empty() && last.find('.') == std::string::npos && IsRegular(hostfs::ToHostPath(sjis + ".SRC"));
 }
 
 bool IsHostDir(const std::string& p) {

@@ -144,6 +144,21 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   if (!ParsePrinterDestination(printerText, dest, error)) return UsageError(error);
 
   const StartupPlan plan = PlanStartup(cl.systemArgs, IsDirectoryName);
+  // "docs/AP" with docs a directory reads as a new file "AP" in it; a user
+  // who typed that meant to print the directory, which is no document.
+  {
+    const std::string& host = cl.document.hostFile;
+    const size_t slash = host.rfind('/');
+    const bool optionLike = !cl.document.exists && slash != std::string::npos && slash + 1 < host.size() &&
+                            std::string_view("AaGg").find(host[slash + 1]) != std::string_view::npos;
+    std::string dir = cl.document.systemName;
+    if (optionLike) dir = dir.substr(0, dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
+    if ((cl.document.hasTail || optionLike) && !dir.empty() && IsDirectoryName(dir)) {
+      std::fprintf(stderr, "velmora: %s is a directory, not a document\n",
+                   optionLike ? host.substr(0, slash).c_str() : host.c_str());
+      return 1;
+    }
+  }
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
     case StartupPlan::Mode::kEdit:
@@ -158,6 +173,11 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       break;
   }
   if (plan.PrintKey() == 0) return UsageError("'/A' needs a print key, for example DOCUMENT/AP");
+  // The print keys of the editor's print command; any other key would run
+  // no job and end as if all went well.
+  if (std::string_view("PNADVO").find(static_cast<char>(plan.PrintKey())) == std::string_view::npos)
+    return UsageError(std::string("unknown print key '") + static_cast<char>(plan.PrintKey()) +
+                      "' (use P, A, N, D, V or O after /A)");
 
   AppConfig config;
   config.home = cl.options.home;

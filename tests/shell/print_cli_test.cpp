@@ -115,6 +115,32 @@ TEST_F(PrintCli, PrintKeyIsNeeded) {
   EXPECT_NE(err_.find("print key"), std::string::npos) << err_;
 }
 
+TEST_F(PrintCli, DocumentNamesAsUsersTypeThem) {
+  // Any case, and without the default extension, as the loader finds them.
+  EXPECT_EQ(Run("--printer=a.prn PAPER.SRC/AP"), 0) << err_;
+  EXPECT_EQ(Run("--printer=b.prn paper/AP"), 0) << err_;
+  EXPECT_EQ(ReadFile(dir_ + "/a.prn"), ReadFile(dir_ + "/b.prn"));
+  EXPECT_FALSE(ReadFile(dir_ + "/a.prn").empty());
+}
+
+TEST_F(PrintCli, WrongDocumentsAndKeysAreRefused) {
+  fs::create_directory(dir_ + "/docs");
+  struct Case {
+    const char* args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"paper.src/AX", 2, "unknown print key 'X'"},
+      {"docs/AP", 1, "docs is a directory"},
+      {"nosuch.src/AP", 1, "no such file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("--printer=out.prn ") + c.args), c.status) << c.args;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << c.args << ": " << err_;
+  }
+}
+
 TEST_F(PrintCli, OptionKeyAsksForTheOptions) {
   EXPECT_EQ(Run("--printer=out.prn --keys-text='<DUMP>S2P<CR>' paper.src/AO"), 0) << err_;
   EXPECT_NE(screen_.find("Option({A}{Pn~n}{Sn}{I}{C}): "), std::string::npos) << screen_;
