@@ -141,7 +141,24 @@ void ReadSettingsText(PageSettings& s, std::string_view bytes, std::string_view 
 }
 
 std::string FormatFileName(std::string_view documentName) {
-  return MakeFileName(documentName.substr(0, kDocumentNameMax), "FM8", kDefaultFile);
+  // The capacity is that of the name itself. A directory in front of it (the
+  // host path a user typed) is kept whole: cut, a document in a deep
+  // directory would silently be formatted with the default settings instead
+  // of its own format file.
+  size_t nameStart = 0;
+  for (size_t i = 0; i < documentName.size();) {
+    const unsigned char b = static_cast<unsigned char>(documentName[i]);
+    if (IsLead(b)) {
+      i += 2;
+      continue;
+    }
+    if (b == '/') break;  // the option tail
+    if (b == '\\' || b == ':') nameStart = i + 1;
+    ++i;
+  }
+  std::string name(documentName.substr(0, nameStart));
+  name += documentName.substr(nameStart, kDocumentNameMax);
+  return MakeFileName(name, "FM8", kDefaultFile);
 }
 
 std::string LoadSettings(PageSettings& s, const SettingsSource& src, Console& console, bool& stopFlag) {

@@ -23,7 +23,8 @@ namespace vm {
 // document, a save that writes elsewhere), so names keep the host's length.
 inline constexpr size_t kDocNameMax = 4096;
 inline constexpr size_t kDisplayNameMax = 32;
-inline constexpr size_t kSettingsNameMax = 32;
+// Holds the document path; the format-file choice cuts the name itself.
+inline constexpr size_t kSettingsNameMax = 4096;
 
 // The names and settings that go with the document in the buffer (the
 // program shell holds them).

@@ -7,7 +7,7 @@ namespace vm {
 namespace {
 
 constexpr size_t kAskedMax = 16;
-constexpr size_t kNameMax = 32;
+constexpr size_t kNameMax = 4096;  // a path; the settings cut the name
 
 int Ctrl(char c) { return c - 'A' + 1; }
 

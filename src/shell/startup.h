@@ -33,7 +33,9 @@ FindSpec ParseFindSpec(std::string_view spec);
 
 struct StartupPlan {
   static constexpr size_t kPrintKeyMax = 8;
-  static constexpr size_t kSettingsNameMax = 32;
+  // A host path may stand in front of the name; the format-file choice
+  // applies the capacity of the name itself.
+  static constexpr size_t kSettingsNameMax = 4096;
   static constexpr size_t kEditorArgMax = 40;
 
   enum class Mode { kMenu, kEdit, kPrint, kFigure };

@@ -58,7 +58,10 @@ TEST(FormatFileName, FromTheDocumentName) {
                {".SRC", "VQOPT.VM8"},
                {"/AP", "VQOPT.VM8"},
                // Cut to 32 characters first.
-               {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.SRC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.FM8"}};
+               {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.SRC", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.FM8"},
+               // Only the name counts against the capacity; its directory stays.
+               {"C:\\home\\writer\\papers\\2026\\draft.v2\\PAPER.SRC/AP",
+                "C:\\home\\writer\\papers\\2026\\draft.v2\\PAPER.FM8"}};
   for (const auto& c : cases) EXPECT_EQ(FormatFileName(c.doc), c.file) << c.doc;
 }
 

@@ -48,7 +48,9 @@ TEST(StartupPlan, CommandLineTable) {
 
 TEST(StartupPlan, SettingsNameAndDocumentDirectory) {
   const StartupPlan p = PlanStartup({"C:\\work\\very\\long\\directory\\name\\paper.src/AP"});
-  EXPECT_EQ(p.settingsName, std::string("C:\\work\\very\\long\\directory\\name\\paper.src/AP").substr(0, 32));
+  // The whole path: the format-file choice needs its directory (it cuts only
+  // the name to its capacity).
+  EXPECT_EQ(p.settingsName, "C:\\work\\very\\long\\directory\\name\\paper.src/AP");
   EXPECT_EQ(p.documentDir, "C:\\work\\very\\long\\directory\\name\\");
   EXPECT_EQ(DirectoryPart("A:paper.src", false), "A:");
   EXPECT_EQ(DirectoryPart("paper.src", false), "");
