@@ -1,6 +1,8 @@
 #include "shell/velmora_run.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +94,16 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const std::string printerText = TakePrinterOption(args, std::getenv(kPrinterEnv));
 
   const LocaleEncoding enc = LocaleEncoding::FromEnvironment();
-  const char* userHome = std::getenv("HOME");
+  // "~" is the user's home as the shell would expand it: $HOME, else the
+  // password database (a service or cron job may run without $HOME).
+  std::string userHome;
+  if (const char* h = std::getenv("HOME"); h != nullptr && *h) {
+    userHome = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    userHome = pw->pw_dir;
+  }
   VelmoraCommandLine cl;
-  if (!ReadVelmoraCommandLine(args, userHome != nullptr ? userHome : "", enc, cl, error)) return UsageError(error);
+  if (!ReadVelmoraCommandLine(args, userHome, enc, cl, error)) return UsageError(error);
   if (cl.options.help) {
     std::fputs(kVelmoraUsage, stdout);
     return 0;
