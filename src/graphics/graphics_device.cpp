@@ -1,6 +1,7 @@
 #include "graphics/graphics_device.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,16 +94,71 @@ struct ImagePlacement {
   uint8_t firstMask, lastMask;
 };
 
+// One write-mode operation on eight screen bytes at once; bytes whose mask
+// is zero come out unchanged in every mode.
+template <int Mode>
+inline uint64_t ApplyWord(uint64_t d, uint64_t s, uint64_t m) {
+  switch (Mode) {
+    case GraphicsDevice::kCopyPut: return (d & ~m) | (s & m);
+    case GraphicsDevice::kXorPut: return d ^ (s & m);
+    case GraphicsDevice::kOrPut: return d | (s & m);
+    case GraphicsDevice::kAndPut: return d & (s | ~m);
+    case GraphicsDevice::kNotPut: return (d & ~m) | (~s & m);
+    default: return d;
+  }
+}
+
+// Eight bytes as one big-endian word (the first byte on top), so that a
+// shift of the word moves dots the way they lie on the screen.
+inline uint64_t LoadBe64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+inline void StoreBe64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
 // The image rows into the raster. The write mode is a template argument so
 // that the per-byte work is one operation; each image byte is read once and
-// carried over to the next screen byte.
+// carried over to the next screen byte. A row that covers at most seven
+// screen bytes (every glyph) is done as one word: eight image bytes loaded,
+// shifted into place and applied to eight screen bytes under the first and
+// last masks. Loads stay inside image..imageEnd, the bytes the image holds.
 template <int Mode>
-void PutImageRows(const RasterView& view, int page, const uint8_t* image, const ImagePlacement& p) {
+void PutImageRows(const RasterView& view, int page, const uint8_t* image, const uint8_t* imageEnd,
+                  const ImagePlacement& p) {
   const size_t rowBytes = size_t(view.rowBytes);
+  const int n = p.b1 - p.b0 + 1;
+  const bool wordRows = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && n <= 7 && p.b0 + 8 <= view.rowBytes;
+  // The n screen bytes from the top of the word, under the first and last
+  // masks. Dots the load brings from outside the row (the byte before it,
+  // the next plane row) land only under zero mask bits.
+  uint64_t dstMask = 0;
+  if (wordRows) {
+    const int last = 56 - 8 * (n - 1);
+    dstMask = ~uint64_t(0) << last;
+    dstMask = (dstMask & ~(uint64_t(0xFF) << 56)) | (uint64_t(p.firstMask) << 56);
+    dstMask &= ~(uint64_t(0xFF) << last) | (uint64_t(p.lastMask) << last);
+  }
   for (int j = 0; j < p.planes; ++j) {
     uint8_t* row = view.Row(page, p.planes - 1 - j, p.firstRow);
     const uint8_t* src = image + 4 + (size_t(p.rFirst) * p.planes + j) * p.c;
-    for (int r = p.rFirst; r <= p.rLast; ++r, row += rowBytes, src += size_t(p.planes) * p.c) {
+    const ptrdiff_t stride = ptrdiff_t(p.planes) * p.c;
+    int r = p.rFirst;
+    if (wordRows) {
+      // The rows whose eight-byte load stays inside the image: all but the
+      // last one or two of the last plane.
+      const ptrdiff_t avail = imageEnd - (src + p.byte0);
+      const int wordEnd = avail < 8 ? r : int(std::min<ptrdiff_t>(p.rLast + 1, r + (avail - 8) / stride + 1));
+      for (; r < wordEnd; ++r, row += rowBytes, src += stride) {
+        const uint64_t v = LoadBe64(src + p.byte0) << p.shift;
+        uint8_t* dst = row + p.b0;
+        StoreBe64(dst, ApplyWord<Mode>(LoadBe64(dst), v, dstMask));
+      }
+    }
+    for (; r <= p.rLast; ++r, row += rowBytes, src += stride) {
       unsigned hi = p.byte0 >= 0 ? src[p.byte0] : 0;
       int next = p.byte0 + 1;
       auto bits = [&]() {
@@ -895,11 +951,11 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   p.lastMask = uint8_t(0xFF << (7 - (xr & 7)));
   Touch(activePage_, p.firstRow, p.firstRow + (p.rLast - p.rFirst));
   switch (mode) {
-    case kXorPut: PutImageRows<kXorPut>(view_, activePage_, image, p); break;
-    case kOrPut: PutImageRows<kOrPut>(view_, activePage_, image, p); break;
-    case kAndPut: PutImageRows<kAndPut>(view_, activePage_, image, p); break;
-    case kNotPut: PutImageRows<kNotPut>(view_, activePage_, image, p); break;
-    default: PutImageRows<kCopyPut>(view_, activePage_, image, p); break;
+    case kXorPut: PutImageRows<kXorPut>(view_, activePage_, image, image + need, p); break;
+    case kOrPut: PutImageRows<kOrPut>(view_, activePage_, image, image + need, p); break;
+    case kAndPut: PutImageRows<kAndPut>(view_, activePage_, image, image + need, p); break;
+    case kNotPut: PutImageRows<kNotPut>(view_, activePage_, image, image + need, p); break;
+    default: PutImageRows<kCopyPut>(view_, activePage_, image, image + need, p); break;
   }
   return true;
 }

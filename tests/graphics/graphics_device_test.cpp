@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -556,6 +557,62 @@ TEST_F(DeviceTest, PutImageChangesOnlyTheImageDotsAtAnyColumn) {
   EXPECT_EQ(Dump(0, 0, 16, 1), "..3FFFFFFFFFF3..\n");
   EXPECT_TRUE(dev.PutImage(5, 0, img.data(), img.size(), GD::kXorPut));
   EXPECT_EQ(Dump(0, 0, 16, 1), "..3FF........CF.\n");
+}
+
+// Every width of glyph and wider, at every dot offset of a byte, at both
+// page edges and in every write mode, against a dot-by-dot model: each image
+// dot combines with the dot under it, nothing else changes.
+TEST_F(DeviceTest, PutImageMatchesTheDotModelAtEveryOffsetAndEdge) {
+  const int widths[] = {1, 7, 8, 9, 17, 24, 41, 56, 57, 63, 64, 70};
+  const int xs[] = {-9, -3, 0, 1, 5, 7, 8, 13, 100, 587, 590, 599, 600, 603, 615, 630, 637};
+  const int modes[] = {GD::kCopyPut, GD::kXorPut, GD::kOrPut, GD::kAndPut, GD::kNotPut};
+  unsigned seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  for (const int w : widths) {
+    const int h = 5, c = (w - 1) / 8 + 1;
+    std::vector<uint8_t> img(4 + size_t(h) * 4 * c + 2, 0);
+    img[0] = uint8_t(w - 1), img[2] = uint8_t(h - 1);
+    for (size_t k = 4; k + 2 < img.size(); ++k) img[k] = next();  // the padding bits too
+    auto imageColour = [&](int i, int r) {
+      int colour = 0;
+      for (int p = 0; p < 4; ++p)
+        if (img[4 + (size_t(r) * 4 + p) * c + i / 8] & (0x80 >> (i % 8))) colour |= 8 >> p;
+      return colour;
+    };
+    for (const int x : xs) {
+      for (const int y : {0, 397}) {
+        for (const int mode : modes) {
+          const int x0 = std::max(0, x - 9), x1 = std::min(PageRaster::kWidth - 1, x + w + 9);
+          const int y0 = std::max(0, y - 1), y1 = std::min(PageRaster::kHeight - 1, y + h);
+          for (int yy = y0; yy <= y1; ++yy)
+            for (int xx = x0; xx <= x1; ++xx) raster->SetDot(0, xx, yy, next() & 15);
+          std::vector<int> before;
+          for (int yy = y0; yy <= y1; ++yy)
+            for (int xx = x0; xx <= x1; ++xx) before.push_back(raster->GetDot(0, xx, yy));
+          ASSERT_TRUE(dev.PutImage(x, y, img.data(), img.size(), mode));
+          size_t k = 0;
+          for (int yy = y0; yy <= y1; ++yy) {
+            for (int xx = x0; xx <= x1; ++xx, ++k) {
+              const int d = before[k];
+              int expected = d;
+              if (xx >= x && xx < x + w && yy >= y && yy < y + h) {
+                const int s = imageColour(xx - x, yy - y);
+                switch (mode) {
+                  case GD::kCopyPut: expected = s; break;
+                  case GD::kXorPut: expected = d ^ s; break;
+                  case GD::kOrPut: expected = d | s; break;
+                  case GD::kAndPut: expected = d & s; break;
+                  default: expected = ~s & 15; break;
+                }
+              }
+              ASSERT_EQ(raster->GetDot(0, xx, yy), expected)
+                  << "width " << w << " at " << x << "," << y << " mode " << mode << " dot " << xx << "," << yy;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(DeviceTest, PutImageIsClippedToTheViewport) {
