@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/iconv_text.h"
 #include "util/sjis.h"
 
 namespace vm::hostfs {
@@ -30,36 +31,11 @@ class Converter {
   // Converts in; a byte sequence without a form in the target encoding
   // becomes "?" and clears ok.
   std::string Run(std::string_view in, bool& ok) {
-    ok = true;
-    std::string out;
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       ok = false;
       return std::string(in);
     }
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    out.reserve(in.size() * 3 / 2 + 4);
-    char buf[256];
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-      char* dst = buf;
-      size_t dstLeft = sizeof buf;
-      const size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out.append(buf, static_cast<size_t>(dst - buf));
-      if (r == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (a lone lead byte at the end): skip one byte.
-        ok = false;
-        out += '?';
-        ++src;
-        --srcLeft;
-      }
-    }
-    char* dst = buf;
-    size_t dstLeft = sizeof buf;
-    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-    out.append(buf, static_cast<size_t>(dst - buf));
-    return out;
+    return IconvText(cd_, in, ok);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/iconv_text.h"
 #include "util/sjis.h"
 
 namespace vm {
@@ -160,32 +161,12 @@ std::string LocaleOut::Convert(std::string_view sjis, const LocaleEncoding& enc)
 namespace {
 
 std::string IconvAll(std::string_view text, const char* to, const char* from, bool& ok) {
-  ok = true;
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     ok = false;
     return std::string(text);
   }
-  std::string out;
-  char buf[512];
-  char* src = const_cast<char*>(text.data());
-  size_t left = text.size();
-  while (left > 0) {
-    char* dst = buf;
-    size_t room = sizeof buf;
-    const size_t r = iconv(cd, &src, &left, &dst, &room);
-    out.append(buf, static_cast<size_t>(dst - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      out += '?';
-      ++src;
-      --left;
-    }
-  }
-  char* dst = buf;
-  size_t room = sizeof buf;
-  iconv(cd, nullptr, nullptr, &dst, &room);
-  out.append(buf, static_cast<size_t>(dst - buf));
+  std::string out = IconvText(cd, text, ok);
   iconv_close(cd);
   return out;
 }
