@@ -32,22 +32,9 @@ class HiResRaster {
   uint8_t* Row(int page, int plane, int y) { return Plane(page, plane) + size_t(y) * kRowBytes; }
   const uint8_t* Row(int page, int plane, int y) const { return Plane(page, plane) + size_t(y) * kRowBytes; }
 
-  int GetDot(int page, int x, int y) const {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
-    int c = 0;
-    const uint8_t mask = uint8_t(0x80 >> (x & 7));
-    for (int p = 0; p < kPlanes; ++p)
-      if (Row(page, p, y)[x >> 3] & mask) c |= 1 << p;
-    return c;
-  }
-  void SetDot(int page, int x, int y, int colour) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    const uint8_t mask = uint8_t(0x80 >> (x & 7));
-    for (int p = 0; p < kPlanes; ++p) {
-      uint8_t& b = Row(page, p, y)[x >> 3];
-      b = (colour >> p) & 1 ? uint8_t(b | mask) : uint8_t(b & ~mask);
-    }
-  }
+  // Colour of one dot, 0 outside the raster; there is only page 0.
+  int GetDot(int /*page*/, int x, int y) const { return View().GetDot(0, x, y); }
+  void SetDot(int /*page*/, int x, int y, int colour) { View().SetDot(0, x, y, colour); }
 
   RasterView View() { return RasterView{bits_.data(), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
   RasterView View() const { return RasterView{const_cast<uint8_t*>(bits_.data()), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }

@@ -25,6 +25,25 @@ struct RasterView {
     return bits + (size_t(page) * size_t(planes) + size_t(plane)) * PlaneBytes() + size_t(y) * size_t(rowBytes);
   }
   bool Valid() const { return bits != nullptr && width > 0 && height > 0 && planes > 0 && pages > 0; }
+
+  // Colour of one dot, 0 outside the raster. The hot paths work on rows;
+  // these two check their coordinates.
+  int GetDot(int page, int x, int y) const {
+    if (page < 0 || page >= pages || x < 0 || y < 0 || x >= width || y >= height) return 0;
+    int c = 0;
+    const uint8_t mask = uint8_t(0x80 >> (x & 7));
+    for (int p = 0; p < planes; ++p)
+      if (Row(page, p, y)[x >> 3] & mask) c |= 1 << p;
+    return c;
+  }
+  void SetDot(int page, int x, int y, int colour) const {
+    if (page < 0 || page >= pages || x < 0 || y < 0 || x >= width || y >= height) return;
+    const uint8_t mask = uint8_t(0x80 >> (x & 7));
+    for (int p = 0; p < planes; ++p) {
+      uint8_t& b = Row(page, p, y)[x >> 3];
+      b = (colour >> p) & 1 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+    }
+  }
 };
 
 class PageRaster {
@@ -46,24 +65,9 @@ class PageRaster {
   uint8_t* Row(int page, int plane, int y) { return Plane(page, plane) + size_t(y) * kRowBytes; }
   const uint8_t* Row(int page, int plane, int y) const { return Plane(page, plane) + size_t(y) * kRowBytes; }
 
-  // Colour (0-15) of one dot; coordinates are not checked by the hot paths,
-  // these two are.
-  int GetDot(int page, int x, int y) const {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
-    int c = 0;
-    const uint8_t mask = uint8_t(0x80 >> (x & 7));
-    for (int p = 0; p < kPlanes; ++p)
-      if (Row(page, p, y)[x >> 3] & mask) c |= 1 << p;
-    return c;
-  }
-  void SetDot(int page, int x, int y, int colour) {
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    const uint8_t mask = uint8_t(0x80 >> (x & 7));
-    for (int p = 0; p < kPlanes; ++p) {
-      uint8_t& b = Row(page, p, y)[x >> 3];
-      b = (colour >> p) & 1 ? uint8_t(b | mask) : uint8_t(b & ~mask);
-    }
-  }
+  // Colour of one dot, 0 outside the raster.
+  int GetDot(int page, int x, int y) const { return View().GetDot(page, x, y); }
+  void SetDot(int page, int x, int y, int colour) { View().SetDot(page, x, y, colour); }
 
   // The raster as the drawing device and the PNG writer see it. The view of
   // a const raster is for reading only.
