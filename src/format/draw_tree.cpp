@@ -1,6 +1,8 @@
 #include "format/draw_tree.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "format/brackets_layout.h"
@@ -13,6 +15,9 @@
 namespace vm {
 
 namespace {
+
+// How far a glyph may reach beyond the box it is placed in, in dots.
+constexpr int kTextOverhang = 64;
 
 inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -75,6 +80,15 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
   if (text.empty()) return;
   Drawing& d = dc.drawing;
   const int rot = dc.rotation;
+  // A wide line is drawn once per strip, and most of its text lies outside
+  // any one strip. Text runs along its box (glyphs overhang it a little);
+  // turned text runs along the other axis and is always drawn.
+  if (rot == 0) {
+    const double spread = std::max(1.0, std::min(dc.stretch, 64.0));
+    const int64_t margin = int64_t(kTextOverhang) + int64_t(std::max(b.width, 0) * spread);
+    const int64_t x1 = int64_t(b.x) - margin, x2 = int64_t(b.x) + int64_t(b.width) + margin;
+    if (x1 > INT_MIN && x2 < INT_MAX && !d.ColumnsVisible(int(x1), int(x2))) return;
+  }
   Pen pen{b.x, (rot == 1 || rot == 5) ? b.y + b.height : b.y, rot};
   int w = 0, h = 0;
   if (b.kind == kBoxChar) {

@@ -110,6 +110,8 @@ class Drawing {
   // clips what is left of the viewport or below it. Planes per dot row
   // follow the colour mode (4, or 3 in the 8-colour mode).
   void PutImage(int x, int y, uint8_t* image, size_t capacity, int mode);
+  // Whether printer-dot columns x1..x2 reach the visible part of the page.
+  bool ColumnsVisible(int x1, int x2) const { return device_.ColumnsVisible(S(x1), S(x2)); }
   // Viewport to the whole screen, then clear it.
   void ClearScreen();
   // A solid thin rectangle on the edge of the current viewport, colour 1

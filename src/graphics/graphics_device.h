@@ -230,6 +230,11 @@ class GraphicsDevice {
   // position to (0, 0).
   void SetViewport(int left, int top, int right, int bottom, bool clip);
   ViewportSettings GetViewport() const { return vp_; }
+  // Whether anything drawn between viewport columns x1..x2 can land inside
+  // the clip window: drawing that cannot is work for nothing.
+  bool ColumnsVisible(int x1, int x2) const {
+    return Ready() && int64_t(vp_.left) + x2 >= clipL_ && int64_t(vp_.left) + x1 <= clipR_;
+  }
   // The viewport to colour 0 (always the whole viewport, whatever the
   // clipping flag); current position (0, 0).
   void ClearViewport();

@@ -97,7 +97,17 @@ inline void SwapBlocks(uint64_t m[8], int d, uint64_t low, int shift) {
 // one at a time.
 class BandColumns {
  public:
-  BandColumns(const BandRows& rows, bool nec) : rows_(rows), nec_(nec) {}
+  BandColumns(const BandRows& rows, bool nec) : rows_(rows), nec_(nec) { FindBlank(); }
+
+  // Whether byte column `col` holds no dot in any row of the band. Most of
+  // a band is blank (printer text leaves no dots), and blank columns need
+  // neither gathering nor transposition.
+  bool Blank(int col) const {
+    if (col >= 0 && col < rows_.rowBytes && col < kMaxRowBytes) return !any_[col];
+    uint64_t words[3];
+    GatherColumn(rows_, col, nec_, words);
+    return (words[0] | words[1] | words[2]) == 0;
+  }
 
   void Get(int col, uint64_t words[3]) {
     const int start = col - col % 8;
@@ -127,10 +137,31 @@ class BandColumns {
     }
   }
 
+  // The rows OR-ed together, a word at a time.
+  void FindBlank() {
+    const int n = std::min(rows_.rowBytes, kMaxRowBytes);
+    std::memset(any_, 0, sizeof any_);
+    for (int i = 0; i < kBandRows; ++i) {
+      const uint8_t* p = rows_.row[i];
+      if (!p) continue;
+      int c = 0;
+      for (; c + 8 <= n; c += 8) {
+        uint64_t a, w;
+        std::memcpy(&a, any_ + c, 8);
+        std::memcpy(&w, p + c, 8);
+        a |= w;
+        std::memcpy(any_ + c, &a, 8);
+      }
+      for (; c < n; ++c) any_[c] |= p[c];
+    }
+  }
+
+  static constexpr int kMaxRowBytes = 256;
   const BandRows& rows_;
   const bool nec_;
   int blockStart_ = -1;
   uint64_t block_[3][8];
+  uint8_t any_[kMaxRowBytes];
 };
 
 // Transposes an 8x8 bit matrix held as eight bytes: bit j of byte i moves
@@ -263,6 +294,11 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
     const BandRows rows = LocateBand(r, page, plane, r0, last);
     BandColumns columns(rows, nec);
     for (int j = 0; j <= n + 1; ++j) {
+      if (columns.Blank(j)) {
+        std::memset(p, 0, 24);
+        p += 24;
+        continue;
+      }
       columns.Get(j, words);
       p = PutDotColumns(words, 0, 7, p);
     }
@@ -331,8 +367,14 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
       const BandRows rows = LocateBand(r, s.page, s.plane, r0, last);
       BandColumns byteColumns(rows, nec);
       for (int j = s.left / 8; j <= s.end / 8; ++j) {
-        byteColumns.Get(j, words);
         const int x0 = std::max(s.left, j * 8), x1 = std::min(s.end, j * 8 + 7);
+        if (byteColumns.Blank(j)) {
+          const size_t n = size_t(x1 - x0 + 1) * 3;
+          std::memset(p, 0, n);
+          p += n;
+          continue;
+        }
+        byteColumns.Get(j, words);
         p = PutDotColumns(words, x0 - j * 8, x1 - j * 8, p);
       }
     }
