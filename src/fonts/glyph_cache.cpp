@@ -68,6 +68,17 @@ void GlyphCache::Add(int dirCode, const std::string& upperName) {
   entries_.push_back(std::move(g));
   const CachedGlyph& added = entries_.back();
   byName_[added.dirCode].emplace(added.name, &added);  // of equal keys the oldest is the one found
+  if (shared_) shared_->Add(added.dirCode, added.name, added.width, added.height, added.loadImage);
+}
+
+void GlyphCache::ShareWith(GlyphTable* table) {
+  shared_ = table;
+  if (!table) return;
+  int codes[GlyphTable::kSizeCodes];
+  for (int i = 0; i < GlyphTable::kSizeCodes; ++i) codes[i] = files_.DirCodeOfSize(i);
+  table->SetDirCodes(codes);
+  // Oldest first, as a lookup here finds them.
+  for (const CachedGlyph& g : entries_) table->Add(g.dirCode, g.name, g.width, g.height, g.loadImage);
 }
 
 bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {

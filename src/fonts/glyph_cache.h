@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fonts/glyph_files.h"
+#include "fonts/glyph_table.h"
 #include "platform/memory_budget.h"
 
 namespace vm {
@@ -60,6 +61,10 @@ class GlyphCache {
   int GlyphWidth(std::string_view name, int sizeCode, std::string& errorText);
   int GlyphHeight(std::string_view name, int sizeCode, std::string& errorText);
 
+  // Hands every glyph kept now and later to `table` (null: to none), with
+  // the directory codes of the size codes.
+  void ShareWith(GlyphTable* table);
+
   size_t Count() const { return entries_.size(); }
   const CachedGlyph& Entry(size_t i) const { return entries_[i]; }
 
@@ -71,6 +76,7 @@ class GlyphCache {
 
   GlyphFiles& files_;
   MemoryBudget& budget_;
+  GlyphTable* shared_ = nullptr;
   std::deque<CachedGlyph> entries_;
   // Entries by directory code and name, as a document draws the same few
   // glyphs thousands of times. Deque elements stay in place when the ends

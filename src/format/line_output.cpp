@@ -15,7 +15,6 @@
 namespace vm {
 namespace {
 
-constexpr int kWidePaper = 1168;  // wider paper prints in three strips
 // The strut: at least LH dots around the line's axis.
 constexpr double kAxis = 10.56;
 
@@ -292,7 +291,16 @@ int LineOutput::Reach(const Box* root, bool ruleRow) const {
   return reach;
 }
 
-bool LineOutput::ThreeStrips(int reach) const { return job_.printing && s_.PW > kWidePaper && reach >= kWidePaper; }
+StripLine LineOutput::StripOf(const Box* root) const {
+  StripLine line;
+  line.mode = lineMode_;
+  line.size = lineSize_;
+  line.top = TopOf(root);
+  line.bottom = BottomOf(root);
+  line.scale = job_.scale;
+  line.printing = job_.printing;
+  return line;
+}
 
 void LineOutput::ClearBelow(int row) {
   // Only the rows that drawing since the last clear can have reached.
@@ -303,32 +311,10 @@ void LineOutput::ClearBelow(int row) {
 void LineOutput::DrawLine(Box* root, bool ruleRow) {
   if (!root) return;
   // Glyphs may reach a little beyond their boxes.
-  const int top = TopOf(root), bottom = BottomOf(root);
+  const int bottom = BottomOf(root);
   dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
-  GraphicsDevice& dev = screen_.Device();
   DrawContext dc = MakeDrawContext(lineStretch_);
-  dev.SetVisualPage(0);
-  dev.SetActivePage(0);
-  DrawTree(dc, lineMode_, lineSize_, root);
-  const int reach = Reach(root, ruleRow);
-  if (ruleRow || LineRight(root) > StripGeometry::kPage1From) {
-    dev.SetActivePage(1);
-    ShiftTree(root, -StripGeometry::kPage1Shift, 0);
-    DrawTree(dc, lineMode_, lineSize_, root);
-    ShiftTree(root, StripGeometry::kPage1Shift, 0);
-    if (ThreeStrips(reach)) {
-      // The middle strip waits in page 0's second plane while page 1 takes
-      // the third.
-      MoveRows(screen_.Raster(), RasterRow(top), RasterRow(bottom), 1, kPlaneCodeRed, 0,
-               kPlaneCodeGreen, &screen_);
-      dev.MarkDrawn(0, RasterRow(top), RasterRow(bottom));
-      dev.SetActivePage(1);
-      ShiftTree(root, -StripGeometry::kThirdShift, 0);
-      DrawTree(dc, lineMode_, lineSize_, root);
-      ShiftTree(root, StripGeometry::kThirdShift, 0);
-    }
-  }
-  dev.SetActivePage(0);
+  DrawStrips(screen_, dc, root, StripOf(root), ruleRow, s_, Reach(root, ruleRow));
   screen_.MarkDirty();
 }
 
@@ -419,56 +405,11 @@ void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
 
 // ---- printing ----
 
-void LineOutput::PrintRows(int first, int last, int reach, bool ruleRow) {
-  const int r0 = RasterRow(first), r1 = RasterRow(last);
-  const PrnFamily f = s_.prn;
-  if (!ruleRow && reach <= StripGeometry::kImageMax) {
-    PrnImage(*port_, screen_.Raster(), r0, r1, 0, f, &screen_);
-  } else if (ThreeStrips(reach)) {
-    const BandStrip a{0, kPlaneCodeRed, 0, 611};
-    const BandStrip b{0, kPlaneCodeGreen, 28, 611};
-    const BandStrip c{1, kPlaneCodeRed, 28, 639};
-    PrnStrips(*port_, screen_.Raster(), r0, r1, a, b, c, f, &screen_);
-  } else {
-    PrnStrips2(*port_, screen_.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, f, &screen_);
-  }
-}
-
 void LineOutput::PrintLine(const Box* root, int gap, bool ruleRow) {
   if (st_.stopRequest) StopDialogue();
   if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !root) return;
-  PrinterPort& port = *port_;
-  const PrnFamily f = s_.prn;
   const int reach = ruleRow ? Reach(root, true) : LineRight(root);
-  PrnPitch(port, gap / 2, f);
-  port.Write("\r\n\r");
-  int bandTop = TopOf(root);
-  const int bottom = BottomOf(root);
-  const auto& items = texts_.Items();
-  size_t i = 0;
-  while (i < items.size()) {
-    const int y = items[i].y;
-    if (y > bandTop) {
-      PrnReturn(port);
-      PrintRows(bandTop, y - 1, reach, ruleRow);
-      PrnReturn(port);
-      bandTop = y;
-    }
-    size_t j = i;
-    while (j < items.size() && items[j].y == y) ++j;
-    if (st_.twoPass) {
-      for (size_t k = i; k < j; k += 2) PrintTextItem(port, items[k], s_, f);
-      PrnReturn(port);
-      for (size_t k = i + 1; k < j; k += 2) PrintTextItem(port, items[k], s_, f);
-    } else {
-      for (size_t k = i; k < j; ++k) PrintTextItem(port, items[k], s_, f);
-    }
-    i = j;
-  }
-  PrnReturn(port);
-  PrintRows(bandTop, bottom, reach, ruleRow);
-  PrnPitch(port, gap - gap / 2, f);
-  port.Write("\r\n");
+  PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(root), reach, gap, ruleRow);
 }
 
 // ---- one document line ----

@@ -23,6 +23,7 @@
 #include "format/draw_tree.h"
 #include "format/format_state.h"
 #include "format/layout_context.h"
+#include "format/line_strips.h"
 #include "format/line_sink.h"
 #include "format/print_job_state.h"
 #include "format/printer_text.h"
@@ -55,14 +56,6 @@ class PrintPainter : public GlyphPainter {
   GlyphPainter& inner_;
   Drawing& drawing_;
   int textColour_ = 11;
-};
-
-// Where the strips of a wide line lie (dots of the line).
-struct StripGeometry {
-  static constexpr int kPage1Shift = 584;   // page 1 starts this far right
-  static constexpr int kThirdShift = 1168;  // the third strip, on wide paper
-  static constexpr int kPage1From = 611;    // a line wider than this is drawn on page 1 too
-  static constexpr int kImageMax = 630;     // up to this width one page prints alone
 };
 
 class LineOutput : public LineSink {
@@ -125,8 +118,8 @@ class LineOutput : public LineSink {
   int LineRight(const Box* root) const { return root ? root->x + root->width : 0; }
   // How far right the line (with its rules in a rule block) reaches.
   int Reach(const Box* root, bool ruleRow) const;
-  bool ThreeStrips(int reach) const;
-  void PrintRows(int first, int last, int reach, bool ruleRow);
+  bool ThreeStrips(int reach) const { return vm::ThreeStrips(s_, job_.printing, reach); }
+  StripLine StripOf(const Box* root) const;
   void DrawRowRules(const Box* root, bool topRule, int reach);
   void DrawHorizontalRules(int y, int reach);
   // Runs draw(shift, colour) once per strip with the page selected.

@@ -1,0 +1,83 @@
+#include "format/line_strips.h"
+
+#include "printer/bands.h"
+#include "printer/command_set.h"
+
+namespace vm {
+
+void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
+                const PageSettings& s, int reach) {
+  GraphicsDevice& dev = screen.Device();
+  dev.SetVisualPage(0);
+  dev.SetActivePage(0);
+  DrawTree(dc, line.mode, line.size, root);
+  if (ruleRow || LineRightOf(root) > StripGeometry::kPage1From) {
+    dev.SetActivePage(1);
+    ShiftTree(root, -StripGeometry::kPage1Shift, 0);
+    DrawTree(dc, line.mode, line.size, root);
+    ShiftTree(root, StripGeometry::kPage1Shift, 0);
+    if (ThreeStrips(s, line.printing, reach)) {
+      // The middle strip waits in page 0's second plane while page 1 takes
+      // the third.
+      const int r0 = StripRasterRow(line.top, line.scale), r1 = StripRasterRow(line.bottom, line.scale);
+      MoveRows(screen.Raster(), r0, r1, 1, kPlaneCodeRed, 0, kPlaneCodeGreen, &screen);
+      dev.MarkDrawn(0, r0, r1);
+      dev.SetActivePage(1);
+      ShiftTree(root, -StripGeometry::kThirdShift, 0);
+      DrawTree(dc, line.mode, line.size, root);
+      ShiftTree(root, StripGeometry::kThirdShift, 0);
+    }
+  }
+  dev.SetActivePage(0);
+}
+
+void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,
+                    int last, int reach, bool ruleRow) {
+  const int r0 = StripRasterRow(first, line.scale), r1 = StripRasterRow(last, line.scale);
+  const PrnFamily f = s.prn;
+  if (!ruleRow && reach <= StripGeometry::kImageMax) {
+    PrnImage(port, screen.Raster(), r0, r1, 0, f, &screen);
+  } else if (ThreeStrips(s, line.printing, reach)) {
+    const BandStrip a{0, kPlaneCodeRed, 0, 611};
+    const BandStrip b{0, kPlaneCodeGreen, 28, 611};
+    const BandStrip c{1, kPlaneCodeRed, 28, 639};
+    PrnStrips(port, screen.Raster(), r0, r1, a, b, c, f, &screen);
+  } else {
+    PrnStrips2(port, screen.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, f, &screen);
+  }
+}
+
+void PrintDrawnLine(PrinterPort& port, ScreenDevice& screen, const PrinterTextList& texts, const PageSettings& s,
+                    bool twoPass, const StripLine& line, int reach, int gap, bool ruleRow) {
+  const PrnFamily f = s.prn;
+  PrnPitch(port, gap / 2, f);
+  port.Write("\r\n\r");
+  int bandTop = line.top;
+  const auto& items = texts.Items();
+  size_t i = 0;
+  while (i < items.size()) {
+    const int y = items[i].y;
+    if (y > bandTop) {
+      PrnReturn(port);
+      PrintStripRows(port, screen, s, line, bandTop, y - 1, reach, ruleRow);
+      PrnReturn(port);
+      bandTop = y;
+    }
+    size_t j = i;
+    while (j < items.size() && items[j].y == y) ++j;
+    if (twoPass) {
+      for (size_t k = i; k < j; k += 2) PrintTextItem(port, items[k], s, f);
+      PrnReturn(port);
+      for (size_t k = i + 1; k < j; k += 2) PrintTextItem(port, items[k], s, f);
+    } else {
+      for (size_t k = i; k < j; ++k) PrintTextItem(port, items[k], s, f);
+    }
+    i = j;
+  }
+  PrnReturn(port);
+  PrintStripRows(port, screen, s, line, bandTop, line.bottom, reach, ruleRow);
+  PrnPitch(port, gap - gap / 2, f);
+  port.Write("\r\n");
+}
+
+}  // namespace vm

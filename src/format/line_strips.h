@@ -1,0 +1,61 @@
+// One laid-out line on a screen raster and out to the printer: the strips a
+// wide line is drawn in, and the bands and printer text of the drawn rows.
+// The formatter's own screen does this for every line it shows; print
+// threads do it on screens of their own for lines that only print.
+#pragma once
+#include "config/settings.h"
+#include "format/box.h"
+#include "format/draw_tree.h"
+#include "format/printer_text.h"
+#include "format/screen_device.h"
+#include "platform/printer_port.h"
+
+namespace vm {
+
+// Where the strips of a wide line lie (dots of the line).
+struct StripGeometry {
+  static constexpr int kPage1Shift = 584;   // page 1 starts this far right
+  static constexpr int kThirdShift = 1168;  // the third strip, on wide paper
+  static constexpr int kPage1From = 611;    // a line wider than this is drawn on page 1 too
+  static constexpr int kImageMax = 630;     // up to this width one page prints alone
+  static constexpr int kWidePaper = 1168;   // wider paper prints in three strips
+};
+
+// A laid-out line as the strips see it.
+struct StripLine {
+  int mode = 0;  // 0 math, 1 text, 2 English
+  int size = 4;
+  int top = 0;     // its extent in screen dots
+  int bottom = 0;
+  int scale = 1;   // the drawing scale of the job
+  bool printing = false;
+};
+
+// The raster row of a screen position in dots.
+inline int StripRasterRow(int y, int scale) { return y / scale + ScreenDevice::kViewportTop; }
+
+inline int LineRightOf(const Box* root) { return root ? root->x + root->width : 0; }
+
+// A line reaching `reach` dots is printed in three strips.
+inline bool ThreeStrips(const PageSettings& s, bool printing, int reach) {
+  return printing && s.PW > StripGeometry::kWidePaper && reach >= StripGeometry::kWidePaper;
+}
+
+// Draws the tree on page 0 and, when it is wide (or a rule-block row), on
+// page 1 and in page 0's second plane as its strips need; page 0 is active
+// afterwards. The tree is moved while it is drawn and put back.
+void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
+                const PageSettings& s, int reach);
+
+// Prints raster rows of screen dots first..last as bands of the strips the
+// line needs.
+void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,
+                    int last, int reach, bool ruleRow);
+
+// Prints a drawn line: half the gap, the bands between the rows of printer
+// text and the text itself (in two passes under "!Alt2P"), the other half
+// of the gap.
+void PrintDrawnLine(PrinterPort& port, ScreenDevice& screen, const PrinterTextList& texts, const PageSettings& s,
+                    bool twoPass, const StripLine& line, int reach, int gap, bool ruleRow);
+
+}  // namespace vm
