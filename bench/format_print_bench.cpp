@@ -106,7 +106,7 @@ class PdfPrinter : public PrinterOutput {
 // A formatter over the real glyphs and character patterns, printing with
 // the family's settings.
 struct Bench {
-  explicit Bench(const std::string& prn) : home(ProgramHomeDir()), screen(patterns), console(backend) {
+  explicit Bench(const std::string& prn) : home(ProgramHomeDir()), screen(shared), console(backend) {
     char tmpl[] = "/tmp/vm_bench_XXXXXX";
     dir = mkdtemp(tmpl);
     std::string opt;
@@ -144,6 +144,7 @@ struct Bench {
     metrics = std::make_unique<GlyphCacheMetrics>(*cache);
     painter = std::make_unique<CachePainter>(*cache, screen.Draw(), screen.Patterns());
     f = std::make_unique<Formatter>(console, screen, *metrics, *painter, budget, dir + "/");
+    f->UsePrintThreads(*cache, shared, DefaultPrintThreads());
     f->job.automatic = true;
     f->job.paperPrompt = false;
     f->StartUp();
@@ -168,6 +169,7 @@ struct Bench {
 
   std::string home, dir;
   ShinonomePatterns patterns;
+  SynchronizedPatterns shared{patterns};
   ScreenDevice screen;
   NullBackend backend;
   Console console;

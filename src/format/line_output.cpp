@@ -9,6 +9,7 @@
 #include "format/line_scale.h"
 #include "format/page_composer.h"
 #include "format/prepare_line.h"
+#include "format/print_pipeline.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 
@@ -111,7 +112,61 @@ void LineOutput::ShowProgress() {
   if (outputs) composer_->EnsurePage();
 }
 
-void LineOutput::StopDialogue() { vm::StopDialogue(console_, screen_.Device(), st_); }
+void LineOutput::StopDialogue() {
+  // What has been handed over prints before the question is asked.
+  FinishLines();
+  vm::StopDialogue(console_, screen_.Device(), st_);
+}
+
+void LineOutput::SetPort(PrinterPort* port) {
+  if (pipeline_) FinishLines();
+  handingOver_ = false;
+  if (pipeline_ && pipeline_->Active()) {
+    // Screenshots show what was drawn on the screen, so a job that takes
+    // them draws every line there.
+    handingOver_ = port != nullptr && screen_.ScreenshotPrefix().empty();
+    PrinterPort& ordered = pipeline_->Begin(handingOver_ ? port : nullptr);
+    port_ = handingOver_ ? &ordered : port;
+    return;
+  }
+  port_ = port;
+}
+
+void LineOutput::FinishLines() {
+  if (!pipeline_) return;
+  pipeline_->Drain();
+  TakePipelineFailure();
+  CheckPort();
+}
+
+void LineOutput::TakePipelineFailure() {
+  if (!pipeline_ || pipeline_->FailedError().empty()) return;
+  // It comes before anything laid out since, so it is the job's error.
+  st_.SetError(pipeline_->FailedError());
+  st_.SetErrorInLine(pipeline_->FailedLine());
+  pipeline_->ClearFailure();
+}
+
+bool LineOutput::HandOver(const Box* tree, std::string_view text, bool ruleRow) {
+  if (!handingOver_ || ruleRow || !tree || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
+  if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
+  std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
+  if (!CopyTreeForPrint(tree, job->boxes)) return false;
+  job->settings = s_;
+  job->line = StripOf(tree);
+  job->stretch = lineStretch_;
+  job->reach = LineRight(tree);
+  job->gap = s_.LI;
+  job->twoPass = st_.twoPass;
+  job->answers = job_.answers;
+  job->text.assign(text.substr(0, FormatterState::kErrorMax));
+  pipeline_->Submit(std::move(job));
+  // The screen counts as drawn on, as it would be had the line been drawn
+  // there.
+  screen_.MarkDirty();
+  TakePipelineFailure();
+  return true;
+}
 
 bool LineOutput::PrintingPage() const {
   return job_.printing && port_ != nullptr && job_.PageInRange(st_.page.pageCounter);
@@ -476,22 +531,24 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   job_.collectThisLine = false;
   lastHeight_ = h;
 
-  DrawLine(tree, ruleRow);
-  const int reach = Reach(tree, ruleRow);
-  if (ruleRow) DrawRowRules(tree, topRule, reach);
-  if (st_.HasError()) st_.SetErrorInLine(text);
+  if (!(h > 0 && HandOver(tree, text, ruleRow))) {
+    DrawLine(tree, ruleRow);
+    const int reach = Reach(tree, ruleRow);
+    if (ruleRow) DrawRowRules(tree, topRule, reach);
+    if (st_.HasError()) st_.SetErrorInLine(text);
 
-  if (h > 0 && PrintingPage() && !st_.HasError()) {
-    CollectOptions co;
-    co.answerPrint = job_.answers;
-    co.twoPass = st_.twoPass;
-    co.family = s_.prn;
-    CollectPrinterText(tree, co, texts_);
-    texts_.KeepLine(TopOf(tree), BottomOf(tree));
-    PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
+    if (h > 0 && PrintingPage() && !st_.HasError()) {
+      CollectOptions co;
+      co.answerPrint = job_.answers;
+      co.twoPass = st_.twoPass;
+      co.family = s_.prn;
+      CollectPrinterText(tree, co, texts_);
+      texts_.KeepLine(TopOf(tree), BottomOf(tree));
+      PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
+    }
+    if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));
+    texts_.Clear();
   }
-  if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));
-  texts_.Clear();
 
   const int advance = ruleRow ? h : h + s_.LI;
   st_.page.vpos += advance;

@@ -34,6 +34,7 @@
 namespace vm {
 
 class PageComposer;
+class PrintPipeline;
 
 // While a job prints, the printer-font characters reach the paper as
 // printer text and never as dots (their colour is outside the printed
@@ -65,8 +66,14 @@ class LineOutput : public LineSink {
 
   void SetComposer(PageComposer* composer) { composer_ = composer; }
   // The printer bytes go here while the job prints (null: nothing printed).
-  void SetPort(PrinterPort* port) { port_ = port; }
+  // With print threads, lines that only print are drawn and printed there
+  // and everything reaches the port in document order.
+  void SetPort(PrinterPort* port);
   PrinterPort* Port() const { return port_; }
+  void SetPipeline(PrintPipeline* pipeline) { pipeline_ = pipeline; }
+  // Waits until every line handed to the print threads is printed; a line
+  // that failed there sets the error text as if it had failed here.
+  void FinishLines();
   void SetDrawExtension(DrawExtension* extension) { drawExtension_ = extension; }
 
   // --- LineSink -----------------------------------------------------------
@@ -114,6 +121,10 @@ class LineOutput : public LineSink {
 
  private:
   void OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch);
+  // Hands a laid-out line to the print threads when nothing but the printer
+  // sees it; false when it is to be drawn and printed here.
+  bool HandOver(const Box* tree, std::string_view text, bool ruleRow);
+  void TakePipelineFailure();
   DrawContext MakeDrawContext(double stretch);
   int LineRight(const Box* root) const { return root ? root->x + root->width : 0; }
   // How far right the line (with its rules in a rule block) reaches.
@@ -143,6 +154,8 @@ class LineOutput : public LineSink {
   Console& console_;
   PageComposer* composer_ = nullptr;
   PrinterPort* port_ = nullptr;
+  PrintPipeline* pipeline_ = nullptr;
+  bool handingOver_ = false;  // this job's lines may go to the print threads
   DrawExtension* drawExtension_ = nullptr;
   PrinterTextList texts_;
   PrintPainter printPainter_;

@@ -93,6 +93,8 @@ void PageComposer::ShowPageNumber() {
 }
 
 void PageComposer::PaperPrompt() {
+  // The page before has to be out of the printer when the paper changes.
+  out_.FinishLines();
   console_.Write("  Set Paper : ");
   const int key = console_.GetKey();
   if (key == kCtrlC || key == kEsc) st_.SetError("User Stop");

@@ -89,6 +89,16 @@ Formatter::Formatter(Console& console, ScreenDevice& screen, GlyphMetrics& metri
 
 void Formatter::SetDrawExtension(DrawExtension* extension) { pageDraw_.SetNext(extension); }
 
+void Formatter::UsePrintThreads(GlyphCache& cache, CharPatternSource& patterns, int threads) {
+  output.SetPipeline(nullptr);
+  pipeline_.reset();
+  if (threads <= 0) return;
+  pipeline_ = std::make_unique<PrintPipeline>(cache, patterns, threads);
+  output.SetPipeline(pipeline_.get());
+}
+
+int Formatter::PrintThreads() const { return pipeline_ ? pipeline_->Threads() : 0; }
+
 void Formatter::StartUp() {
   SettingsSource src;
   src.homeDir = homeDir;
@@ -246,6 +256,7 @@ void PrintJobRun::Run() {
     const int copies = std::max(1, job.copies);
     for (int c = 1; c <= copies; ++c) {
       reader.FormatRange(req, f.output, con);
+      f.output.FinishLines();
       result.formatted = true;
       if (job.printing) {
         PrnReturn(*port);

@@ -25,6 +25,7 @@
 #include "format/page_composer.h"
 #include "format/print_job_macros.h"
 #include "format/print_job_state.h"
+#include "format/print_pipeline.h"
 #include "format/screen_device.h"
 #include "format/user_functions.h"
 #include "platform/console.h"
@@ -88,6 +89,11 @@ class Formatter {
   // The macros of drawing and calculation modules, when there are any.
   void SetMacroExtension(MacroExtension* extension) { pageMacros.SetNext(extension); }
   void SetDrawExtension(DrawExtension* extension);
+  // Print threads for the jobs that print (threads 0: none): they draw from
+  // the glyphs `cache` holds, and ask `patterns` from any thread, so it has
+  // to allow that (SynchronizedPatterns).
+  void UsePrintThreads(GlyphCache& cache, CharPatternSource& patterns, int threads);
+  int PrintThreads() const;
 
   // The image of one document line for the editor (also used by figures).
   // False when it gave up (a key was waiting) or the line failed.
@@ -104,6 +110,7 @@ class Formatter {
   std::string lineCache_;
   int lineCacheOffset_ = 0;
   PageMacroDraw pageDraw_;
+  std::unique_ptr<PrintPipeline> pipeline_;
 };
 
 struct PrintJobRequest {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ class CharPatternSource {
   // The pattern of a request code. Always written; false when the code has
   // no character (the pattern is then blank).
   virtual bool GetPattern(uint16_t code, CharPattern& out) = 0;
+};
+
+// A source that threads share: one request at a time reaches the source
+// behind it (font renderers keep state between requests).
+class SynchronizedPatterns : public CharPatternSource {
+ public:
+  explicit SynchronizedPatterns(CharPatternSource& source) : source_(source) {}
+  bool GetPattern(uint16_t code, CharPattern& out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return source_.GetPattern(code, out);
+  }
+
+ private:
+  CharPatternSource& source_;
+  std::mutex mutex_;
 };
 
 // True for a request code that stands for a one-byte character.

@@ -96,7 +96,8 @@ int AppContext::StartUp(const StartupPlan& plan) {
                                                     console_->Write(hostfs::Utf8ToSjis(warning));
                                                     console_->Write("\r\n");
                                                   });
-  screen_ = std::make_unique<ScreenDevice>(*patterns_);
+  sharedPatterns_ = std::make_unique<SynchronizedPatterns>(*patterns_);
+  screen_ = std::make_unique<ScreenDevice>(*sharedPatterns_);
   const int r = screen_->Start(&con);
   if (r != 0) return r;
 
@@ -108,6 +109,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
   painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
   formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
+  formatter_->UsePrintThreads(*glyphCache_, *sharedPatterns_, DefaultPrintThreads());
   figures_ = std::make_unique<FigureSupport>(*formatter_, *clock_);
   figures_->SetDocumentDir(plan.documentDir);
   collection_ = std::make_unique<Collection>(formatter_->job);

@@ -138,6 +138,8 @@ class AppContext {
   MemoryBudget budget_;
   std::string home_;
   std::unique_ptr<ShinonomePatterns> patterns_;
+  // The print threads ask for patterns too.
+  std::unique_ptr<SynchronizedPatterns> sharedPatterns_;
   std::unique_ptr<ScreenDevice> screen_;
   std::unique_ptr<GlyphFiles> glyphFiles_;
   std::unique_ptr<GlyphCache> glyphCache_;

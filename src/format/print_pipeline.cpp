@@ -1,0 +1,398 @@
+#include "format/print_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "fonts/glyph_draw.h"
+#include "fonts/glyph_image.h"
+#include "fonts/pattern_text.h"
+#include "format/layout_render.h"
+#include "format/line_output.h"
+#include "format/printer_text.h"
+#include "format/screen_device.h"
+#include "util/sjis.h"
+
+namespace vm {
+
+namespace {
+
+// Lines go to the threads in batches: waking a thread costs about as much
+// as drawing a line.
+constexpr size_t kBatchLines = 16;
+// Lines out at once: enough to keep every thread busy across a page break
+// while the formatter runs ahead, few enough that little memory waits.
+constexpr size_t kMaxPending = 512;
+
+// The character patterns of one lane: those asked before are remembered, so
+// that the shared source (one request at a time) is seldom asked.
+class RememberedPatterns : public CharPatternSource {
+ public:
+  explicit RememberedPatterns(CharPatternSource& source) : source_(source) {}
+  bool GetPattern(uint16_t code, CharPattern& out) override {
+    const auto it = known_.find(code);
+    if (it != known_.end()) {
+      out = it->second.pattern;
+      return it->second.found;
+    }
+    const bool found = source_.GetPattern(code, out);
+    known_.emplace(code, Known{out, found});
+    return found;
+  }
+
+ private:
+  struct Known {
+    CharPattern pattern;
+    bool found;
+  };
+  CharPatternSource& source_;
+  std::unordered_map<uint16_t, Known> known_;
+};
+
+// Glyphs from the shared table; a glyph that is not there marks the line
+// missed instead of being looked for in the files.
+class TablePainter : public GlyphPainter {
+ public:
+  TablePainter(const GlyphTable& table, Drawing& drawing, PatternCache& patterns)
+      : table_(table), drawing_(drawing), text_(drawing, patterns) {}
+
+  bool GlyphSize(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) override {
+    if (!errorText.empty()) return false;
+    const TableGlyph* g = Find(name, sizeCode);
+    if (!g) return false;
+    width = g->width;
+    height = g->height;
+    return true;
+  }
+
+  bool DrawGlyph(std::string_view name, int sizeCode, int x, int y, int rotation, int& width, int& height,
+                 std::string& errorText) override {
+    if (!errorText.empty()) return false;
+    const TableGlyph* g = Find(name, sizeCode);
+    if (!g) return false;
+    uint8_t* img = drawing_.LoadBuffer();
+    const size_t cap = kLoadBufferBytes;
+    std::memcpy(img, g->loadImage.data(), std::min(g->loadImage.size(), cap));
+    width = g->width;
+    height = g->height;
+    if (rotation >= 1 && rotation <= 7) Orient(img, cap, rotation);
+    vm::DrawGlyph(drawing_, x, y, img, cap, drawing_.WriteMode());
+    return true;
+  }
+
+  void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) override {
+    GraphicsDevice& dev = drawing_.Device();
+    dev.SetTextStyle(0, rotation >= 1 && rotation <= 7 ? rotation : 0, 1);
+    text_.DrawText(x, y, text, sizeCode);
+    dev.SetUserCharSize(1, 1, 1, 1);
+    dev.SetTextStyle(0, 0, 1);
+  }
+
+  bool Missed() const { return missed_; }
+  void ResetMissed() { missed_ = false; }
+
+ private:
+  const TableGlyph* Find(std::string_view name, int sizeCode) {
+    const int dir = table_.DirCodeOfSize(sizeCode);
+    std::string upper = UpperSJ(name);
+    key_.assign(1, char(uint8_t(dir)));
+    key_ += upper;
+    const auto it = known_.find(key_);
+    if (it != known_.end()) return it->second.get();
+    std::shared_ptr<const TableGlyph> g = table_.Find(dir, upper);
+    if (!g) {
+      missed_ = true;
+      return nullptr;
+    }
+    const TableGlyph* found = g.get();
+    known_.emplace(key_, std::move(g));
+    return found;
+  }
+
+  const GlyphTable& table_;
+  Drawing& drawing_;
+  PatternText text_;
+  std::unordered_map<std::string, std::shared_ptr<const TableGlyph>> known_;
+  std::string key_;
+  bool missed_ = false;
+};
+
+}  // namespace
+
+// A screen of its own and a painter on it.
+class PrintLane {
+ public:
+  explicit PrintLane(CharPatternSource& patterns) : screen_(patterns) {
+    screen_.Start();
+    screen_.SetJobViewport();
+  }
+
+  ScreenDevice& Screen() { return screen_; }
+
+  void UseTable(const GlyphTable& table) {
+    auto p = std::make_unique<TablePainter>(table, screen_.Draw(), screen_.Patterns());
+    table_ = p.get();
+    SetPainter(std::move(p));
+  }
+  void UseCache(GlyphCache& cache) {
+    table_ = nullptr;
+    SetPainter(std::make_unique<CachePainter>(cache, screen_.Draw(), screen_.Patterns()));
+  }
+
+  void Render(PrintLineJob& job) {
+    Drawing& d = screen_.Draw();
+    d.SetScale(job.line.scale);
+    if (table_) table_->ResetMissed();
+    job.error.clear();
+    job.bytes.clear();
+    job.missed = false;
+    DrawContext dc(d, *printPainter_, job.settings, job.error);
+    dc.printing = job.line.printing;
+    dc.answerPrint = job.answers;
+    dc.reduced = job.line.scale > 1;
+    dc.stretch = job.stretch;
+    if (job.settings.crtDig8) dc.UseDig8Colours();
+    printPainter_->SetTextColour(dc.textColour);
+    Box* root = job.Root();
+    DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
+    job.missed = table_ && table_->Missed();
+    if (!job.missed && job.error.empty()) {
+      CollectOptions co;
+      co.answerPrint = job.answers;
+      co.twoPass = job.twoPass;
+      co.family = job.settings.prn;
+      texts_.Clear();
+      CollectPrinterText(root, co, texts_);
+      texts_.KeepLine(job.line.top, job.line.bottom);
+      port_.Clear();
+      PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
+      job.bytes = port_.Bytes();
+      texts_.Clear();
+    }
+    // The device knows the rows it drew on: only those are cleared.
+    screen_.ClearPages();
+  }
+
+ private:
+  void SetPainter(std::unique_ptr<GlyphPainter> p) {
+    painter_ = std::move(p);
+    printPainter_ = std::make_unique<PrintPainter>(*painter_, screen_.Draw());
+  }
+
+  ScreenDevice screen_;
+  std::unique_ptr<GlyphPainter> painter_;
+  TablePainter* table_ = nullptr;
+  std::unique_ptr<PrintPainter> printPainter_;
+  PrinterTextList texts_;
+  MemoryPrinterPort port_;
+};
+
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes) {
+  boxes.clear();
+  if (!root) return false;
+  // Breadth first without recursion (trees may be very deep): every box
+  // has its place before the links are set. The walk's lists are kept from
+  // line to line, as every printed line is copied.
+  thread_local std::vector<const Box*> order;
+  thread_local std::vector<std::array<int32_t, 3>> kids;
+  order.clear();
+  kids.clear();
+  order.push_back(root);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Box* b = order[i];
+    if (b->kind == kBoxFigure) return false;
+    std::array<int32_t, 3> k{-1, -1, -1};
+    const Box* const slots[3] = {b->A, b->B, b->C};
+    for (size_t s = 0; s < 3; ++s) {
+      if (!slots[s]) continue;
+      k[s] = int32_t(order.size());
+      order.push_back(slots[s]);
+    }
+    kids.push_back(k);
+  }
+  boxes.reserve(order.size());
+  for (const Box* b : order) boxes.push_back(*b);
+  Box* const base = boxes.data();
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    Box& b = boxes[n];
+    b.A = kids[n][0] >= 0 ? base + kids[n][0] : nullptr;
+    b.B = kids[n][1] >= 0 ? base + kids[n][1] : nullptr;
+    b.C = kids[n][2] >= 0 ? base + kids[n][2] : nullptr;
+  }
+  return true;
+}
+
+PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int threads) : cache_(cache) {
+  if (threads <= 0) return;
+  mainPatterns_ = std::make_unique<RememberedPatterns>(patterns);
+  mainLane_ = std::make_unique<PrintLane>(*mainPatterns_);
+  mainLane_->UseCache(cache_);
+  for (int i = 0; i < threads; ++i) {
+    lanePatterns_.push_back(std::make_unique<RememberedPatterns>(patterns));
+    lanes_.push_back(std::make_unique<PrintLane>(*lanePatterns_.back()));
+    lanes_.back()->UseTable(table_);
+  }
+  for (auto& lane : lanes_) workers_.emplace_back(&PrintPipeline::Worker, this, lane.get());
+}
+
+PrintPipeline::~PrintPipeline() {
+  Drain();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void PrintPipeline::Worker(PrintLane* lane) {
+  for (;;) {
+    std::vector<PrintLineJob*> batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_.wait(lock, [&] { return stopping_ || !todo_.empty(); });
+      if (stopping_ && todo_.empty()) return;
+      batch = std::move(todo_.front());
+      todo_.pop_front();
+    }
+    for (PrintLineJob* job : batch) {
+      lane->Render(*job);
+      job->done.store(true, std::memory_order_release);
+    }
+    // The formatter's thread checks the flags under the lock before it
+    // sleeps, so taking the lock once here means no wake-up is lost.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    finished_.notify_all();
+  }
+}
+
+void PrintPipeline::SendBatch() {
+  if (batch_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    todo_.push_back(std::move(batch_));
+  }
+  batch_.clear();
+  work_.notify_one();
+}
+
+PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
+  Drain();
+  real_ = real;
+  dropping_ = false;
+  ClearFailure();
+  if (real_) ordered_ = std::make_unique<OrderedPort>(*this);
+  if (real_ && Active()) cache_.ShareWith(&table_);
+  if (!real_) cache_.ShareWith(nullptr);
+  if (!ordered_) ordered_ = std::make_unique<OrderedPort>(*this);
+  return *ordered_;
+}
+
+void PrintPipeline::WriteReal(const std::string& bytes) {
+  if (!real_ || bytes.empty()) return;
+  real_->Write(bytes);
+  if (ordered_) ordered_->SyncFailure();
+}
+
+void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
+  if (dropping_ || !Active()) return;
+  PrintLineJob* p = job.get();
+  queue_.push_back(std::move(job));
+  batch_.push_back(p);
+  if (batch_.size() >= kBatchLines) SendBatch();
+  while (RetireHead(false)) {
+  }
+  while (queue_.size() > kMaxPending && RetireHead(true)) {
+  }
+}
+
+bool PrintPipeline::RetireHead(bool wait) {
+  if (queue_.empty()) return false;
+  PrintLineJob& head = *queue_.front();
+  if (!head.done.load(std::memory_order_acquire)) {
+    if (!wait) return false;
+    SendBatch();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return head.done.load(std::memory_order_acquire); });
+  }
+  if (!dropping_ && (head.missed || !head.error.empty())) {
+    // Drawn again here, through the glyph cache, which loads what the table
+    // lacked and reports what exists nowhere.
+    mainLane_->Render(head);
+    ++redrawn_;
+    if (!head.error.empty()) {
+      failedError_ = head.error;
+      failedLine_ = head.text;
+      dropping_ = true;
+    }
+  }
+  if (!dropping_) {
+    WriteReal(head.bytes);
+    WriteReal(head.after);
+  }
+  Recycle(std::move(queue_.front()));
+  queue_.pop_front();
+  return true;
+}
+
+std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
+  if (spare_.empty()) return std::make_unique<PrintLineJob>();
+  std::unique_ptr<PrintLineJob> job = std::move(spare_.back());
+  spare_.pop_back();
+  return job;
+}
+
+void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
+  if (spare_.size() >= kMaxPending) return;
+  // The lists keep their room for the next line.
+  job->boxes.clear();
+  job->bytes.clear();
+  job->error.clear();
+  job->after.clear();
+  job->text.clear();
+  job->missed = false;
+  job->done.store(false, std::memory_order_relaxed);
+  spare_.push_back(std::move(job));
+}
+
+void PrintPipeline::Drain() {
+  while (RetireHead(true)) {
+  }
+}
+
+void PrintPipeline::OrderedPort::Accept(const char* data, size_t n) {
+  if (owner_.dropping_) return;
+  if (owner_.queue_.empty()) {
+    if (owner_.real_) {
+      owner_.real_->Write(std::string_view(data, n));
+      SyncFailure();
+    }
+    return;
+  }
+  owner_.queue_.back()->after.append(data, n);
+}
+
+void PrintPipeline::OrderedPort::Flush() {
+  owner_.Drain();
+  if (owner_.real_) owner_.real_->Flush();
+  SyncFailure();
+}
+
+void PrintPipeline::OrderedPort::SyncFailure() {
+  if (owner_.real_ && owner_.real_->Failed() && !Failed()) Fail(owner_.real_->ErrorText(), owner_.real_->ErrorDetail());
+}
+
+int DefaultPrintThreads() {
+  if (const char* v = std::getenv("VELMORA_PRINT_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n >= 0) return int(std::min<long>(n, 64));
+  }
+  const unsigned cpus = std::thread::hardware_concurrency();
+  if (cpus <= 1) return 0;
+  return int(std::min<unsigned>(cpus - 1, 8));
+}
+
+}  // namespace vm

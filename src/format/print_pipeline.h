@@ -1,0 +1,161 @@
+// Print threads. While a job prints and nobody looks at the screen, the
+// drawing of a line and the making of its printer bytes need nothing of the
+// formatter but the laid-out tree and the settings it was laid out with, so
+// lines are handed to threads with screens of their own while the formatter
+// lays out the next ones. Their bytes reach the printer in document order,
+// with whatever the formatter writes between them (feeds, page breaks,
+// lines it prints itself) in its place.
+//
+// A print thread draws only glyphs the glyph cache already holds (through
+// the cache's shared table) and never reads a file or waits for the user. A
+// line that needs another glyph, or whose drawing fails, is drawn again on
+// the formatter's thread when its turn comes, through the glyph cache, so
+// that loading and error reports stay where they always were.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/settings.h"
+#include "fonts/glyph_cache.h"
+#include "fonts/glyph_table.h"
+#include "format/box.h"
+#include "format/line_strips.h"
+#include "platform/char_patterns.h"
+#include "platform/printer_port.h"
+
+namespace vm {
+
+// One line for a print thread: a copy of its tree and what drawing and
+// printing it reads, then what came of it.
+struct PrintLineJob {
+  std::vector<Box> boxes;  // the tree, root first; the links point into it
+  PageSettings settings;
+  StripLine line;
+  double stretch = 1.0;
+  int reach = 0;
+  int gap = 0;
+  bool twoPass = false;
+  bool answers = false;
+  std::string text;  // the document line, for an error report
+
+  // Filled in by the thread.
+  std::string bytes;
+  std::string error;    // the drawing failed
+  bool missed = false;  // a glyph was not in the shared table
+  std::atomic<bool> done{false};
+  // Bytes the formatter wrote after this line was handed over and before
+  // the next one was.
+  std::string after;
+
+  Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
+};
+
+// Copies a tree into job.boxes. False (nothing copied) when the tree holds
+// a box that only the formatter's thread may draw: a figure reads files.
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes);
+
+// Draws and prints a job on a screen of its own, through `painter`, which
+// draws on that screen. Fills job.bytes, or job.error / job.missed (then
+// nothing is to be printed). The screen is left blank.
+class PrintLane;
+
+class PrintPipeline {
+ public:
+  // The print threads for a formatter: its glyph cache and character
+  // patterns. threads 0 makes no threads (Active() is false).
+  PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int threads);
+  ~PrintPipeline();
+  PrintPipeline(const PrintPipeline&) = delete;
+  PrintPipeline& operator=(const PrintPipeline&) = delete;
+
+  bool Active() const { return !workers_.empty(); }
+  int Threads() const { return static_cast<int>(workers_.size()); }
+
+  // The port the formatter writes to while a job prints on `real` (null
+  // ends that): bytes go to the real port at once while no line is out,
+  // else after the last line handed over.
+  PrinterPort& Begin(PrinterPort* real);
+  PrinterPort* Real() const { return real_; }
+
+  // A job to fill and hand over (one that was used before, when there is).
+  std::unique_ptr<PrintLineJob> NewJob();
+  // Hands a line over. Finished lines at the head are written out, and when
+  // too many lines are out the oldest is waited for.
+  void Submit(std::unique_ptr<PrintLineJob> job);
+  // Waits for every line and writes all that is out.
+  void Drain();
+  // Lines handed over and not yet written.
+  size_t Pending() const { return queue_.size(); }
+
+  // The first failure of a line drawn again on the formatter's thread (the
+  // error text, then the line); empty while none failed. The lines after a
+  // failed one are dropped, as the job ends after it.
+  const std::string& FailedError() const { return failedError_; }
+  const std::string& FailedLine() const { return failedLine_; }
+  void ClearFailure() {
+    failedError_.clear();
+    failedLine_.clear();
+  }
+
+  // How many lines were drawn again on the formatter's thread (tests).
+  size_t Redrawn() const { return redrawn_; }
+
+ private:
+  class OrderedPort : public PrinterPort {
+   public:
+    explicit OrderedPort(PrintPipeline& owner) : owner_(owner) {}
+    void Flush() override;
+    void SyncFailure();
+
+   protected:
+    void Accept(const char* data, size_t n) override;
+
+   private:
+    PrintPipeline& owner_;
+  };
+
+  void Worker(PrintLane* lane);
+  // Writes the head of the queue when it is done (or waits for it).
+  bool RetireHead(bool wait);
+  void SendBatch();
+  void Recycle(std::unique_ptr<PrintLineJob> job);
+  void WriteReal(const std::string& bytes);
+
+  GlyphCache& cache_;
+  GlyphTable table_;
+  std::unique_ptr<CharPatternSource> mainPatterns_;
+  std::unique_ptr<PrintLane> mainLane_;  // the formatter's thread draws again here
+  std::vector<std::unique_ptr<CharPatternSource>> lanePatterns_;
+  std::vector<std::unique_ptr<PrintLane>> lanes_;
+  std::vector<std::thread> workers_;
+  std::mutex patternMutex_;
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable finished_;
+  std::deque<std::vector<PrintLineJob*>> todo_;  // batches for the threads
+  std::vector<PrintLineJob*> batch_;              // the batch being filled
+  bool stopping_ = false;
+
+  std::deque<std::unique_ptr<PrintLineJob>> queue_;  // in document order
+  std::vector<std::unique_ptr<PrintLineJob>> spare_;
+  PrinterPort* real_ = nullptr;
+  std::unique_ptr<OrderedPort> ordered_;
+  bool dropping_ = false;
+  std::string failedError_, failedLine_;
+  size_t redrawn_ = 0;
+};
+
+// The number of print threads for this machine: the VELMORA_PRINT_THREADS
+// environment variable when it is set (0 switches them off), else one less
+// than the processors, at most 8.
+int DefaultPrintThreads();
+
+}  // namespace vm
