@@ -94,6 +94,7 @@ class Formatter {
   // to allow that (SynchronizedPatterns).
   void UsePrintThreads(GlyphCache& cache, CharPatternSource& patterns, int threads);
   int PrintThreads() const;
+  const PrintPipeline* Pipeline() const { return pipeline_.get(); }
 
   // The image of one document line for the editor (also used by figures).
   // False when it gave up (a key was waiting) or the line failed.

@@ -329,6 +329,7 @@ bool PrintPipeline::RetireHead(bool wait) {
     }
   }
   if (!dropping_) {
+    ++printed_;
     WriteReal(head.bytes);
     WriteReal(head.after);
   }

@@ -104,7 +104,9 @@ class PrintPipeline {
     failedLine_.clear();
   }
 
-  // How many lines were drawn again on the formatter's thread (tests).
+  // Lines printed from the threads, and of those the ones drawn again on
+  // the formatter's thread (for tests).
+  size_t Printed() const { return printed_; }
   size_t Redrawn() const { return redrawn_; }
 
  private:
@@ -151,6 +153,7 @@ class PrintPipeline {
   bool dropping_ = false;
   std::string failedError_, failedLine_;
   size_t redrawn_ = 0;
+  size_t printed_ = 0;
 };
 
 // The number of print threads for this machine: the VELMORA_PRINT_THREADS

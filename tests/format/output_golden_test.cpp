@@ -26,69 +26,13 @@
 namespace vm {
 namespace {
 
-namespace fs = std::filesystem;
+using output_test::CaseFiles;
 using output_test::DumpStream;
+using output_test::FamilyOf;
+using output_test::GoldenCase;
+using output_test::ParseCase;
 using output_test::Rig;
 using output_test::SettingsText;
-
-struct GoldenCase {
-  std::string path;
-  std::string header;
-  std::string settings;
-  std::string paper = "B5";
-  std::vector<std::string> families{"VP", "PR", "NM"};
-  std::string options = "NP";
-  std::vector<std::string> doc;
-  std::string expected;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-GoldenCase ParseCase(const std::string& path) {
-  GoldenCase c;
-  c.path = path;
-  const std::string all = ReadAll(path);
-  const size_t sep = all.find("\n---\n");
-  const std::string head = sep == std::string::npos ? all : all.substr(0, sep);
-  c.header = head + "\n---\n";
-  if (sep != std::string::npos) c.expected = all.substr(sep + 5);
-  std::istringstream lines(head);
-  std::string line;
-  while (std::getline(lines, line)) {
-    auto key = [&](const char* k) { return line.rfind(std::string(k) + ":", 0) == 0; };
-    auto rest = [&](const char* k) {
-      std::string r = line.substr(std::string(k).size() + 1);
-      if (!r.empty() && r[0] == ' ') r.erase(0, 1);
-      return r;
-    };
-    if (key("settings")) {
-      c.settings = rest("settings");
-    } else if (key("paper")) {
-      c.paper = rest("paper");
-    } else if (key("families")) {
-      c.families.clear();
-      std::istringstream f(rest("families"));
-      std::string fam;
-      while (f >> fam) c.families.push_back(fam);
-    } else if (key("options")) {
-      c.options = rest("options");
-    } else if (key("doc")) {
-      c.doc.push_back(rest("doc"));
-    }
-  }
-  return c;
-}
-
-PrnFamily FamilyOf(const std::string& name) {
-  if (name == "PR") return kPrnPR;
-  if (name == "NM") return kPrnNM;
-  return kPrnVP;
-}
 
 std::string RunCase(const GoldenCase& c) {
   std::string out;
@@ -100,16 +44,6 @@ std::string RunCase(const GoldenCase& c) {
     out += DumpStream(rig.printer.bytes, FamilyOf(fam));
   }
   return out;
-}
-
-std::vector<std::string> CaseFiles() {
-  std::vector<std::string> files;
-  const fs::path dir = fs::path(VELMORA_TEST_DIR) / "fixtures" / "output";
-  if (fs::exists(dir))
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".golden") files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 TEST(OutputGolden, EveryCaseMatches) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -403,6 +404,78 @@ inline std::vector<std::string> Shape(const std::string& b) {
   }
   flushText();
   return out;
+}
+
+// ---- golden documents (fixtures/output/*.golden) ----
+
+struct GoldenCase {
+  std::string path;
+  std::string header;
+  std::string settings;
+  std::string paper = "B5";
+  std::vector<std::string> families{"VP", "PR", "NM"};
+  std::string options = "NP";
+  std::vector<std::string> doc;
+  std::string expected;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline GoldenCase ParseCase(const std::string& path) {
+  GoldenCase c;
+  c.path = path;
+  const std::string all = ReadAll(path);
+  const size_t sep = all.find("\n---\n");
+  const std::string head = sep == std::string::npos ? all : all.substr(0, sep);
+  c.header = head + "\n---\n";
+  if (sep != std::string::npos) c.expected = all.substr(sep + 5);
+  std::istringstream lines(head);
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto key = [&](const char* k) { return line.rfind(std::string(k) + ":", 0) == 0; };
+    auto rest = [&](const char* k) {
+      std::string r = line.substr(std::string(k).size() + 1);
+      if (!r.empty() && r[0] == ' ') r.erase(0, 1);
+      return r;
+    };
+    if (key("settings")) {
+      c.settings = rest("settings");
+    } else if (key("paper")) {
+      c.paper = rest("paper");
+    } else if (key("families")) {
+      c.families.clear();
+      std::istringstream f(rest("families"));
+      std::string fam;
+      while (f >> fam) c.families.push_back(fam);
+    } else if (key("options")) {
+      c.options = rest("options");
+    } else if (key("doc")) {
+      c.doc.push_back(rest("doc"));
+    }
+  }
+  return c;
+}
+
+inline PrnFamily FamilyOf(const std::string& name) {
+  if (name == "PR") return kPrnPR;
+  if (name == "NM") return kPrnNM;
+  return kPrnVP;
+}
+
+// The golden case files, sorted.
+inline std::vector<std::string> CaseFiles() {
+  std::vector<std::string> files;
+  const std::filesystem::path dir = std::filesystem::path(VELMORA_TEST_DIR) / "fixtures" / "output";
+  if (std::filesystem::exists(dir))
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().extension() == ".golden") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace vm::output_test

@@ -1,0 +1,236 @@
+// Print threads: a job that hands its lines to print threads sends the
+// printer the very bytes it sends drawing every line itself, with the real
+// glyph files, glyph cache and character patterns of the build tree; errors,
+// failing printers and glyphs the threads do not have end or go on as they
+// do without threads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts/glyph_cache.h"
+#include "fonts/glyph_files.h"
+#include "format/layout_metrics.h"
+#include "format/layout_render.h"
+#include "format/print_pipeline.h"
+#include "output_test_support.h"
+#include "platform/char_patterns.h"
+#include "platform/host_fs.h"
+
+namespace vm {
+namespace {
+
+using output_test::CaseFiles;
+using output_test::GoldenCase;
+using output_test::KeptPrinter;
+using output_test::KeyScript;
+using output_test::ParseCase;
+using output_test::SettingsText;
+using output_test::TempHome;
+
+// A formatter as the program builds it: the build tree's glyphs and the
+// character patterns, shared with print threads when there are any.
+struct GlyphRig {
+  GlyphRig(const std::string& settingsText, int threads) : home(settingsText), shared(patterns), screen(shared) {
+    screen.Start();
+    console = std::make_unique<Console>(keys);
+    files = std::make_unique<GlyphFiles>(*console, screen.Draw().LoadBuffer(), VELMORA_BUILD_DATA_DIR, "FONTS\\");
+    files->BuildGlyphIndex();
+    cache = std::make_unique<GlyphCache>(*files, budget);
+    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
+    painter = std::make_unique<CachePainter>(*cache, screen.Draw(), screen.Patterns());
+    f = std::make_unique<Formatter>(*console, screen, *metrics, *painter, budget, home.Path());
+    f->UsePrintThreads(*cache, shared, threads);
+    f->printer = &printer;
+    f->job.automatic = true;
+    f->job.paperPrompt = false;
+    f->StartUp();
+  }
+
+  PrintJobResult Run(const std::vector<std::string>& utf8Lines, const std::string& options) {
+    std::vector<std::string> sjis;
+    for (const std::string& l : utf8Lines) sjis.push_back(hostfs::Utf8ToSjis(l));
+    doc.lines() = sjis;
+    printer.bytes.clear();
+    screen.Draw().SetScale(1);
+    PrintJobRequest rq;
+    rq.document = &doc;
+    rq.firstLine = 1;
+    rq.lastLine = doc.LineCount();
+    rq.options = options;
+    return PrintJob(*f, rq);
+  }
+
+  size_t LinesByThreads() const { return f->Pipeline() ? f->Pipeline()->Printed() : 0; }
+
+  TempHome home;
+  ShinonomePatterns patterns;
+  SynchronizedPatterns shared;
+  ScreenDevice screen;
+  MemoryBudget budget{MemoryBudget::kDefaultBytes};
+  KeyScript keys;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<GlyphFiles> files;
+  std::unique_ptr<GlyphCache> cache;
+  std::unique_ptr<GlyphCacheMetrics> metrics;
+  std::unique_ptr<CachePainter> painter;
+  KeptPrinter printer;
+  VectorDocument doc;
+  std::unique_ptr<Formatter> f;
+};
+
+struct Outcome {
+  std::string bytes;
+  bool ok = false;
+  std::string error;
+  int pages = 0;
+  size_t byThreads = 0;
+  size_t redrawn = 0;  // of those, drawn again on the formatter's thread
+};
+
+Outcome Print(const std::string& settings, const std::vector<std::string>& doc, const std::string& options,
+              int threads, long failAfter = -1) {
+  GlyphRig rig(settings, threads);
+  rig.printer.failAfter = failAfter;
+  const PrintJobResult r = rig.Run(doc, options);
+  const PrintPipeline* p = rig.f->Pipeline();
+  return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), p ? p->Redrawn() : 0};
+}
+
+void ExpectSame(const Outcome& serial, const Outcome& threaded) {
+  EXPECT_EQ(serial.ok, threaded.ok);
+  EXPECT_EQ(hostfs::SjisToUtf8(serial.error), hostfs::SjisToUtf8(threaded.error));
+  EXPECT_EQ(serial.pages, threaded.pages);
+  ASSERT_EQ(serial.bytes.size(), threaded.bytes.size());
+  if (serial.bytes != threaded.bytes) {
+    size_t i = 0;
+    while (serial.bytes[i] == threaded.bytes[i]) ++i;
+    ADD_FAILURE() << "the streams differ from byte " << i;
+  }
+}
+
+// A few pages of what writers write: Japanese running text with formulas
+// in it, displayed formulas of every common kind, English lines, answers.
+std::vector<std::string> MixedDocument(int pages) {
+  static const char* const kText[] = {
+      "この文書は、技術文書を書くための言語を使った長い例文である。",
+      "二次方程式 a*x^2+b*x+c=0 の解の公式を使って x の値を求める。",
+      "ここで α と β は定数、n は自然数であり、和は k=1 から n までとる。",
+      "式 (a+b)^2=a^2+2*a*b+b^2 は展開の基本であり、よく使われる。",
+  };
+  static const char* const kFormula[] = {
+      "center(x=(-b±sqrt(b^2-4*a*c))/(2*a))",
+      "center(sum(k=1,n,k^2)=(n*(n+1)*(2*n+1))/6)",
+      "center(int(0,∞,e^(-x^2) dx)=sqrt($pi)/2)",
+      "center(pmat(a,b,c,d) cvec(x,y,z)=bra(22,mat(2,1,p,q)))",
+      "center(lim(n,∞,(1+1/n)^n)=e ,  deriv(f,x)=f^($prime))",
+  };
+  std::vector<std::string> doc = {"!TL=ページ", "!Math"};
+  for (int p = 0; p < pages; ++p) {
+    doc.push_back("第" + std::to_string(p + 1) + "節　数式と本文");
+    for (int i = 0; i < 12; ++i) {
+      doc.push_back(kText[(p + i) % 4]);
+      if (i % 3 == 2) doc.push_back(kFormula[(p + i / 3) % 5]);
+    }
+    doc.push_back("!Answer");
+    doc.push_back("答　x=(-b+sqrt(b^2-4*a*c))/(2*a)");
+    doc.push_back("!AnsEnd");
+    doc.push_back("!English");
+    doc.push_back("The quick brown fox jumps over the lazy dog, {@sqrt(x^2+y^2)} again.");
+    doc.push_back("!Math");
+    doc.push_back("!PageNew");
+  }
+  return doc;
+}
+
+TEST(PrintThreads, GoldenDocumentsPrintTheSameBytes) {
+  const std::vector<std::string> files = CaseFiles();
+  ASSERT_FALSE(files.empty());
+  for (const std::string& path : files) {
+    const GoldenCase c = ParseCase(path);
+    for (const std::string& fam : c.families) {
+      SCOPED_TRACE(path + " " + fam);
+      const std::string settings = SettingsText(fam, c.paper, c.settings);
+      const Outcome serial = Print(settings, c.doc, c.options, 0);
+      EXPECT_FALSE(serial.bytes.empty());
+      ExpectSame(serial, Print(settings, c.doc, c.options, 3));
+    }
+  }
+}
+
+TEST(PrintThreads, MixedPagesPrintTheSameBytesOnEveryPrinterAndPaper) {
+  struct Case {
+    const char* family;
+    const char* paper;  // A3Y is wide enough for three strips
+    const char* options;
+  };
+  const Case cases[] = {
+      {"VP", "A4", "NP"}, {"PR", "B5", "NP"}, {"NM", "A4", "AP"}, {"VP", "A3Y", "NP"}, {"PR", "A3Y", "AP"},
+  };
+  const std::vector<std::string> doc = MixedDocument(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + c.paper + " " + c.options);
+    const std::string settings = SettingsText(c.family, c.paper);
+    const Outcome serial = Print(settings, doc, c.options, 0);
+    ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
+    EXPECT_EQ(serial.byThreads, 0u);
+    const Outcome threaded = Print(settings, doc, c.options, 4);
+    // Nearly every line went to the threads; a glyph that only drawing
+    // asks for (a piece of a bracket) is not in their table at first.
+    EXPECT_GT(threaded.byThreads, doc.size() / 2);
+    EXPECT_GT(threaded.redrawn, 0u);
+    EXPECT_LT(threaded.redrawn, 10u);
+    ExpectSame(serial, threaded);
+  }
+}
+
+TEST(PrintThreads, ALineThatFailsEndsTheJobAfterItAsWithoutThreads) {
+  std::vector<std::string> doc = MixedDocument(3);
+  // A glyph that exists nowhere, well after lines have gone to the threads.
+  doc.insert(doc.begin() + 30, "x=$nosuchglyph+1");
+  const std::string settings = SettingsText("VP", "A4");
+  const Outcome serial = Print(settings, doc, "NP", 0);
+  ASSERT_FALSE(serial.ok);
+  EXPECT_NE(hostfs::SjisToUtf8(serial.error).find(" in "), std::string::npos);
+  ExpectSame(serial, Print(settings, doc, "NP", 4));
+}
+
+TEST(PrintThreads, APrinterThatStopsEndsTheJobWithItsMessage) {
+  const std::vector<std::string> doc = MixedDocument(3);
+  const std::string settings = SettingsText("PR", "A4");
+  const Outcome whole = Print(settings, doc, "NP", 0);
+  ASSERT_TRUE(whole.ok);
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    const Outcome cut = Print(settings, doc, "NP", threads, 20000);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.error, "Printer stopped");
+    // What the printer took is the start of the document's stream (the
+    // threads hand it bytes in larger pieces, so it may stop a few bytes
+    // earlier).
+    EXPECT_GT(cut.bytes.size(), 19000u);
+    EXPECT_EQ(cut.bytes, whole.bytes.substr(0, cut.bytes.size()));
+  }
+}
+
+TEST(PrintThreads, PageRangesAndCopiesPrintTheSameBytes) {
+  const std::vector<std::string> doc = MixedDocument(5);
+  const std::string settings = SettingsText("NM", "B5");
+  for (const char* options : {"P2~3", "S2P4~5"}) {
+    SCOPED_TRACE(options);
+    ExpectSame(Print(settings, doc, options, 0), Print(settings, doc, options, 4));
+  }
+}
+
+TEST(PrintThreads, AJobThatTakesScreenshotsDrawsEveryLineItself) {
+  GlyphRig rig(SettingsText("VP", "A4"), 4);
+  rig.screen.SetScreenshotPrefix(rig.home.Path() + "shot");
+  const PrintJobResult r = rig.Run(MixedDocument(2), "NP");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(rig.LinesByThreads(), 0u);
+  EXPECT_GT(rig.screen.ScreenshotCount(), 0);
+}
+
+}  // namespace
+}  // namespace vm
