@@ -33,6 +33,11 @@ int SplitPosition(std::string_view t, const PageSettings& settings) {
       pri = d + (afterClose ? 128 : 512);
       firstStays = true;
       ++i;  // the trail byte
+      // The characters that follow in the run rank no lower than this one
+      // and the first of equals stays, so none of them can be the split.
+      // Skipping them keeps the split search of long Japanese lines, which
+      // runs once per character, from reading every byte.
+      while (i + 1 < n && IsLead(static_cast<unsigned char>(t[i + 1]))) i += 2;
     } else {
       switch (c) {
         case '_': pri = d + 2; break;
