@@ -6,6 +6,8 @@
 // against groff on an equivalent document.
 //
 // The glyphs and settings are the build tree's data (or $VELMORA_HOME).
+// The formatter has print threads as the program does
+// (VELMORA_PRINT_THREADS=0 measures it without them).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -196,6 +198,7 @@ void PrintToStream(benchmark::State& state, const char* prn) {
   }
   state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
   state.counters["pages"] = benchmark::Counter(pages / std::max<int64_t>(1, state.iterations()));
+  state.counters["threads"] = b.f->PrintThreads();
 }
 
 void BM_PrintVP(benchmark::State& state) { PrintToStream(state, "VP"); }
@@ -218,10 +221,12 @@ void BM_PrintPdf(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_PrintVP)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PrintPR)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PrintNM)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PrintPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Print threads work beside the benchmark's thread: the rates are of wall
+// time.
+BENCHMARK(BM_PrintVP)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PrintPR)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PrintNM)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PrintPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 }  // namespace vm

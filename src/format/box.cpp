@@ -130,6 +130,13 @@ int Bottom(const Box* b) {
   return e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
 }
 
+void TopAndBottom(const Box* b, int& top, int& bottom) {
+  Extent e;
+  MeasureFull(b, e);
+  top = e.top == INT_MAX ? (b ? b->y : 0) : e.top;
+  bottom = e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
+}
+
 int CoreTop(const Box* b) {
   Extent e;
   MeasureCore(b, e, false);

@@ -127,6 +127,8 @@ void ShiftTree(Box* b, int dx, int dy);
 // nothing counts gives the box's own y (0 for no box).
 int Top(const Box* b);
 int Bottom(const Box* b);
+// Top and Bottom in one walk.
+void TopAndBottom(const Box* b, int& top, int& bottom);
 int CoreTop(const Box* b);
 int CoreBottom(const Box* b);
 

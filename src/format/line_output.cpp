@@ -151,7 +151,7 @@ bool LineOutput::HandOver(const Box* tree, std::string_view text, bool ruleRow) 
   if (!handingOver_ || ruleRow || !tree || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
-  if (!CopyTreeForPrint(tree, job->boxes)) return false;
+  if (!CopyTreeForPrint(tree, job->boxes, ctx_.pool.Live())) return false;
   job->settings = s_;
   job->line = StripOf(tree);
   job->stretch = lineStretch_;
@@ -288,13 +288,14 @@ Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretc
     }
   }
 
-  const int top = Top(root);
+  int top = 0, bottom = 0;
+  TopAndBottom(root, top, bottom);
   ShiftTree(root, 0, y - top);
   // The extent of the line, kept while it is moved and drawn: every walk of
   // a tree counts on a long document.
   extentRoot_ = root;
   extentTop_ = y;
-  extentBottom_ = Bottom(root);
+  extentBottom_ = bottom + (y - top);
   if (draw) DrawLine(root, ruleRow);
   return root;
 }
@@ -308,6 +309,7 @@ int LineOutput::TopOf(const Box* root) const { return root == extentRoot_ ? exte
 int LineOutput::BottomOf(const Box* root) const { return root == extentRoot_ ? extentBottom_ : Bottom(root); }
 
 void LineOutput::MoveLine(Box* root, int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
   ShiftTree(root, dx, dy);
   if (root == extentRoot_) {
     extentTop_ += dy;
@@ -478,8 +480,9 @@ void LineOutput::OutputPageLine(std::string_view text) { OutputLineImpl(text, fa
 void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch) {
   // Nothing more is laid out once the job is ending.
   if (st_.stopFlag || st_.HasError()) return;
-  // Measure first: the page may have to break before the line.
-  Box* tree = FormatLine(text, 0, false, stretch, ruleRow);
+  // Measure first: the page may have to break before the line. Laid out
+  // where it goes unless the page breaks, so that it need not be moved.
+  Box* tree = FormatLine(text, st_.page.screenRow, false, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
     FreeLine(tree);

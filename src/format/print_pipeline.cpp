@@ -189,37 +189,33 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes) {
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint) {
   boxes.clear();
   if (!root) return false;
-  // Breadth first without recursion (trees may be very deep): every box
-  // has its place before the links are set. The walk's lists are kept from
-  // line to line, as every printed line is copied.
-  thread_local std::vector<const Box*> order;
-  thread_local std::vector<std::array<int32_t, 3>> kids;
-  order.clear();
-  kids.clear();
-  order.push_back(root);
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Box* b = order[i];
-    if (b->kind == kBoxFigure) return false;
-    std::array<int32_t, 3> k{-1, -1, -1};
-    const Box* const slots[3] = {b->A, b->B, b->C};
-    for (size_t s = 0; s < 3; ++s) {
-      if (!slots[s]) continue;
-      k[s] = int32_t(order.size());
-      order.push_back(slots[s]);
+  // Depth first without recursion (trees may be very deep), each box placed
+  // once: with room for every box reserved, a box's place is final when it
+  // is copied and its parent's link can point there at once. The walk's
+  // stack is kept from line to line, as every printed line is copied.
+  boxes.reserve(std::max<size_t>(sizeHint, 1));
+  thread_local std::vector<std::pair<const Box*, Box**>> stack;
+  stack.clear();
+  Box* unused = nullptr;
+  stack.push_back({root, &unused});
+  while (!stack.empty()) {
+    const auto [from, link] = stack.back();
+    stack.pop_back();
+    if (from->kind == kBoxFigure || boxes.size() == boxes.capacity()) {
+      // A figure reads files, so it is drawn on the formatter's thread; a
+      // tree larger than the hint is not copied either.
+      boxes.clear();
+      return false;
     }
-    kids.push_back(k);
-  }
-  boxes.reserve(order.size());
-  for (const Box* b : order) boxes.push_back(*b);
-  Box* const base = boxes.data();
-  for (size_t n = 0; n < boxes.size(); ++n) {
-    Box& b = boxes[n];
-    b.A = kids[n][0] >= 0 ? base + kids[n][0] : nullptr;
-    b.B = kids[n][1] >= 0 ? base + kids[n][1] : nullptr;
-    b.C = kids[n][2] >= 0 ? base + kids[n][2] : nullptr;
+    boxes.push_back(*from);
+    Box* to = &boxes.back();
+    *link = to;
+    if (from->C) stack.push_back({from->C, &to->C});
+    if (from->B) stack.push_back({from->B, &to->B});
+    if (from->A) stack.push_back({from->A, &to->A});
   }
   return true;
 }

@@ -57,9 +57,11 @@ struct PrintLineJob {
   Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
 };
 
-// Copies a tree into job.boxes. False (nothing copied) when the tree holds
-// a box that only the formatter's thread may draw: a figure reads files.
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes);
+// Copies a tree into `boxes`, the root first. False (nothing copied) when
+// the tree holds a box that only the formatter's thread may draw (a figure
+// reads files) or more than sizeHint boxes (the boxes the pool has out are
+// a bound for any one tree).
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint);
 
 // Draws and prints a job on a screen of its own, through `painter`, which
 // draws on that screen. Fills job.bytes, or job.error / job.missed (then
