@@ -1,5 +1,7 @@
 #include "format/print_pipeline.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -21,7 +23,7 @@ namespace {
 
 // Lines go to the threads in batches: waking a thread costs about as much
 // as drawing a line.
-constexpr size_t kBatchLines = 16;
+constexpr size_t kBatchLines = 32;
 // Lines out at once: enough to keep every thread busy across a page break
 // while the formatter runs ahead, few enough that little memory waits.
 constexpr size_t kMaxPending = 512;
@@ -244,6 +246,7 @@ PrintPipeline::~PrintPipeline() {
 }
 
 void PrintPipeline::Worker(PrintLane* lane) {
+  pthread_setname_np(pthread_self(), "velmora-print");
   for (;;) {
     std::vector<PrintLineJob*> batch;
     {
