@@ -442,14 +442,20 @@ struct Step {
 
 }  // namespace
 
-Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot) {
+namespace {
+
+// The start of every layout step: the memory and depth checks, the box in
+// the slot (children freed) or a new one, the depth count, the plain
+// fields. Null when the step fails; with the stop flag set unless it was
+// the box itself that could not be had.
+Box* BeginStep(LayoutContext& ctx, Box*& slot, int size, int x, int y) {
   if (ctx.pool.Budget().LargestFree() < LayoutContext::kHeapReserve)
     ctx.Fail("Mem.Over.");
   else if (ctx.depth > LayoutContext::kMaxDepth || ctx.StackLow())
     ctx.Fail("Err:Syntax#L");
   if (ctx.Failed()) {
     ctx.state.stopFlag = true;
-    return slot;
+    return nullptr;
   }
   if (!slot) {
     slot = ctx.pool.New();
@@ -470,14 +476,74 @@ Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, i
   b->size = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
   b->rotation = 0;
   b->ClearText();
+  return b;
+}
+
+// Whether the text is whole double-byte characters and nothing else.
+bool DoubleByteRun(std::string_view t) {
+  if (t.size() % 2 != 0) return false;
+  for (size_t i = 0; i < t.size(); i += 2)
+    if (!IsLead(static_cast<unsigned char>(t[i]))) return false;
+  return true;
+}
+
+// A run of double-byte characters outside English mode, laid out as the
+// steps would lay it out (the split is always after its first character:
+// an empty box before the character, the rest of the run after it, down to
+// an empty box after the last) but in a loop: Japanese running text is
+// mostly such runs, and a step per character was most of its layout.
+void LayDoubleByteRun(LayoutContext& ctx, std::string_view text, int size, int x, int y, Box* b) {
+  const int H = GlyphHeightOfSize(size);
+  const int adv = DoubleByteAdvance(size, ctx.settings);
+  thread_local std::vector<Box*> chain;
+  chain.clear();
+  chain.push_back(b);
+  Box* cur = b;
+  int cx = x;
+  for (size_t at = 0;; at += 2) {
+    // The empty text before the character.
+    if (BeginStep(ctx, cur->A, size, cx, y)) --ctx.depth;
+    // The rest of the run after it (a step that fails at once, setting the
+    // stop flag, when anything failed).
+    Box* next = BeginStep(ctx, cur->C, size, cx + adv, y);
+    if (!next) break;
+    if (at + 2 >= text.size()) {
+      --ctx.depth;
+      break;
+    }
+    chain.push_back(next);
+    cur = next;
+    cx += adv;
+  }
+  // What each step does when the steps after it are done, the last first.
+  for (size_t i = chain.size(); i-- > 0;) {
+    Box* c = chain[i];
+    const int wa = WidthOf(c->A);
+    c->x = x + int(i) * adv + wa;
+    c->height = H;
+    c->SetText(text.substr(2 * i, 2));
+    c->width = wa + adv + WidthOf(c->C);
+    if (i > 0) --ctx.depth;
+  }
+}
+
+}  // namespace
+
+Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot) {
+  Box* b = BeginStep(ctx, slot, size, x, y);
+  if (!b) return slot;
   if (text.size() > LayoutContext::kTextMax) text = text.substr(0, LayoutContext::kTextMax);
   if (!text.empty()) {
-    Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b};
-    const int p = SplitPosition(text, ctx.settings);
-    if (mode == kModeEnglish)
-      st.English(p);
-    else
-      st.MathOrText(p);
+    if (mode != kModeEnglish && DoubleByteRun(text)) {
+      LayDoubleByteRun(ctx, text, size, x, y, b);
+    } else {
+      Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b};
+      const int p = SplitPosition(text, ctx.settings);
+      if (mode == kModeEnglish)
+        st.English(p);
+      else
+        st.MathOrText(p);
+    }
   }
   --ctx.depth;
   return b;

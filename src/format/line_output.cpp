@@ -151,7 +151,12 @@ bool LineOutput::HandOver(const Box* tree, std::string_view text, bool ruleRow) 
   if (!handingOver_ || ruleRow || !tree || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
-  if (!CopyTreeForPrint(tree, job->boxes, ctx_.pool.Live())) return false;
+  TreeTransform move;
+  if (tree == pendingRoot_) {
+    move.scaleX = pendingScale_;
+    move.dy = pendingDy_;
+  }
+  if (!CopyTreeForPrint(tree, job->boxes, ctx_.pool.Live(), move)) return false;
   job->settings = s_;
   job->line = StripOf(tree);
   job->stretch = lineStretch_;
@@ -193,6 +198,13 @@ void LineOutput::CheckPort() {
 // ---- laying a line out ----
 
 Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
+  Box* root = LayOutLine(text, y, stretch, ruleRow);
+  SettleLine(root);
+  if (root && draw) DrawLine(root, ruleRow);
+  return root;
+}
+
+Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow) {
   if (st_.stopFlag) return nullptr;
   std::string line(text.substr(0, kWorkLineMax));
   PrepareContext prep = st_.Prepare(ctx_.dictionary);
@@ -282,26 +294,43 @@ Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretc
     });
   } else if (stretch) {
     const double f = LineEndFactor(st_, s_, root->width, Contains(line, "center("), st_.next.empty());
-    if (f != 1.0) {
-      ScaleTreeX(root, f);
-      lineStretch_ = f;
-    }
+    if (f != 1.0) lineStretch_ = f;
   }
 
+  // The line's stretch and its move to row y are only noted here: a line
+  // that goes to the print threads is copied with them applied, and one
+  // that is drawn here gets them first (SettleLine). The scaling changes
+  // no y, so the extent is known now.
   int top = 0, bottom = 0;
   TopAndBottom(root, top, bottom);
-  ShiftTree(root, 0, y - top);
   // The extent of the line, kept while it is moved and drawn: every walk of
   // a tree counts on a long document.
   extentRoot_ = root;
   extentTop_ = y;
   extentBottom_ = bottom + (y - top);
-  if (draw) DrawLine(root, ruleRow);
+  pendingScale_ = lineStretch_;
+  pendingDy_ = y - top;
+  pendingRoot_ = root;
   return root;
+}
+
+void LineOutput::SettleLine(Box* root) {
+  if (!root || root != pendingRoot_) return;
+  pendingRoot_ = nullptr;
+  if (pendingScale_ != 1.0) ScaleTreeX(root, pendingScale_);
+  if (pendingDy_ != 0) ShiftTree(root, 0, pendingDy_);
+}
+
+int LineOutput::LineRight(const Box* root) const {
+  if (!root) return 0;
+  if (root == pendingRoot_ && pendingScale_ != 1.0)
+    return RoundHalfAway(root->x * pendingScale_) + RoundHalfAway(root->width * pendingScale_);
+  return root->x + root->width;
 }
 
 void LineOutput::FreeLine(Box*& root) {
   if (root == extentRoot_) extentRoot_ = nullptr;
+  if (root == pendingRoot_) pendingRoot_ = nullptr;
   FreeTree(ctx_.pool, root);
 }
 
@@ -310,7 +339,12 @@ int LineOutput::BottomOf(const Box* root) const { return root == extentRoot_ ? e
 
 void LineOutput::MoveLine(Box* root, int dx, int dy) {
   if (dx == 0 && dy == 0) return;
-  ShiftTree(root, dx, dy);
+  if (root == pendingRoot_ && dx == 0) {
+    pendingDy_ += dy;
+  } else {
+    SettleLine(root);
+    ShiftTree(root, dx, dy);
+  }
   if (root == extentRoot_) {
     extentTop_ += dy;
     extentBottom_ += dy;
@@ -367,6 +401,7 @@ void LineOutput::ClearBelow(int row) {
 
 void LineOutput::DrawLine(Box* root, bool ruleRow) {
   if (!root) return;
+  SettleLine(root);
   // Glyphs may reach a little beyond their boxes.
   const int bottom = BottomOf(root);
   dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
@@ -482,7 +517,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (st_.stopFlag || st_.HasError()) return;
   // Measure first: the page may have to break before the line. Laid out
   // where it goes unless the page breaks, so that it need not be moved.
-  Box* tree = FormatLine(text, st_.page.screenRow, false, stretch, ruleRow);
+  Box* tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
     FreeLine(tree);
@@ -519,7 +554,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
     // The line is laid out again where it goes: its page number has changed,
     // or this time it is collected.
     FreeLine(tree);
-    tree = FormatLine(text, st_.page.screenRow, false, stretch, ruleRow);
+    tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
     if (st_.HasError()) {
       st_.SetErrorInLine(text);
       FreeLine(tree);
@@ -535,6 +570,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   lastHeight_ = h;
 
   if (!(h > 0 && HandOver(tree, text, ruleRow))) {
+    SettleLine(tree);
     DrawLine(tree, ruleRow);
     const int reach = Reach(tree, ruleRow);
     if (ruleRow) DrawRowRules(tree, topRule, reach);

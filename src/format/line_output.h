@@ -126,7 +126,11 @@ class LineOutput : public LineSink {
   bool HandOver(const Box* tree, std::string_view text, bool ruleRow);
   void TakePipelineFailure();
   DrawContext MakeDrawContext(double stretch);
-  int LineRight(const Box* root) const { return root ? root->x + root->width : 0; }
+  int LineRight(const Box* root) const;
+  // LayOutLine is FormatLine without drawing and with the stretch and the
+  // move to its row only noted; SettleLine applies them.
+  Box* LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow);
+  void SettleLine(Box* root);
   // How far right the line (with its rules in a rule block) reaches.
   int Reach(const Box* root, bool ruleRow) const;
   bool ThreeStrips(int reach) const { return vm::ThreeStrips(s_, job_.printing, reach); }
@@ -163,6 +167,9 @@ class LineOutput : public LineSink {
   // the last printed line were cleared.
   int dirtyBottom_ = PageRaster::kHeight - 1;
   const Box* extentRoot_ = nullptr;
+  const Box* pendingRoot_ = nullptr;  // the line whose stretch and move wait
+  double pendingScale_ = 1.0;
+  int pendingDy_ = 0;
   int extentTop_ = 0, extentBottom_ = 0;
   int lineSize_ = 4;
   int lineMode_ = kModeMath;

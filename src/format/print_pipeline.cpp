@@ -12,6 +12,7 @@
 #include "fonts/glyph_image.h"
 #include "fonts/pattern_text.h"
 #include "format/layout_render.h"
+#include "format/layout_text.h"
 #include "format/line_output.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
@@ -191,21 +192,28 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint) {
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move) {
   boxes.clear();
   if (!root) return false;
   // Depth first without recursion (trees may be very deep), each box placed
   // once: with room for every box reserved, a box's place is final when it
   // is copied and its parent's link can point there at once. The walk's
   // stack is kept from line to line, as every printed line is copied.
+  struct Pending {
+    const Box* from;
+    Box** link;
+    bool moved;  // parameters of an arc keep their place
+  };
   boxes.reserve(std::max<size_t>(sizeHint, 1));
-  thread_local std::vector<std::pair<const Box*, Box**>> stack;
+  thread_local std::vector<Pending> stack;
   stack.clear();
   Box* unused = nullptr;
-  stack.push_back({root, &unused});
+  stack.push_back({root, &unused, true});
+  const bool scale = move.scaleX != 1.0;
   while (!stack.empty()) {
-    const auto [from, link] = stack.back();
+    const Pending at = stack.back();
     stack.pop_back();
+    const Box* from = at.from;
     if (from->kind == kBoxFigure || boxes.size() == boxes.capacity()) {
       // A figure reads files, so it is drawn on the formatter's thread; a
       // tree larger than the hint is not copied either.
@@ -214,10 +222,18 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint)
     }
     boxes.push_back(*from);
     Box* to = &boxes.back();
-    *link = to;
-    if (from->C) stack.push_back({from->C, &to->C});
-    if (from->B) stack.push_back({from->B, &to->B});
-    if (from->A) stack.push_back({from->A, &to->A});
+    *at.link = to;
+    if (at.moved) {
+      if (scale) {
+        to->x = RoundHalfAway(from->x * move.scaleX);
+        to->width = RoundHalfAway(from->width * move.scaleX);
+      }
+      to->y += move.dy;
+    }
+    const bool kidsMoved = at.moved && from->kind != kBoxArc;
+    if (from->C) stack.push_back({from->C, &to->C, kidsMoved});
+    if (from->B) stack.push_back({from->B, &to->B, kidsMoved});
+    if (from->A) stack.push_back({from->A, &to->A, kidsMoved});
   }
   return true;
 }

@@ -61,7 +61,14 @@ struct PrintLineJob {
 // the tree holds a box that only the formatter's thread may draw (a figure
 // reads files) or more than sizeHint boxes (the boxes the pool has out are
 // a bound for any one tree).
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint);
+// The copy can be stretched and moved on the way: x positions and widths
+// multiplied by scaleX (rounded), y moved by dy, as ScaleTreeX and
+// ShiftTree would (the parameter children of arcs stay).
+struct TreeTransform {
+  double scaleX = 1.0;
+  int dy = 0;
+};
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move = {});
 
 // Draws and prints a job on a screen of its own, through `painter`, which
 // draws on that screen. Fills job.bytes, or job.error / job.missed (then
