@@ -204,19 +204,22 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
     Box** link;
     bool moved;  // parameters of an arc keep their place
   };
-  boxes.reserve(std::max<size_t>(sizeHint, 1));
+  // Every box waits on the stack at most once, so the hint bounds both.
+  const size_t room = sizeHint + 3;
+  boxes.reserve(room);
   thread_local std::vector<Pending> stack;
-  stack.clear();
+  if (stack.size() < room) stack.resize(room);
+  Pending* const waiting = stack.data();
+  size_t top = 0;
   Box* unused = nullptr;
-  stack.push_back({root, &unused, true});
+  waiting[top++] = {root, &unused, true};
   const bool scale = move.scaleX != 1.0;
-  while (!stack.empty()) {
-    const Pending at = stack.back();
-    stack.pop_back();
+  while (top > 0) {
+    const Pending at = waiting[--top];
     const Box* from = at.from;
-    if (from->kind == kBoxFigure || boxes.size() == boxes.capacity()) {
-      // A figure reads files, so it is drawn on the formatter's thread; a
-      // tree larger than the hint is not copied either.
+    // A figure reads files, so it is drawn on the formatter's thread; a
+    // tree larger than the hint is not copied either.
+    if (from->kind == kBoxFigure || boxes.size() == room || top + 3 > room) {
       boxes.clear();
       return false;
     }
@@ -231,9 +234,9 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
       to->y += move.dy;
     }
     const bool kidsMoved = at.moved && from->kind != kBoxArc;
-    if (from->C) stack.push_back({from->C, &to->C, kidsMoved});
-    if (from->B) stack.push_back({from->B, &to->B, kidsMoved});
-    if (from->A) stack.push_back({from->A, &to->A, kidsMoved});
+    if (from->C) waiting[top++] = {from->C, &to->C, kidsMoved};
+    if (from->B) waiting[top++] = {from->B, &to->B, kidsMoved};
+    if (from->A) waiting[top++] = {from->A, &to->A, kidsMoved};
   }
   return true;
 }
