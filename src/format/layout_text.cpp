@@ -14,6 +14,22 @@ namespace vm {
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
+namespace {
+
+// A character that the split search ranks only by what comes before it:
+// neither an operator, a bracket nor a double-byte lead.
+bool PlainSplitChar(unsigned char c) {
+  if (IsLead(c)) return false;
+  switch (c) {
+    case '_': case ' ': case ',': case '<': case '=': case '>': case '|': case '+': case '-': case '*':
+    case '\\': case '/': case '^': case '#': case '(': case '[': case '{': case ')': case ']': case '}':
+      return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
 int SplitPosition(std::string_view t, const PageSettings& settings) {
   constexpr int kLimit = 4096;
   const int slash = settings.slashBindsStrongly ? 32 : 16;
@@ -67,7 +83,14 @@ int SplitPosition(std::string_view t, const PageSettings& settings) {
           --depth;
           close = true;
           break;
-        default: pri = d + (afterClose ? 256 : 8192); break;
+        default:
+          pri = d + (afterClose ? 256 : 8192);
+          // Letters and digits after this one rank past every split (as long
+          // as the brackets have not closed far more than they opened), so
+          // a word is passed over at once: English lines split word by word.
+          if (d + 8192 >= kLimit)
+            while (i + 1 < n && PlainSplitChar(static_cast<unsigned char>(t[i + 1]))) ++i;
+          break;
       }
     }
     if (pri < kLimit && (pri < bestPri || (pri == bestPri && !firstStays))) {

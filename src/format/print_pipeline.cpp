@@ -411,7 +411,7 @@ int DefaultPrintThreads() {
   }
   const unsigned cpus = std::thread::hardware_concurrency();
   if (cpus <= 1) return 0;
-  return int(std::min<unsigned>(cpus - 1, 8));
+  return int(std::min<unsigned>(cpus - 1, 4));
 }
 
 }  // namespace vm

@@ -167,7 +167,8 @@ class PrintPipeline {
 
 // The number of print threads for this machine: the VELMORA_PRINT_THREADS
 // environment variable when it is set (0 switches them off), else one less
-// than the processors, at most 8.
+// than the processors, at most 4 (the formatter lays lines out for about
+// three threads to draw; more threads mostly wait to be woken).
 int DefaultPrintThreads();
 
 }  // namespace vm
