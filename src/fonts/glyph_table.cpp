@@ -27,6 +27,11 @@ std::shared_ptr<const TableGlyph> GlyphTable::Find(int dirCode, const std::strin
   return it == glyphs_.end() ? nullptr : it->second;
 }
 
+void GlyphTable::Clear() {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  glyphs_.clear();
+}
+
 void GlyphTable::SetDirCodes(const int (&codes)[kSizeCodes]) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   for (int i = 0; i < kSizeCodes; ++i) dirCodes_[i] = codes[i];

@@ -26,6 +26,8 @@ class GlyphTable {
  public:
   // The first glyph given for a directory code and upper-case name stays.
   void Add(int dirCode, const std::string& upperName, int width, int height, const std::vector<uint8_t>& loadImage);
+  // Forgets every glyph (no thread may be reading the table).
+  void Clear();
   // Null when the glyph has not been added.
   std::shared_ptr<const TableGlyph> Find(int dirCode, const std::string& upperName) const;
 

@@ -95,6 +95,8 @@ class TablePainter : public GlyphPainter {
 
   bool Missed() const { return missed_; }
   void ResetMissed() { missed_ = false; }
+  // Forgets the glyphs found before (a new job shares them anew).
+  void Forget() { known_.clear(); }
 
  private:
   const TableGlyph* Find(std::string_view name, int sizeCode) {
@@ -133,6 +135,10 @@ class PrintLane {
   }
 
   ScreenDevice& Screen() { return screen_; }
+  // Between jobs, while no thread draws here.
+  void BeginJob() {
+    if (table_) table_->Forget();
+  }
 
   void UseTable(const GlyphTable& table) {
     auto p = std::make_unique<TablePainter>(table, screen_.Draw(), screen_.Patterns());
@@ -171,7 +177,7 @@ class PrintLane {
       texts_.KeepLine(job.line.top, job.line.bottom);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
-      job.bytes = port_.Bytes();
+      job.bytes.assign(port_.Bytes());
       texts_.Clear();
     }
     // The device knows the rows it drew on: only those are cleared.
@@ -301,10 +307,13 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
   real_ = real;
   dropping_ = false;
   ClearFailure();
-  if (real_) ordered_ = std::make_unique<OrderedPort>(*this);
-  if (real_ && Active()) cache_.ShareWith(&table_);
-  if (!real_) cache_.ShareWith(nullptr);
-  if (!ordered_) ordered_ = std::make_unique<OrderedPort>(*this);
+  // A port of its own for each job, so that no failure carries over.
+  ordered_ = std::make_unique<OrderedPort>(*this);
+  // The glyphs are shared anew for each job: the glyph files may have
+  // changed between jobs.
+  table_.Clear();
+  for (auto& lane : lanes_) lane->BeginJob();
+  cache_.ShareWith(real_ && Active() ? &table_ : nullptr);
   return *ordered_;
 }
 

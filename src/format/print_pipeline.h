@@ -57,22 +57,22 @@ struct PrintLineJob {
   Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
 };
 
-// Copies a tree into `boxes`, the root first. False (nothing copied) when
-// the tree holds a box that only the formatter's thread may draw (a figure
-// reads files) or more than sizeHint boxes (the boxes the pool has out are
-// a bound for any one tree).
-// The copy can be stretched and moved on the way: x positions and widths
+// What a copy of a tree can get on the way: x positions and widths
 // multiplied by scaleX (rounded), y moved by dy, as ScaleTreeX and
-// ShiftTree would (the parameter children of arcs stay).
+// ShiftTree would do (the parameter children of arcs stay).
 struct TreeTransform {
   double scaleX = 1.0;
   int dy = 0;
 };
+
+// Copies a tree into `boxes`, the root first. False (nothing copied) when
+// the tree holds a box that only the formatter's thread may draw (a figure
+// reads files) or more than sizeHint boxes (the boxes the pool has out are
+// a bound for any one tree).
 bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move = {});
 
-// Draws and prints a job on a screen of its own, through `painter`, which
-// draws on that screen. Fills job.bytes, or job.error / job.missed (then
-// nothing is to be printed). The screen is left blank.
+// A screen of its own and a painter on it, where a job is drawn and
+// printed (print_pipeline.cpp).
 class PrintLane;
 
 class PrintPipeline {
