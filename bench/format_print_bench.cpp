@@ -198,7 +198,7 @@ void PrintToStream(benchmark::State& state, const char* prn) {
   }
   state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
   state.counters["pages"] = benchmark::Counter(pages / std::max<int64_t>(1, state.iterations()));
-  state.counters["threads"] = b.f->PrintThreads();
+  state.counters["print_threads"] = b.f->PrintThreads();
 }
 
 void BM_PrintVP(benchmark::State& state) { PrintToStream(state, "VP"); }

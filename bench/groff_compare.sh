@@ -20,14 +20,19 @@ if [ ! -x "$bench" ]; then
   exit 1
 fi
 
-velmora_rate=$("$bench" --benchmark_filter='BM_PrintVP' --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
-  awk '/"name": "BM_PrintVP[^"]*_median"/ { want = 1 } want && /"pages\/s"/ { gsub(/[^0-9.e+]/, "", $2); print $2; exit }')
+json=$("$bench" --benchmark_filter='BM_PrintVP' --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
+median() {
+  awk -v key="$1" '/"name": "BM_PrintVP[^"]*_median"/ { want = 1 }
+    want && $0 ~ "\"" key "\"" { gsub(/[^0-9.e+]/, "", $2); print $2; exit }' <<<"$json"
+}
+velmora_rate=$(median 'pages/s')
+threads=$(median print_threads)
 if [ -z "$velmora_rate" ]; then
   echo "groff_compare: the benchmark gave no figure" >&2
   exit 1
 fi
-echo "velmora: $(printf '%.0f' "$velmora_rate") pages/s to the ESC/P byte stream"
+echo "velmora: $(printf '%.0f' "$velmora_rate") pages/s to the ESC/P byte stream ($(printf '%.0f' "${threads:-0}") print threads; VELMORA_PRINT_THREADS chooses)"
 
 if ! command -v groff >/dev/null 2>&1; then
   echo "groff is not installed (Debian package groff): no comparison."
