@@ -108,6 +108,8 @@ bool LoadWidthTable(PageSettings& s, const std::string& homeDir, Console& consol
     console.Write("No file : ");
     console.Write(hostfs::Utf8ToSjis(path));
     console.GetKey();
+    // What the program writes next starts on a line of its own.
+    console.Write("\r\n");
     return false;
   }
   WidthTableReader reader(s);

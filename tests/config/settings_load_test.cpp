@@ -114,7 +114,7 @@ TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
   ScratchDir dir;
   dir.Write("home/VQOPT.VM8", "EFile=NOWIDTH.DAT\r\n");
   const Loaded r = Load(dir.home(), "", 1);
-  EXPECT_EQ(r.console, "No file : " + dir.home() + "/NOWIDTH.DAT");
+  EXPECT_EQ(r.console, "No file : " + dir.home() + "/NOWIDTH.DAT\r\n");
   EXPECT_EQ(r.keysRead, 1);
   EXPECT_FALSE(r.s.widthTablePresent);
   EXPECT_FALSE(r.stop);
