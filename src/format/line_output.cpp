@@ -447,15 +447,6 @@ void LineOutput::ForEachRuleStrip(int reach, F draw) {
   dirtyBottom_ = PageRaster::kHeight - 1;
 }
 
-namespace {
-
-void RuleLineStyle(GraphicsDevice& dev, RuleStyle style) {
-  dev.SetLineStyle(style == RuleStyle::kDotted ? GraphicsDevice::kDottedLine : GraphicsDevice::kSolidLine, 0xFFFF,
-                   GraphicsDevice::kNormWidth);
-}
-
-}  // namespace
-
 void LineOutput::DrawHorizontalRules(int y, int reach) {
   const RulePattern& p = st_.rulePattern;
   const int kw = s_.KW;
@@ -480,18 +471,7 @@ void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
   const int kw = s_.KW;
   const int top = TopOf(root), bottom = BottomOf(root);
   const int step = job_.scale;
-  GraphicsDevice& dev = screen_.Device();
-  ForEachRuleStrip(reach, [&](int shift) {
-    RuleStyle style;
-    for (int k = 1; k <= RulePattern::kColumns; ++k) {
-      if (!p.VerticalRule(k, style)) continue;
-      const int x = RoundHalfAway(RuleColumnCentre(k, kw)) - shift;
-      RuleLineStyle(dev, style);
-      screen_.Draw().Line(x, top, x, bottom);
-      if (style == RuleStyle::kDouble) screen_.Draw().Line(x + step, top, x + step, bottom);
-    }
-    RuleLineStyle(dev, RuleStyle::kSingle);
-  });
+  ForEachRuleStrip(reach, [&](int shift) { DrawVerticalRules(screen_.Draw(), p, kw, shift, top, bottom, step); });
   if (topRule) DrawHorizontalRules(top, reach);
 }
 

@@ -1,9 +1,27 @@
 #include "format/line_strips.h"
 
+#include "format/layout_text.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 
 namespace vm {
+
+void RuleLineStyle(GraphicsDevice& dev, RuleStyle style) {
+  dev.SetLineStyle(style == RuleStyle::kDotted ? GraphicsDevice::kDottedLine : GraphicsDevice::kSolidLine, 0xFFFF,
+                   GraphicsDevice::kNormWidth);
+}
+
+void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int top, int bottom, int step) {
+  RuleStyle style;
+  for (int k = 1; k <= RulePattern::kColumns; ++k) {
+    if (!p.VerticalRule(k, style)) continue;
+    const int x = RoundHalfAway(RuleColumnCentre(k, kw)) - shift;
+    RuleLineStyle(d.Device(), style);
+    d.Line(x, top, x, bottom);
+    if (style == RuleStyle::kDouble) d.Line(x + step, top, x + step, bottom);
+  }
+  RuleLineStyle(d.Device(), RuleStyle::kSingle);
+}
 
 void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                 const PageSettings& s, int reach) {

@@ -7,6 +7,7 @@
 #include "format/box.h"
 #include "format/draw_tree.h"
 #include "format/printer_text.h"
+#include "format/rule_pattern.h"
 #include "format/screen_device.h"
 #include "platform/printer_port.h"
 
@@ -40,6 +41,14 @@ inline int LineRightOf(const Box* root) { return root ? root->x + root->width : 
 inline bool ThreeStrips(const PageSettings& s, bool printing, int reach) {
   return printing && s.PW > StripGeometry::kWidePaper && reach >= StripGeometry::kWidePaper;
 }
+
+// The line style of a rule of a rule block.
+void RuleLineStyle(GraphicsDevice& dev, RuleStyle style);
+
+// The vertical rules of a rule-block row from top to bottom (printer dots),
+// `shift` dots to the left of their columns; a double rule has its second
+// line `step` dots to the right. The solid single style is left set.
+void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int top, int bottom, int step);
 
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active

@@ -397,6 +397,16 @@ bool Formatter::LineImage(const DocumentLines& doc, const LineImageRequest& rq) 
     d.SetColour(2);
     dev.OutTextXY((root->x + width) / scale, top / scale, "\x81\xa5");  // "▼"
     d.SetColour(d.DefaultColour());
+    if (state.ruleMode) {
+      // The vertical rules of the rule block, over the line's height, as
+      // they print.
+      const int savedMode = dev.GetWriteMode();
+      dev.SetWriteMode(GraphicsDevice::kOrPut);
+      d.SetColour(settings.crtDig8 ? 7 : 15);
+      DrawVerticalRules(d, state.rulePattern, settings.KW, -rq.xOffset, top, bottom, scale);
+      d.SetColour(d.DefaultColour());
+      dev.SetWriteMode(savedMode);
+    }
   }
   DrawContext dc(d, output.Painter(), settings, state.errorText);
   dc.extension = &pageDraw_;

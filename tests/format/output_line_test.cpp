@@ -348,5 +348,38 @@ TEST(EditorLine, LineImageDrawsAndShowsTheWidth) {
   EXPECT_NE(rig.keys.out.find("\x1b[31;7mToo Many Nest"), std::string::npos);
 }
 
+TEST(EditorLine, LineImageInARuleBlockDrawsItsVerticalRules) {
+  // The longest run of colour-15 dots in screen column x below the viewport.
+  auto ruleRun = [](const Rig& rig, int x) {
+    int best = 0, run = 0;
+    for (int y = 266; y < 400; ++y) {
+      run = rig.screen.Raster().GetDot(0, x, y) == 15 ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    return best;
+  };
+  for (const bool inBlock : {true, false}) {
+    SCOPED_TRACE(inBlock ? "in a rule block" : "outside");
+    Rig rig(SettingsText("VP", "B5"));  // KW 30
+    std::vector<std::string> lines = {"+------+------+", "|a|b", "!KeiEnd"};
+    if (inBlock) lines.insert(lines.begin(), "!Kei");
+    const VectorDocument doc(lines);
+    LineImageRequest rq;
+    rq.viewportRow = 266;
+    rq.text = "|a|b";
+    rq.lineNo = inBlock ? 3 : 2;
+    ASSERT_TRUE(rig.f->LineImage(doc, rq));
+    // The rule after the second cell, column 15 of the pattern: dot 218,
+    // screen column 109 at the editor's scale 2, over the line's height.
+    const int scale = rig.screen.Draw().Scale();
+    const int x = 218 / scale;
+    if (inBlock) {
+      EXPECT_GE(ruleRun(rig, x), 20 / scale);
+    } else {
+      EXPECT_EQ(ruleRun(rig, x), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vm
