@@ -105,8 +105,8 @@ bool ReadFigureLine(std::FILE* f, size_t max, std::string& line) {
 std::string JoinFigurePath(std::string_view dir, std::string_view name) {
   std::string path(dir);
   if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
-  path += name;
-  return CutSJ(path, kFigurePathMax);
+  path += CutSJ(name, kFigurePathMax);
+  return path;
 }
 
 std::FILE* OpenFigureFile(const FigurePlaces& places, std::string_view fileName, std::string* found) {

@@ -76,11 +76,13 @@ bool ReadFigureLine(std::FILE* f, size_t max, std::string& line);
 
 // ---- Finding the files ----
 
-// Paths are at most 64 characters.
+// Names are at most 64 characters.
 constexpr size_t kFigurePathMax = 64;
 
 // A directory joined to a name: directly when the directory is empty or
-// ends with ":" or "\", otherwise with a "\" between; cut to 64.
+// ends with ":" or "\", otherwise with a "\" between. The name is cut to
+// 64 characters; the directory stays whole, as the document's directory is
+// a host directory of any length.
 std::string JoinFigurePath(std::string_view dir, std::string_view name);
 
 // Where figure files are looked for: the directory of the setting "Fig",

@@ -36,7 +36,8 @@ struct StartupPlan {
   // A host path may stand in front of the name; the format-file choice
   // applies the capacity of the name itself.
   static constexpr size_t kSettingsNameMax = 4096;
-  static constexpr size_t kEditorArgMax = 40;
+  // The same for the document's directory, where figures are looked for.
+  static constexpr size_t kEditorArgMax = 4096;
 
   enum class Mode { kMenu, kEdit, kPrint, kFigure };
   Mode mode = Mode::kMenu;

@@ -120,7 +120,9 @@ TEST(FigurePathTest, DirectoriesJoinNames) {
       {"FIGS", "A.FIG", "FIGS\\A.FIG"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinFigurePath(c.dir, c.name), c.path);
-  EXPECT_EQ(JoinFigurePath(std::string(60, 'D'), "ABCDEFGH.FIG").size(), 64u);
+  // A long (host) directory stays whole; the name is cut to 64.
+  EXPECT_EQ(JoinFigurePath(std::string(60, 'D'), "ABCDEFGH.FIG"), std::string(60, 'D') + "\\ABCDEFGH.FIG");
+  EXPECT_EQ(JoinFigurePath("FIGS\\", std::string(70, 'N')), "FIGS\\" + std::string(64, 'N'));
 }
 
 TEST(FigureOptionTest, PictureOptions) {

@@ -52,6 +52,10 @@ TEST(StartupPlan, SettingsNameAndDocumentDirectory) {
   // the name to its capacity).
   EXPECT_EQ(p.settingsName, "C:\\work\\very\\long\\directory\\name\\paper.src/AP");
   EXPECT_EQ(p.documentDir, "C:\\work\\very\\long\\directory\\name\\");
+  // A deep host directory stays whole: the figures beside the document are
+  // found there.
+  const std::string deep = "Z:\\tmp\\deep\\a-long-directory-name\\with-several-levels\\of-folders\\";
+  EXPECT_EQ(PlanStartup({deep + "figures.src/AP"}).documentDir, deep);
   EXPECT_EQ(DirectoryPart("A:paper.src", false), "A:");
   EXPECT_EQ(DirectoryPart("paper.src", false), "");
   EXPECT_EQ(DirectoryPart("docs", true), "docs");
