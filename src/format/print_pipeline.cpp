@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <unordered_map>
 
 #include "fonts/glyph_draw.h"
@@ -257,11 +258,21 @@ PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int
     lanes_.push_back(std::make_unique<PrintLane>(*lanePatterns_.back()));
     lanes_.back()->UseTable(table_);
   }
-  for (auto& lane : lanes_) workers_.emplace_back(&PrintPipeline::Worker, this, lane.get());
+  for (auto& lane : lanes_) {
+    try {
+      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get());
+    } catch (const std::system_error&) {
+      // No more threads to be had: print with those there are (none: every
+      // line is drawn on the formatter's thread, as without threads).
+      break;
+    }
+  }
+  lanes_.resize(workers_.size());
 }
 
 PrintPipeline::~PrintPipeline() {
   Drain();
+  cache_.ShareWith(nullptr);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
