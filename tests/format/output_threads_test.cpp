@@ -12,10 +12,12 @@
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
 #include "format/layout_metrics.h"
+#include "format/figure_include.h"
 #include "format/layout_render.h"
 #include "format/print_pipeline.h"
 #include "output_test_support.h"
 #include "platform/char_patterns.h"
+#include "platform/clock.h"
 #include "platform/host_fs.h"
 
 namespace vm {
@@ -221,6 +223,36 @@ TEST(PrintThreads, PageRangesAndCopiesPrintTheSameBytes) {
     SCOPED_TRACE(options);
     ExpectSame(Print(settings, doc, options, 0), Print(settings, doc, options, 4));
   }
+}
+
+TEST(PrintThreads, FiguresAmongTheLinesPrintTheSameBytes) {
+  // Figure lines are drawn on the formatter's thread (a figure reads files)
+  // between lines drawn on the print threads.
+  std::vector<std::string> doc = {"!Math"};
+  for (int i = 0; i < 40; ++i) {
+    doc.push_back("本文の行は a^2+b^2=c^2 を含む。");
+    if (i % 7 == 3) doc.push_back("center(figure(EXAMPLE))");
+    if (i % 11 == 5) doc.push_back("x=sqrt(y) spc(20) figure(PHOTO,0,0,200,120)");
+  }
+  std::string dir;
+  ASSERT_TRUE(hostfs::HostToDos(std::string(VELMORA_BUILD_DATA_DIR) + "/examples/", dir));
+  auto print = [&](int threads) {
+    GlyphRig rig(SettingsText("VP", "A4"), threads);
+    FakeClock clock;  // the pictures' random thresholds are seeded from it
+    FigureSupport figures(*rig.f, clock);
+    figures.SetDocumentDir(dir);
+    const PrintJobResult r = rig.Run(doc, "NP");
+    return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), 0};
+  };
+  const Outcome serial = print(0);
+  ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
+  const Outcome threaded = print(3);
+  EXPECT_GT(threaded.byThreads, 30u);
+  ExpectSame(serial, threaded);
+  // The figures are in it: the stream is far longer than the text alone.
+  GlyphRig plain(SettingsText("VP", "A4"), 0);
+  plain.Run(doc, "NP");
+  EXPECT_GT(serial.bytes.size(), plain.printer.bytes.size() + 20000);
 }
 
 TEST(PrintThreads, AJobThatTakesScreenshotsDrawsEveryLineItself) {
