@@ -81,13 +81,31 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
   Drawing& d = dc.drawing;
   const int rot = dc.rotation;
   // A wide line is drawn once per strip, and most of its text lies outside
-  // any one strip. Text runs along its box (glyphs overhang it a little);
-  // turned text runs along the other axis and is always drawn.
+  // any one strip: text that cannot reach the strip is not drawn. It runs
+  // right from the box's x (turned text runs along the other axis and is
+  // always drawn), spread by a justified line's stretch, over the width of
+  // a leaf or a character (which is its text's) or over the steps of its
+  // double-byte characters; the text of other boxes (an operator with
+  // what follows it) may reach past their width and is always drawn.
   if (rot == 0) {
-    const double spread = std::max(1.0, std::min(dc.stretch, 64.0));
-    const int64_t margin = int64_t(kTextOverhang) + int64_t(std::max(b.width, 0) * spread);
-    const int64_t x1 = int64_t(b.x) - margin, x2 = int64_t(b.x) + int64_t(b.width) + margin;
-    if (x1 > INT_MIN && x2 < INT_MAX && !d.ColumnsVisible(int(x1), int(x2))) return;
+    int64_t reach = -1;
+    if (b.kind == kBoxLeaf || b.kind == kBoxChar) {
+      reach = std::max(b.width, 0);
+    } else if (IsLead(static_cast<unsigned char>(text[0]))) {
+      int chars = 0;
+      size_t k = 0;
+      while (k < text.size() && IsLead(static_cast<unsigned char>(text[k]))) {
+        ++chars;
+        k += 2;
+      }
+      if (k >= text.size()) reach = int64_t(chars) * KanjiStep(size, dc.settings);
+    }
+    if (reach >= 0) {
+      const double spread = std::max(1.0, std::min(dc.stretch, 64.0));
+      const int64_t x1 = int64_t(b.x) - kTextOverhang;
+      const int64_t x2 = int64_t(b.x) + int64_t(double(reach) * spread * spread) + kTextOverhang;
+      if (x1 > INT_MIN && x2 < INT_MAX && !d.ColumnsVisible(int(x1), int(x2))) return;
+    }
   }
   Pen pen{b.x, (rot == 1 || rot == 5) ? b.y + b.height : b.y, rot};
   int w = 0, h = 0;
