@@ -241,9 +241,19 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
       to->y += move.dy;
     }
     const bool kidsMoved = at.moved && from->kind != kBoxArc;
-    if (from->C) waiting[top++] = {from->C, &to->C, kidsMoved};
-    if (from->B) waiting[top++] = {from->B, &to->B, kidsMoved};
-    if (from->A) waiting[top++] = {from->A, &to->A, kidsMoved};
+    // Under a sequence, a box with neither text nor children draws nothing
+    // and holds no printer text, and the sequence draws its children only
+    // as such: it is left out (the empty step before every character of a
+    // Japanese run is one).
+    const bool sequence = from->kind == kBoxSequence || from->kind == kBoxFixedHeight;
+    auto wanted = [sequence](const Box* k) {
+      return k && !(sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 &&
+                    !k->A && !k->B && !k->C);
+    };
+    to->A = to->B = to->C = nullptr;
+    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, kidsMoved};
+    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, kidsMoved};
+    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, kidsMoved};
   }
   return true;
 }

@@ -65,7 +65,9 @@ struct TreeTransform {
   int dy = 0;
 };
 
-// Copies a tree into `boxes`, the root first. False (nothing copied) when
+// Copies a tree for drawing and printing into `boxes`, the root first;
+// boxes that draw and print nothing where they are are left out. False
+// (nothing copied) when
 // the tree holds a box that only the formatter's thread may draw (a figure
 // reads files) or more than sizeHint boxes (the boxes the pool has out are
 // a bound for any one tree).
