@@ -6,7 +6,7 @@
 # page) to the ESC/P byte stream. groff: an English document of the same
 # shape (a heading, 18 lines of text with six displayed eqn formulas of the
 # same kinds, four more lines, a page break; 200 pages) through
-# "groff -e -ms -Tps". The best of three runs of each counts.
+# "groff -e -ms -Tps". The best of five runs of each counts.
 #
 #   bench/groff_compare.sh            (the build tree: $VELMORA_BUILD_DIR, else build/)
 set -euo pipefail
@@ -20,14 +20,16 @@ if [ ! -x "$bench" ]; then
   exit 1
 fi
 
-json=$("$bench" --benchmark_filter='BM_PrintVP' --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
-median() {
-  awk -v key="$1" '/"name": "BM_PrintVP[^"]*_median"/ { want = 1 }
-    want && $0 ~ "\"" key "\"" { gsub(/[^0-9.e+]/, "", $2); print $2; exit }' <<<"$json"
+# Each repetition of the benchmark is one run; its best counts, as groff's
+# best run does below.
+json=$("$bench" --benchmark_filter='BM_PrintVP' --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null)
+best_of() {
+  awk -v key="$1" '/"run_type": "iteration"/ { want = 1 } /"run_type": "aggregate"/ { want = 0 }
+    want && $0 ~ "\"" key "\"" { gsub(/[^0-9.e+]/, "", $2); if ($2 + 0 > best) best = $2 + 0 }
+    END { if (best) print best }' <<<"$json"
 }
-velmora_rate=$(median 'pages/s')
-threads=$(median print_threads)
+velmora_rate=$(best_of 'pages/s')
+threads=$(best_of print_threads)
 if [ -z "$velmora_rate" ]; then
   echo "groff_compare: the benchmark gave no figure" >&2
   exit 1
@@ -85,7 +87,7 @@ if ! printf '.PP\nx\n' | groff -ms -Tps >/dev/null 2>&1; then
 fi
 
 best=""
-for run in 1 2 3; do
+for run in 1 2 3 4 5; do
   start=$(date +%s%N)
   groff -e "${macros[@]}" -Tps "$work/doc.ms" > "$work/doc.ps" 2>/dev/null
   end=$(date +%s%N)
