@@ -93,7 +93,6 @@ class PrintPipeline {
   // ends that): bytes go to the real port at once while no line is out,
   // else after the last line handed over.
   PrinterPort& Begin(PrinterPort* real);
-  PrinterPort* Real() const { return real_; }
 
   // A job to fill and hand over (one that was used before, when there is).
   std::unique_ptr<PrintLineJob> NewJob();
@@ -102,8 +101,6 @@ class PrintPipeline {
   void Submit(std::unique_ptr<PrintLineJob> job);
   // Waits for every line and writes all that is out.
   void Drain();
-  // Lines handed over and not yet written.
-  size_t Pending() const { return queue_.size(); }
 
   // The first failure of a line drawn again on the formatter's thread (the
   // error text, then the line); empty while none failed. The lines after a
