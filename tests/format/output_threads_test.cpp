@@ -5,6 +5,7 @@
 // do without threads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ using output_test::KeyScript;
 using output_test::ParseCase;
 using output_test::SettingsText;
 using output_test::TempHome;
+
+// Keys for the questions of a job; each wait notes how many printer bytes
+// had arrived by then.
+struct NotingKeys : KeyScript {
+  std::function<size_t()> printed;
+  std::vector<size_t> atWait;
+  int answer = 0;  // the key every wait gets (0: the script's keys)
+  KeyEvent WaitKey() override {
+    if (printed) atWait.push_back(printed());
+    if (answer == 0) return KeyScript::WaitKey();
+    KeyEvent ev;
+    ev.ch = static_cast<uint8_t>(answer);
+    return ev;
+  }
+};
 
 // A formatter as the program builds it: the build tree's glyphs and the
 // character patterns, shared with print threads when there are any.
@@ -71,7 +87,7 @@ struct GlyphRig {
   SynchronizedPatterns shared;
   ScreenDevice screen;
   MemoryBudget budget{MemoryBudget::kDefaultBytes};
-  KeyScript keys;
+  NotingKeys keys;
   std::unique_ptr<Console> console;
   std::unique_ptr<GlyphFiles> files;
   std::unique_ptr<GlyphCache> cache;
@@ -253,6 +269,26 @@ TEST(PrintThreads, FiguresAmongTheLinesPrintTheSameBytes) {
   GlyphRig plain(SettingsText("VP", "A4"), 0);
   plain.Run(doc, "NP");
   EXPECT_GT(serial.bytes.size(), plain.printer.bytes.size() + 20000);
+}
+
+TEST(PrintThreads, ThePaperPromptComesWhenThePagesBeforeItArePrinted) {
+  // Wide paper with different margins for left and right pages asks for
+  // the paper before every page; what the printer has by then must not
+  // depend on the threads.
+  auto run = [](int threads) {
+    GlyphRig rig(SettingsText("VP", "A3Y"), threads);
+    rig.f->job.paperPrompt = true;
+    rig.keys.answer = '\r';
+    rig.keys.printed = [&rig] { return rig.printer.bytes.size(); };
+    const PrintJobResult r = rig.Run(MixedDocument(4), "NP");
+    EXPECT_TRUE(r.ok) << hostfs::SjisToUtf8(r.error);
+    return std::make_pair(rig.keys.atWait, rig.printer.bytes);
+  };
+  const auto serial = run(0);
+  const auto threaded = run(4);
+  EXPECT_GE(serial.first.size(), 4u);
+  EXPECT_EQ(serial.first, threaded.first);
+  EXPECT_EQ(serial.second, threaded.second);
 }
 
 TEST(PrintThreads, AJobThatTakesScreenshotsDrawsEveryLineItself) {
