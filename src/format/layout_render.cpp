@@ -31,15 +31,24 @@ bool CachePainter::DrawGlyph(std::string_view name, int sizeCode, int x, int y, 
   const size_t cap = kLoadBufferBytes;
   width = ImageWidth(img);
   height = ImageHeight(img);
-  if (rotation >= 1 && rotation <= 7) Orient(img, cap, rotation);
-  vm::DrawGlyph(drawing_, x, y, img, cap, drawing_.WriteMode());
+  PutGlyphImage(drawing_, img, cap, x, y, rotation);
   return true;
 }
 
 void CachePainter::DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) {
-  GraphicsDevice& dev = drawing_.Device();
+  DrawPatternText(drawing_, text_, x, y, text, sizeCode, rotation);
+}
+
+void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation) {
+  if (rotation >= 1 && rotation <= 7) Orient(image, capacity, rotation);
+  vm::DrawGlyph(drawing, x, y, image, capacity, drawing.WriteMode());
+}
+
+void DrawPatternText(Drawing& drawing, PatternText& text, int x, int y, std::string_view s, int sizeCode,
+                     int rotation) {
+  GraphicsDevice& dev = drawing.Device();
   dev.SetTextStyle(0, rotation >= 1 && rotation <= 7 ? rotation : 0, 1);
-  text_.DrawText(x, y, text, sizeCode);
+  text.DrawText(x, y, s, sizeCode);
   dev.SetUserCharSize(1, 1, 1, 1);
   dev.SetTextStyle(0, 0, 1);
 }

@@ -22,6 +22,14 @@ class DevicePatterns;
 
 // Glyphs from the glyph cache and text from the character patterns, drawn
 // through the drawing layer as the line output draws them.
+// The drawing of every glyph painter: a glyph image (in a buffer of
+// `capacity` bytes, turned in place by the rotation code) put at (x, y) in
+// the drawing layer's write mode; a text from the character patterns
+// turned by the rotation code.
+void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation);
+void DrawPatternText(Drawing& drawing, PatternText& text, int x, int y, std::string_view s, int sizeCode,
+                     int rotation);
+
 class CachePainter : public GlyphPainter {
  public:
   CachePainter(GlyphCache& cache, Drawing& drawing, PatternCache& patterns);

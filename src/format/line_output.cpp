@@ -45,11 +45,6 @@ void ScaleTreeX(Box* root, double factor) {
   });
 }
 
-void PrintPainter::DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) {
-  if (drawing_.CurrentColour() == textColour_) return;
-  inner_.DrawText(x, y, text, sizeCode, rotation);
-}
-
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
                        ScreenDevice& screen, GlyphPainter& painter, Console& console)
     : s_(settings),
@@ -351,16 +346,10 @@ void LineOutput::MoveLine(Box* root, int dx, int dy) {
   }
 }
 
-DrawContext LineOutput::MakeDrawContext(double stretch) {
-  GlyphPainter& painter = job_.printing ? static_cast<GlyphPainter&>(printPainter_) : painter_;
-  DrawContext dc(screen_.Draw(), painter, s_, st_.errorText);
+DrawContext LineOutput::MakeDrawContext(const Box* root, double stretch) {
+  DrawContext dc = LineDrawContext(screen_.Draw(), printPainter_, painter_, s_, st_.errorText, StripOf(root),
+                                   job_.answers, stretch);
   dc.extension = drawExtension_;
-  dc.printing = job_.printing;
-  dc.answerPrint = job_.answers;
-  dc.reduced = job_.scale > 1;
-  dc.stretch = stretch;
-  if (s_.crtDig8) dc.UseDig8Colours();
-  printPainter_.SetTextColour(dc.textColour);
   return dc;
 }
 
@@ -405,7 +394,7 @@ void LineOutput::DrawLine(Box* root, bool ruleRow) {
   // Glyphs may reach a little beyond their boxes.
   const int bottom = BottomOf(root);
   dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
-  DrawContext dc = MakeDrawContext(lineStretch_);
+  DrawContext dc = MakeDrawContext(root, lineStretch_);
   DrawStrips(screen_, dc, root, StripOf(root), ruleRow, s_, Reach(root, ruleRow));
   screen_.MarkDirty();
 }
@@ -557,12 +546,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
     if (st_.HasError()) st_.SetErrorInLine(text);
 
     if (h > 0 && PrintingPage() && !st_.HasError()) {
-      CollectOptions co;
-      co.answerPrint = job_.answers;
-      co.twoPass = st_.twoPass;
-      co.family = s_.prn;
-      CollectPrinterText(tree, co, texts_);
-      texts_.KeepLine(TopOf(tree), BottomOf(tree));
+      CollectLineText(tree, s_, StripOf(tree), job_.answers, st_.twoPass, texts_);
       PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
     }
     if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));

@@ -36,29 +36,6 @@ namespace vm {
 class PageComposer;
 class PrintPipeline;
 
-// While a job prints, the printer-font characters reach the paper as
-// printer text and never as dots (their colour is outside the printed
-// plane), so drawing them on the screen raster is left out: it is most of
-// the drawing of a page. Everything else goes to the painter as it is.
-class PrintPainter : public GlyphPainter {
- public:
-  PrintPainter(GlyphPainter& inner, Drawing& drawing) : inner_(inner), drawing_(drawing) {}
-  void SetTextColour(int colour) { textColour_ = colour; }
-  bool DrawGlyph(std::string_view name, int sizeCode, int x, int y, int rotation, int& width, int& height,
-                 std::string& errorText) override {
-    return inner_.DrawGlyph(name, sizeCode, x, y, rotation, width, height, errorText);
-  }
-  bool GlyphSize(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) override {
-    return inner_.GlyphSize(name, sizeCode, width, height, errorText);
-  }
-  void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) override;
-
- private:
-  GlyphPainter& inner_;
-  Drawing& drawing_;
-  int textColour_ = 11;
-};
-
 class LineOutput : public LineSink {
  public:
   LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
@@ -125,7 +102,7 @@ class LineOutput : public LineSink {
   // sees it; false when it is to be drawn and printed here.
   bool HandOver(const Box* tree, std::string_view text, bool ruleRow);
   void TakePipelineFailure();
-  DrawContext MakeDrawContext(double stretch);
+  DrawContext MakeDrawContext(const Box* root, double stretch);
   int LineRight(const Box* root) const;
   // LayOutLine is FormatLine without drawing and with the stretch and the
   // move to its row only noted; SettleLine applies them.

@@ -23,6 +23,33 @@ void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int 
   RuleLineStyle(d.Device(), RuleStyle::kSingle);
 }
 
+void PrintPainter::DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) {
+  if (drawing_.CurrentColour() == textColour_) return;
+  inner_.DrawText(x, y, text, sizeCode, rotation);
+}
+
+DrawContext LineDrawContext(Drawing& drawing, PrintPainter& printPainter, GlyphPainter& plain, const PageSettings& s,
+                            std::string& errorText, const StripLine& line, bool answers, double stretch) {
+  DrawContext dc(drawing, line.printing ? static_cast<GlyphPainter&>(printPainter) : plain, s, errorText);
+  dc.printing = line.printing;
+  dc.answerPrint = answers;
+  dc.reduced = line.scale > 1;
+  dc.stretch = stretch;
+  if (s.crtDig8) dc.UseDig8Colours();
+  printPainter.SetTextColour(dc.textColour);
+  return dc;
+}
+
+void CollectLineText(const Box* root, const PageSettings& s, const StripLine& line, bool answers, bool twoPass,
+                     PrinterTextList& texts) {
+  CollectOptions co;
+  co.answerPrint = answers;
+  co.twoPass = twoPass;
+  co.family = s.prn;
+  CollectPrinterText(root, co, texts);
+  texts.KeepLine(line.top, line.bottom);
+}
+
 void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                 const PageSettings& s, int reach) {
   GraphicsDevice& dev = screen.Device();

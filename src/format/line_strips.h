@@ -22,6 +22,29 @@ struct StripGeometry {
   static constexpr int kWidePaper = 1168;   // wider paper prints in three strips
 };
 
+// While a job prints, the printer-font characters reach the paper as
+// printer text and never as dots (their colour is outside the printed
+// plane), so drawing them on the screen raster is left out: it is most of
+// the drawing of a page. Everything else goes to the painter as it is.
+class PrintPainter : public GlyphPainter {
+ public:
+  PrintPainter(GlyphPainter& inner, Drawing& drawing) : inner_(inner), drawing_(drawing) {}
+  void SetTextColour(int colour) { textColour_ = colour; }
+  bool DrawGlyph(std::string_view name, int sizeCode, int x, int y, int rotation, int& width, int& height,
+                 std::string& errorText) override {
+    return inner_.DrawGlyph(name, sizeCode, x, y, rotation, width, height, errorText);
+  }
+  bool GlyphSize(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) override {
+    return inner_.GlyphSize(name, sizeCode, width, height, errorText);
+  }
+  void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) override;
+
+ private:
+  GlyphPainter& inner_;
+  Drawing& drawing_;
+  int textColour_ = 11;
+};
+
 // A laid-out line as the strips see it.
 struct StripLine {
   int mode = 0;  // 0 math, 1 text, 2 English
@@ -60,6 +83,18 @@ void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLin
 // line needs.
 void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,
                     int last, int reach, bool ruleRow);
+
+// The drawing context of a line of a job: answers as the job shows them,
+// the preview's reduction, the line's stretch, the 8-colour screen's
+// colours. A printing job draws through the print painter (which leaves
+// out what has the printer-font text colour), a preview through `plain`.
+DrawContext LineDrawContext(Drawing& drawing, PrintPainter& printPainter, GlyphPainter& plain, const PageSettings& s,
+                            std::string& errorText, const StripLine& line, bool answers, double stretch);
+
+// The printer text of a line (its items on rows top..bottom, sorted) as a
+// job prints it.
+void CollectLineText(const Box* root, const PageSettings& s, const StripLine& line, bool answers, bool twoPass,
+                     PrinterTextList& texts);
 
 // Prints a drawn line: half the gap, the bands between the rows of printer
 // text and the text itself (in two passes under "!Alt2P"), the other half

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "fonts/glyph_draw.h"
 #include "fonts/glyph_image.h"
 #include "fonts/pattern_text.h"
 #include "format/layout_render.h"
@@ -81,17 +80,12 @@ class TablePainter : public GlyphPainter {
     std::memcpy(img, g->loadImage.data(), std::min(g->loadImage.size(), cap));
     width = g->width;
     height = g->height;
-    if (rotation >= 1 && rotation <= 7) Orient(img, cap, rotation);
-    vm::DrawGlyph(drawing_, x, y, img, cap, drawing_.WriteMode());
+    PutGlyphImage(drawing_, img, cap, x, y, rotation);
     return true;
   }
 
   void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) override {
-    GraphicsDevice& dev = drawing_.Device();
-    dev.SetTextStyle(0, rotation >= 1 && rotation <= 7 ? rotation : 0, 1);
-    text_.DrawText(x, y, text, sizeCode);
-    dev.SetUserCharSize(1, 1, 1, 1);
-    dev.SetTextStyle(0, 0, 1);
+    DrawPatternText(drawing_, text_, x, y, text, sizeCode, rotation);
   }
 
   bool Missed() const { return missed_; }
@@ -158,24 +152,14 @@ class PrintLane {
     job.error.clear();
     job.bytes.clear();
     job.missed = false;
-    DrawContext dc(d, *printPainter_, job.settings, job.error);
-    dc.printing = job.line.printing;
-    dc.answerPrint = job.answers;
-    dc.reduced = job.line.scale > 1;
-    dc.stretch = job.stretch;
-    if (job.settings.crtDig8) dc.UseDig8Colours();
-    printPainter_->SetTextColour(dc.textColour);
+    DrawContext dc =
+        LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
     DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
     job.missed = table_ && table_->Missed();
     if (!job.missed && job.error.empty()) {
-      CollectOptions co;
-      co.answerPrint = job.answers;
-      co.twoPass = job.twoPass;
-      co.family = job.settings.prn;
       texts_.Clear();
-      CollectPrinterText(root, co, texts_);
-      texts_.KeepLine(job.line.top, job.line.bottom);
+      CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
       job.bytes.assign(port_.Bytes());
