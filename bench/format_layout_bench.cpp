@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "draw/layout_render.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
-#include "format/layout_session.h"
-#include "format/layout_text.h"
-#include "format/prepare_line.h"
+#include "layout/layout_metrics.h"
+#include "layout/layout_session.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "platform/console.h"
 #include "platform/host_fs.h"
 

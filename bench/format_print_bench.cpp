@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "draw/layout_render.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
+#include "layout/layout_metrics.h"
 #include "platform/char_patterns.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"

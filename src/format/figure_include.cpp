@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "format/format_state.h"
-#include "format/layout_context.h"
-#include "format/layout_text.h"
-#include "format/prepare_line.h"
 #include "format/print_job.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "platform/host_fs.h"
 #include "platform/memory_budget.h"
 #include "util/file_names.h"

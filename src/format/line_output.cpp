@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "format/layout_text.h"
 #include "format/line_kind.h"
 #include "format/line_scale.h"
 #include "format/page_composer.h"
-#include "format/prepare_line.h"
 #include "format/print_pipeline.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 

@@ -19,15 +19,15 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/box.h"
-#include "format/draw_tree.h"
-#include "format/format_state.h"
-#include "format/layout_context.h"
-#include "format/line_strips.h"
+#include "draw/draw_tree.h"
 #include "format/line_sink.h"
+#include "format/line_strips.h"
 #include "format/print_job_state.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
+#include "layout/box.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
 #include "platform/console.h"
 #include "platform/printer_port.h"
 

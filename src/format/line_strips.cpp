@@ -1,6 +1,6 @@
 #include "format/line_strips.h"
 
-#include "format/layout_text.h"
+#include "layout/layout_text.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 

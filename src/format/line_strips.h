@@ -4,11 +4,11 @@
 // threads do it on screens of their own for lines that only print.
 #pragma once
 #include "config/settings.h"
-#include "format/box.h"
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "format/printer_text.h"
-#include "format/rule_pattern.h"
 #include "format/screen_device.h"
+#include "layout/box.h"
+#include "layout/rule_pattern.h"
 #include "platform/printer_port.h"
 
 namespace vm {

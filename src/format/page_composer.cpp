@@ -1,7 +1,7 @@
 #include "format/page_composer.h"
 
 #include "format/line_output.h"
-#include "format/user_functions.h"
+#include "layout/user_functions.h"
 #include "printer/command_set.h"
 #include "util/sjis.h"
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/format_state.h"
-#include "format/layout_context.h"
 #include "format/print_job_state.h"
 #include "format/screen_device.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
 #include "platform/console.h"
 
 namespace vm {

@@ -9,13 +9,13 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "draw/layout_render.h"
 #include "fonts/glyph_image.h"
 #include "fonts/pattern_text.h"
-#include "format/layout_render.h"
-#include "format/layout_text.h"
 #include "format/line_output.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
+#include "layout/layout_text.h"
 #include "util/sjis.h"
 
 namespace vm {

@@ -25,8 +25,8 @@
 #include "config/settings.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_table.h"
-#include "format/box.h"
 #include "format/line_strips.h"
+#include "layout/box.h"
 #include "platform/char_patterns.h"
 #include "platform/printer_port.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "format/macros_draw.h"
 #include "format/print_job_state.h"
+#include "layout/drawing_macros.h"
 
 namespace vm {
 

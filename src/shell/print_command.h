@@ -14,8 +14,8 @@
 #pragma once
 #include <string>
 
-#include "format/document_lines.h"
 #include "format/print_job.h"
+#include "layout/document_lines.h"
 #include "platform/console.h"
 
 namespace vm {

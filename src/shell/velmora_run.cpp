@@ -9,8 +9,8 @@
 #include <iostream>
 
 #include "config/settings.h"
+#include "draw/layout_tools.h"
 #include "fonts/glyph_sheet.h"
-#include "format/layout_tools.h"
 #include "platform/console_options.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "format/format_state.h"
-#include "format/layout_context.h"
-#include "format/macros.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
+#include "layout/macros.h"
 #include "platform/clock.h"
 #include "table/calc.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "draw/layout_render.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
 #include "format/figure_include.h"
-#include "format/layout_render.h"
 #include "format/print_pipeline.h"
+#include "layout/layout_metrics.h"
 #include "output_test_support.h"
 #include "platform/char_patterns.h"
 #include "platform/clock.h"

@@ -4,9 +4,9 @@
 
 #include "../support/golden.h"
 #include "calc_test_support.h"
-#include "format/dictionary.h"
-#include "format/layout_dump.h"
-#include "format/user_functions.h"
+#include "layout/dictionary.h"
+#include "layout/layout_dump.h"
+#include "layout/user_functions.h"
 
 namespace vm {
 namespace {

@@ -1,0 +1,155 @@
+#include "draw/layout_tools.h"
+
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "config/settings.h"
+#include "draw/layout_render.h"
+#include "fonts/glyph_cache.h"
+#include "fonts/glyph_files.h"
+#include "layout/dictionary.h"
+#include "layout/layout_dump.h"
+#include "layout/layout_metrics.h"
+#include "layout/layout_session.h"
+#include "layout/user_functions.h"
+#include "platform/console.h"
+#include "platform/home_dir.h"
+#include "platform/host_fs.h"
+
+namespace vm {
+
+namespace {
+
+// The console of a command-line tool: what the program would show on the
+// text screen goes to the error stream, and every wait for a key is
+// answered at once with ESC.
+class StreamBackend : public ConsoleBackend {
+ public:
+  explicit StreamBackend(std::ostream& err) : err_(err) {}
+  void Write(std::string_view bytes) override {
+    std::string plain;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\x1b') {  // an escape sequence: up to its final letter
+        while (i + 1 < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i + 1]))) ++i;
+        ++i;
+        continue;
+      }
+      if (c != '\r') plain += c;
+    }
+    if (!plain.empty()) err_ << hostfs::SjisToUtf8(plain);
+  }
+  bool PollKey(KeyEvent& ev) override {
+    ev.ch = 0x1b;
+    ev.scan = 0;
+    return true;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+}  // namespace
+
+// Everything a tool run needs, loaded from the home directory.
+struct LayoutToolEnv {
+  explicit LayoutToolEnv(const LayoutToolOptions& o, std::ostream& err)
+      : backend(err), console(backend), glyphBudget(MemoryBudget::kDefaultBytes) {
+    home = o.home.empty() ? ProgramHomeDir() : o.home;
+    if (!home.empty() && home.back() != '/') home += '/';
+    ApplySettingsDefaults(settings);
+    std::string bytes;
+    if (hostfs::ReadHostFile(hostfs::ResolveIn(home, "VQOPT.VM8"), bytes)) {
+      ReadSettingsText(settings, bytes);
+    } else {
+      console.Write("\"VQOPT.VM8\" not exists.\r\n");
+    }
+    LoadWidthTable(settings, home, console);
+    SaveSettings(settings);
+    files = std::make_unique<GlyphFiles>(console, buffer.data(), home, settings.fontPath);
+    files->BuildGlyphIndex();
+    cache = std::make_unique<GlyphCache>(*files, glyphBudget);
+    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
+    session = std::make_unique<LayoutSession>(settings, *metrics);
+    LoadDictionary(session->dictionary, home);
+    LoadFunctions(session->functions, home);
+  }
+
+  StreamBackend backend;
+  Console console;
+  std::string home;
+  PageSettings settings;
+  std::array<uint8_t, kLoadBufferBytes> buffer{};
+  MemoryBudget glyphBudget;
+  std::unique_ptr<GlyphFiles> files;
+  std::unique_ptr<GlyphCache> cache;
+  std::unique_ptr<GlyphCacheMetrics> metrics;
+  std::unique_ptr<LayoutSession> session;
+};
+
+namespace {
+
+bool ToSjis(const LayoutToolOptions& o, std::string& sjis, std::ostream& err) {
+  bool ok = true;
+  sjis = hostfs::Utf8ToSjis(o.text, &ok);
+  if (!ok) {
+    err << "The text has characters that Shift-JIS cannot hold.\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunLayoutTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& err) {
+  std::string sjis;
+  if (!ToSjis(o, sjis, err)) return 1;
+  LayoutToolEnv env(o, err);
+  if (o.install) o.install(env.session->ctx);
+  Box* root = env.session->LayoutLine(sjis, o.english);
+  if (!root) {
+    err << DumpText(env.session->state.errorText) << "\n";
+    return 1;
+  }
+  out << DumpLayout(root);
+  env.session->Free(root);
+  return 0;
+}
+
+int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& err) {
+  (void)out;
+  if (o.out.empty()) {
+    err << "--render needs --out=FILE.png\n";
+    return 1;
+  }
+  if (o.scale != 1 && o.scale != 2 && o.scale != 4) {
+    err << "--scale must be 1, 2 or 4\n";
+    return 1;
+  }
+  std::string sjis;
+  if (!ToSjis(o, sjis, err)) return 1;
+  LayoutToolEnv env(o, err);
+  if (o.install) o.install(env.session->ctx);
+  Box* root = env.session->LayoutLine(sjis, o.english);
+  if (!root) {
+    err << DumpText(env.session->state.errorText) << "\n";
+    return 1;
+  }
+  LineRenderer renderer(env.settings, *env.cache);
+  std::string error;
+  const bool ok = renderer.Render(*root, o.english ? 2 : 0, o.scale, error);
+  env.session->Free(root);
+  if (!ok) {
+    err << DumpText(error) << "\n";
+    return 1;
+  }
+  if (!renderer.WritePng(o.out)) {
+    err << "Cannot write " << o.out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vm
