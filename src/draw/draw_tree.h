@@ -32,13 +32,14 @@ class GlyphPainter {
   virtual void DrawText(int x, int y, std::string_view text, int sizeCode, int rotation) = 0;
 };
 
-// The drawing macros (lines, arcs, polygons, figures, cell diagonals,
-// leaders, printer control) are drawn by a later module through this hook.
+// Figures: DrawMacroBox hands every kBoxFigure box to the extension of the
+// draw context (the figure inclusion, format/figure_include.h), which draws
+// the figure's file into it. The other drawing macros draw themselves.
 class DrawExtension {
  public:
   virtual ~DrawExtension() = default;
-  // Draws box b (kinds 6, 22, 23, 24, 29, 30, 31) and returns true, or
-  // returns false to have its B (and for 29, A and C) drawn plainly.
+  // Draws box b (a kBoxFigure) and returns true, or returns false when it
+  // is not one the extension draws.
   virtual bool DrawBox(struct DrawContext& dc, int mode, int size, const Box& b) = 0;
 };
 
@@ -73,7 +74,8 @@ struct DrawContext {
 // Draws the tree of b with SizeCode size in mode (0 math, 1 text, 2 English).
 void DrawTree(DrawContext& dc, int mode, int size, const Box* b);
 
-// The text drawing of kinds 0 and 1 and of the glyph of kinds 8 and 9: "$"
+// The text drawing of kBoxLeaf and kBoxChar and of the glyph of
+// kBoxFixedHeight and kBoxSequence: "$"
 // glyphs, kanji from the patterns one dot right of their place, single-byte
 // characters from their "I" or "T" glyph ("@" selects "T"; "@@" draws "@"),
 // the stretch spread half before and half after each single-byte character,

@@ -574,15 +574,7 @@ void LineOutput::OutputRuleRow(bool printBand) {
   DrawHorizontalRules(y, reach);
   if (!printBand) return;
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
-    const int r0 = RasterRow(y), r1 = RasterRow(y + 1);
-    if (ThreeStrips(reach)) {
-      const BandStrip a{0, kPlaneCodeRed, 0, 611};
-      const BandStrip b{0, kPlaneCodeGreen, 28, 611};
-      const BandStrip c{1, kPlaneCodeRed, 28, 639};
-      PrnStrips(*port_, screen_.Raster(), r0, r1, a, b, c, s_.prn, &screen_);
-    } else {
-      PrnStrips2(*port_, screen_.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, s_.prn, &screen_);
-    }
+    PrintStripBands(*port_, screen_, RasterRow(y), RasterRow(y + 1), ThreeStrips(reach), s_.prn);
   }
   st_.page.screenRow += 2;
   st_.page.vpos += 2;

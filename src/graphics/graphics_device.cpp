@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/little_endian.h"
 #include "util/sjis.h"
 
 namespace vm {
@@ -68,7 +69,6 @@ int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
 }
 int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
   switch (mode) {
@@ -925,7 +925,7 @@ bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t*
 
 bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, int mode) {
   if (!Ready() || image == nullptr || size < 4 || mode < kCopyPut || mode > kNotPut) return false;
-  const int w = Le16(image) + 1, h = Le16(image + 2) + 1;
+  const int w = ReadLe16(image) + 1, h = ReadLe16(image + 2) + 1;
   const int planes = WritePlanes();
   const int c = (w - 1) / 8 + 1;
   const size_t need = 4 + size_t(h) * size_t(planes) * size_t(c);

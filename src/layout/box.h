@@ -57,10 +57,10 @@ struct Box {
 
   uint8_t kind = kBoxSequence;
   uint8_t size = 0;      // SizeCode the box was laid out at
-  uint8_t rotation = 0;  // kind 26: the rotation code (0-7)
+  uint8_t rotation = 0;  // kBoxRotate: the rotation code (0-7)
   uint8_t textLen = 0;
-  // The record holds 16-bit values on the original machine; 32 bits here so
-  // that extreme macro arguments cannot wrap a position around.
+  // Positions and sizes are 32 bits, so that extreme macro arguments cannot
+  // wrap a position around (the printed page needs far fewer).
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
@@ -81,8 +81,8 @@ struct Box {
 // (nullptr) when the budget cannot give them; Delete() gives them back.
 class BoxPool {
  public:
-  // What one box record takes on the original heap (35 bytes rounded up to
-  // the allocator's granularity).
+  // What one box is charged against the memory budget: a 35-byte record
+  // rounded up to the allocator's granularity.
   static constexpr size_t kBoxCharge = 40;
   static constexpr size_t kChunkBoxes = 512;
 
@@ -115,16 +115,18 @@ void FreeTree(BoxPool& pool, Box*& root);
 // Frees only the children of b (A, B and C become null).
 void FreeChildren(BoxPool& pool, Box* b);
 
-// Moves a box and its children by (dx, dy); the children of kinds 23 and 30
-// carry parameters in absolute coordinates and stay.
+// Moves a box and its children by (dx, dy); the children of kBoxArc and
+// kBoxFigure carry parameters, not positions, and stay.
 void ShiftTree(Box* b, int dx, int dy);
 
 // Extents. Top is the smallest y of all boxes, Bottom the largest
-// y + height - 1 (y for a box of height 0); the children of kinds 8, 23 and
-// 30 do not count. The core extents skip boxes of kinds 2, 3, 4, 12 and 23
-// (and 10 inside 10) together with their A and C, but still measure their
-// B; the core top also ignores the own y of kinds 11 and 30. A tree in which
-// nothing counts gives the box's own y (0 for no box).
+// y + height - 1 (y for a box of height 0); the children of
+// kBoxFixedHeight, kBoxArc and kBoxFigure do not count. The core extents
+// skip boxes of kBoxBrackets, kBoxScript, kBoxSubscript, kBoxSum and kBoxArc
+// (and kBoxIntegral inside kBoxIntegral) together with their A and C, but
+// still measure their B; the core top also ignores the own y of kBoxRadical
+// and kBoxFigure. A tree in which nothing counts gives the box's own y (0
+// for no box).
 int Top(const Box* b);
 int Bottom(const Box* b);
 // Top and Bottom in one walk.

@@ -45,9 +45,10 @@ class GlyphMetrics {
   virtual bool NamedGlyph(std::string_view name, int sizeCode, int& width, int& height, std::string& errorText) = 0;
 };
 
-// The calculation macros ("calc", "@ROUND", ...) are laid out by a later
-// module through this hook.
-// Until one handles a name, such a call is laid out as an ordinary call.
+// The calculation macros ("calc", "@ROUND", ...) are laid out through this
+// hook: the formatter's page macros ("round", "roundp") and the table
+// calculation (table/calc_macros.h) install themselves here. A name no
+// extension handles is laid out as an ordinary call.
 class MacroExtension {
  public:
   virtual ~MacroExtension() = default;

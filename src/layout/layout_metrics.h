@@ -33,7 +33,7 @@ int GlyphHeightOfSize(int size);
 // (sizes 2, 3), 24 (4, 5), 32 (6), 48 (7, 8).
 int TextCellHeight(int size);
 
-// Advance of a one-byte character printed in the printer's font (kind 1):
+// Advance of a one-byte character printed in the printer's font (kBoxChar):
 // the blank advance of the size, or at sizes 4 and 5 the proportional width
 // (table width + "Prop+" offset) when proportional widths are on and the
 // table has a width for the character.

@@ -315,7 +315,7 @@ struct Step {
     LayoutGroup(ctx, g);
   }
 
-  // A text leaf (kind 0).
+  // A text leaf (kBoxLeaf).
   void Leaf(std::string_view text) {
     b->kind = kBoxLeaf;
     b->SetText(CutSJ(text, Box::kTextMax));

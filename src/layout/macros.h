@@ -20,7 +20,7 @@ struct GroupState {
   int x = 0;
   int y = 0;
   int H = 24;          // glyph height of size
-  Box* box = nullptr;  // the box under construction (kind 9, no children yet)
+  Box* box = nullptr;  // the box under construction (kBoxSequence, no children yet)
 
   std::string_view Name() const { return t.substr(0, size_t(m - 1)); }
   char Bracket() const { return t[size_t(m - 1)]; }

@@ -8,9 +8,9 @@ namespace vm {
 constexpr int kMatrixMaxRows = 8;
 constexpr int kMatrixMaxColumns = 8;
 
-// mat(rows, columns, e11, e12, ..., ern): a kind-25 box whose C link starts
-// the chain of cells (kind 9, linked through C, row by row), each cell's B
-// the laid-out element. Rows and columns must be plain integers 1..8, else
+// mat(rows, columns, e11, e12, ..., ern): a kBoxMatrix box whose C link
+// starts the chain of cells (kBoxSequence, linked through C, row by row),
+// each cell's B the laid-out element. Rows and columns must be plain integers 1..8, else
 // "Err : in mat()" and nothing is laid out.
 void LayoutMat(LayoutContext& ctx, GroupState& g);
 

@@ -178,14 +178,17 @@ std::string DefaultPdfPath(const std::string& documentHostPath) { return Documen
 
 std::string DefaultPngPrefix(const std::string& documentHostPath) { return DocumentStem(documentHostPath); }
 
+bool IsPrinterDevice(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job) {
   switch (dest.kind) {
     case PrinterDestKind::kCommand:
       return std::make_unique<CommandPrinterPort>(dest.target, job.stallMs);
     case PrinterDestKind::kPath: {
-      struct stat st;
-      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
+      if (IsPrinterDevice(dest.target)) return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
       return std::make_unique<FilePrinterPort>(dest.target);
     }
     case PrinterDestKind::kDefault:
@@ -213,9 +216,7 @@ std::string DescribeDestination(const PrinterDestination& dest, const PrinterJob
     case PrinterDestKind::kCommand:
       return "command |" + dest.target;
     case PrinterDestKind::kPath: {
-      struct stat st;
-      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return "printer " + dest.target;
+      if (IsPrinterDevice(dest.target)) return "printer " + dest.target;
       return "file " + dest.target;
     }
     case PrinterDestKind::kPng:

@@ -79,6 +79,10 @@ std::string DefaultPngPrefix(const std::string& documentHostPath);
 // is returned failed, with its error text.
 std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job);
 
+// A path that names a character device or a FIFO: a printer port (or a
+// program reading one), not a file a job truncates.
+bool IsPrinterDevice(const std::string& hostPath);
+
 // A short description of where a job's output goes ("PDF velmora.pdf",
 // "printer /dev/usb/lp0", ...) for the job's messages.
 std::string DescribeDestination(const PrinterDestination& dest, const PrinterJobInfo& job);

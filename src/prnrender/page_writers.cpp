@@ -6,19 +6,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
+#include "util/png_encoder.h"
 
 namespace vm::prn {
 
@@ -318,52 +317,24 @@ struct PngSink {
   std::string message;
 };
 
-void PngWrite(png_structp png, png_bytep data, png_size_t n) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (sink->failed) return;
-  if (std::fwrite(data, 1, n, sink->file) != n || std::ferror(sink->file)) {
-    sink->failed = true;
-    sink->err = errno;
-  }
-}
-
-void PngFlush(png_structp) {}
-
-void PngError(png_structp png, png_const_charp msg) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  sink->message = msg ? msg : "PNG error";
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-// Kept apart so that nothing with a destructor lives across the setjmp.
-bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dpi) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, PngError, PngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, sink, PngWrite, PngFlush);
-  png_set_compression_level(png, 3);
+bool EncodeGrayPng(PngSink* sink, const uint8_t* gray, int width, int height, int dpi) {
+  PngFormat f;
+  f.width = width;
+  f.height = height;
+  f.dotsPerInch = dpi;
+  f.compression = 3;
   // Pages are mostly blank paper: trying every row filter costs more than it saves.
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
-  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  png_write_info(png, info);
-  for (int y = 0; y < height && !sink->failed; ++y)
-    png_write_row(png, const_cast<png_bytep>(gray + size_t(y) * size_t(width)));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return !sink->failed;
+  f.unfiltered = true;
+  return EncodePng(
+      f, size_t(width), [&](int y, uint8_t*) { return gray + size_t(y) * size_t(width); },
+      [&](const uint8_t* data, size_t n) {
+        if (std::fwrite(data, 1, n, sink->file) != n || std::ferror(sink->file)) {
+          sink->failed = true;
+          sink->err = errno;
+        }
+        return !sink->failed;
+      },
+      &sink->message);
 }
 
 }  // namespace
@@ -444,7 +415,7 @@ bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, i
     error = WriteError(hostPath, errno);
     return false;
   }
-  bool ok = EncodePng(&sink, gray, width, height, dpi);
+  bool ok = EncodeGrayPng(&sink, gray, width, height, dpi);
   if ((std::fflush(sink.file) != 0 || std::ferror(sink.file)) && ok) {
     ok = false;
     sink.err = errno;

@@ -1,7 +1,5 @@
 #include "shell/app_context.h"
 
-#include <sys/stat.h>
-
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
@@ -53,9 +51,7 @@ std::unique_ptr<PrinterPort> DestinationPrinter::OpenJob(const PageSettings& s) 
 }
 
 bool DestinationPrinter::HasPaper() const {
-  struct stat st;
-  return dest_.kind == PrinterDestKind::kPath && ::stat(dest_.target.c_str(), &st) == 0 &&
-         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  return dest_.kind == PrinterDestKind::kPath && IsPrinterDevice(dest_.target);
 }
 
 AppContext::AppContext(AppConfig config) : config_(std::move(config)), budget_(MemoryBudget::FromEnvironment()) {

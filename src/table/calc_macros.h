@@ -13,7 +13,7 @@
 //   @NOW(part)           1 year, 2 month, 3 day, 4 weekday, 5 hour, 6 minute, 7 second
 //
 // Names with "@" compare in upper case. The result text is laid out into B
-// of a kind-9 box with no text, so that inside a formula the evaluator reads
+// of a kBoxSequence box with no text, so that inside a formula the evaluator reads
 // the macro as its printed value.
 //
 // TableCalculation owns the calculation state and is installed into the

@@ -50,10 +50,28 @@ TEST(LayoutSplit, DeepGroupIsNoSplitPoint) {
   EXPECT_EQ(SplitPosition(std::string_view("((((((((x))))))))").substr(7, 3), s), 1);
 }
 
-TEST(LayoutSplit, SmokeDump) {
+TEST(LayoutSplit, TheSplitPointIsTheRootOfTheTree) {
   layout_test::Session s;
-  std::printf("%s", s.Dump("a+b").c_str());
-  std::printf("%s", s.Dump("x^2/3").c_str());
+  // "a+b": split at "+", the operator's glyph between its two sides.
+  Box* sum = s->LayoutLine("a+b", false);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->kind, kBoxSequence);
+  EXPECT_EQ(sum->Text(), "+");
+  ASSERT_TRUE(sum->A && sum->C);
+  EXPECT_EQ(sum->A->Text(), "a");
+  EXPECT_EQ(sum->C->Text(), "b");
+  s->Free(sum);
+  // "x^2/3": "/" splits before "^", so the power is the numerator.
+  Box* frac = s->LayoutLine("x^2/3", false);
+  ASSERT_NE(frac, nullptr);
+  EXPECT_EQ(frac->kind, kBoxFraction);
+  ASSERT_TRUE(frac->A && frac->C);
+  EXPECT_EQ(frac->A->kind, kBoxScript);
+  ASSERT_TRUE(frac->A->A && frac->A->B);
+  EXPECT_EQ(frac->A->B->Text(), "x");
+  EXPECT_EQ(frac->A->A->Text(), "2");
+  EXPECT_EQ(frac->C->Text(), "3");
+  s->Free(frac);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(StarterFiles, DictionaryKeysCalculate) {
   EXPECT_EQ(s.Print("spc(KW×2)"), "");
 }
 
-// The printed result as the layout builds it: a kind-9 box without text
+// The printed result as the layout builds it: a kBoxSequence box without text
 // whose B is the result laid out as a formula.
 TEST(CalcMacroLayout, GoldenDumps) {
   const struct {
