@@ -6,6 +6,7 @@
 #include "format/document_reader.h"
 #include "format/line_kind.h"
 #include "format/line_scale.h"
+#include "format/settings_prompts.h"
 #include "layout/definition_index.h"
 #include "layout/layout_text.h"
 #include "layout/prepare_line.h"
@@ -106,7 +107,7 @@ void Formatter::StartUp() {
   src.homeDir = homeDir;
   src.documentName = settingsName;
   bool stop = false;
-  LoadSettings(settings, src, console, stop);
+  LoadSettingsTelling(settings, src, console, stop);
   LoadDictionary(dictionary, homeDir);
   LoadFunctions(functions, homeDir);
 }
@@ -192,7 +193,7 @@ void PrintJobRun::Run() {
   src.homeDir = f.homeDir;
   src.documentName = f.settingsName;
   src.documentFirstLine = std::string(doc->Line(1));
-  LoadSettings(s, src, con, st.stopFlag);
+  LoadSettingsTelling(s, src, con, st.stopFlag);
   const bool settingsMissing = st.stopFlag;
   if (!rq.documentName.empty()) f.settingsName = CutSJ(rq.documentName, kNameMax);
   f.screen.SetDig8(s.crtDig8);

@@ -11,6 +11,7 @@
 // without --display chooses headless; with an explicit tty it is an error.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct ConsoleEnvironment {
   std::string display;  // $VELMORA_DISPLAY, "" when unset
   bool stdin_tty = false;
   bool stdout_tty = false;
+  // How a run ends that cannot go on: the key script ran out (status 3) or
+  // the terminal went away (status 1). The program's main ends the process;
+  // empty: the console answers ESC from then on.
+  std::function<void(int status)> endRun;
 
   static ConsoleEnvironment FromProcess();
 };

@@ -100,37 +100,28 @@ int AppContext::StartUp(const StartupPlan& plan) {
   // Glyph files, the glyph cache and the pattern cache; the drawing scale.
   if (plan.patternCache) screen_->Patterns().SwitchOn(budget_);
   screen_->Draw().SetScale(2);
-  glyphFiles_ = std::make_unique<GlyphFiles>(con, screen_->Draw().LoadBuffer(), home_, std::string());
-  glyphCache_ = std::make_unique<GlyphCache>(*glyphFiles_, budget_);
-  metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
-  painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
-  formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
-  formatter_->UsePrintThreads(*glyphCache_, *sharedPatterns_, DefaultPrintThreads());
-  figures_ = std::make_unique<FigureSupport>(*formatter_, *clock_);
+  world_ = std::make_unique<FormatterWorld>(con, budget_, home_);
+  world_->BuildFormatter(*screen_, *sharedPatterns_, DefaultPrintThreads());
+  Formatter& formatter = world_->Format();
+  figures_ = std::make_unique<FigureSupport>(formatter, *clock_);
   figures_->SetDocumentDir(plan.documentDir);
-  collection_ = std::make_unique<Collection>(formatter_->job);
-  formatter_->layout.marks = collection_.get();
+  collection_ = std::make_unique<Collection>(formatter.job);
+  formatter.layout.marks = collection_.get();
   // Pictures and the table calculation.
   calculation_ = std::make_unique<TableCalculation>(*clock_);
-  calculation_->Attach(*formatter_);
+  calculation_->Attach(formatter);
 
   // The name the settings are chosen by.
-  formatter_->settingsName = plan.settingsName;
   info_.settingsName = plan.settingsName;
 
   // The formatter's start-up, the step the user sees.
   con.CursorTo(36, 10);
   con.Write("\x8b\x4e\x93\xae\x92\x86");  // "起動中"
-  formatter_->StartUp();
-  glyphFiles_->SetFontPath(formatter_->settings.fontPath);
-  glyphFiles_->BuildGlyphIndex();
-  // The width table once more, as the settings editor's start leaves it.
-  LoadWidthTable(formatter_->settings, home_, con);
-  SaveSettings(formatter_->settings);
+  world_->StartFormatter(plan.settingsName);
 
   printer_ = std::make_unique<DestinationPrinter>(config_.printer, config_.documentHostPath);
-  formatter_->printer = printer_.get();
-  formatter_->job.paperPrompt = printer_->HasPaper();
+  formatter.printer = printer_.get();
+  formatter.job.paperPrompt = printer_->HasPaper();
   screen_->SetScreenshotPrefix(config_.screenshots);
 
   // The editor's buffer.
@@ -175,11 +166,11 @@ bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
 }
 
 PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
-  formatter_->job.automatic = true;
+  world_->Format().job.automatic = true;
   // A key left over from loading (the ESC that dismissed an out-of-space
   // warning) must not reach the job, where it would read as "User Stop".
   console_->ClearHeldKey();
-  PrintCommand cmd{*formatter_, image_, throttle_.get()};
+  PrintCommand cmd{world_->Format(), image_, throttle_.get()};
   const TextMarks& m = buffer_->marks;
   return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());
 }

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "draw/layout_render.h"
 #include "editor/doc_files.h"
 #include "editor/text_buffer.h"
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
 #include "format/figure_include.h"
+#include "format/formatter_world.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
 #include "index/collect.h"
 #include "layout/document_lines.h"
-#include "layout/layout_metrics.h"
 #include "platform/char_patterns.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -121,7 +118,7 @@ class AppContext {
   void Finish();
 
   Console& Con() { return *console_; }
-  Formatter& Format() { return *formatter_; }
+  Formatter& Format() { return world_->Format(); }
   ScreenDevice& Screen() { return *screen_; }
   TextBuffer& Buffer() { return *buffer_; }
   DocumentInfo& Info() { return info_; }
@@ -141,11 +138,8 @@ class AppContext {
   // The print threads ask for patterns too.
   std::unique_ptr<SynchronizedPatterns> sharedPatterns_;
   std::unique_ptr<ScreenDevice> screen_;
-  std::unique_ptr<GlyphFiles> glyphFiles_;
-  std::unique_ptr<GlyphCache> glyphCache_;
-  std::unique_ptr<GlyphCacheMetrics> metrics_;
-  std::unique_ptr<CachePainter> painter_;
-  std::unique_ptr<Formatter> formatter_;
+  // Glyphs, painter and the formatter.
+  std::unique_ptr<FormatterWorld> world_;
   std::unique_ptr<FigureSupport> figures_;  // figures and pictures of the formatter's lines
   std::unique_ptr<Collection> collection_;  // contents and index marks
   std::unique_ptr<TableCalculation> calculation_;

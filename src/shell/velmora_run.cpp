@@ -9,8 +9,8 @@
 #include <iostream>
 
 #include "config/settings.h"
-#include "draw/layout_tools.h"
 #include "fonts/glyph_sheet.h"
+#include "format/layout_tools.h"
 #include "platform/console_options.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
@@ -86,7 +86,7 @@ std::string Utf8(const std::string& sjis) { return hostfs::SjisToUtf8(sjis); }
 
 }  // namespace
 
-int RunVelmora(const std::vector<std::string>& argsIn) {
+int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int status)> endRun) {
   std::vector<std::string> args = argsIn;
   ConsoleOptions consoleOptions;
   std::string error;
@@ -200,7 +200,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
 
   AppContext app(config);
-  if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+  ConsoleEnvironment env = ConsoleEnvironment::FromProcess();
+  env.endRun = std::move(endRun);
+  if (!app.OpenConsole(consoleOptions, env, error)) return UsageError(error);
   const int started = app.StartUp(plan);
   if (started != 0) {
     app.Finish();

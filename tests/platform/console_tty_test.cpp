@@ -230,7 +230,7 @@ TEST(TtyBackend, ExitPutsTheTerminalBack) {
   EXPECT_TRUE(SameModes(pty.Modes(), before));
 }
 
-TEST(TtyBackend, AHungUpTerminalEndsTheProgram) {
+TEST(TtyBackend, AHungUpTerminalEndsTheRunOnce) {
   Pty pty(80, 25);
   ASSERT_GE(pty.slave, 0);
   int ready[2];
@@ -242,8 +242,18 @@ TEST(TtyBackend, AHungUpTerminalEndsTheProgram) {
     std::string error;
     auto tty = TtyBackend::Create(pty.slave, pty.slave, LocaleEncoding{}, error);
     if (!tty) _exit(9);
+    // The program's end comes once; a handler that returns leaves the waits
+    // answering ESC.
+    int ends = 0;
+    tty->onGone = [&ends] { ++ends; };
     (void)!write(ready[1], "r", 1);
-    for (;;) tty->WaitKey();  // the hang-up ends this
+    for (;;) {
+      const KeyEvent ev = tty->WaitKey();
+      if (ends > 0) {
+        const bool escAgain = ev.ch == 0x1B && tty->WaitKey().ch == 0x1B;
+        _exit(ends == 1 && escAgain ? 1 : 7);
+      }
+    }
   }
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
@@ -269,6 +279,7 @@ TEST(TtyBackend, ClosedOutputEndsTheProgramWithTheModesPutBack) {
     std::string error;
     auto tty = TtyBackend::Create(pty.slave, out, LocaleEncoding{}, error);
     if (!tty) _exit(9);
+    tty->onGone = [] { _exit(1); };  // as the program's main ends the run
     close(out);  // standard output closed under the program
     tty->Write("text");
     _exit(8);  // not reached: the failed write ends the program

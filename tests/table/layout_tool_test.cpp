@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "draw/layout_tools.h"
+#include "format/layout_tools.h"
 #include "platform/clock.h"
 #include "table/calc_macros.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/layout_tools.h"
 #include "fonts/glyph_files.h"
+#include "format/layout_tools.h"
 #include "graphics/png_writer.h"
 #include "layout/dictionary.h"
 #include "layout/user_functions.h"
