@@ -469,4 +469,6 @@ KeyEvent TtyBackend::WaitKey() {
   }
 }
 
+void LeaveTerminalNow() { LeaveTerminal(); }
+
 }  // namespace vm

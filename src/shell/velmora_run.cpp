@@ -170,11 +170,20 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
-    case StartupPlan::Mode::kEdit:
-      std::printf(
-          "velmora: the editor is not available yet; print a document with 'velmora DOCUMENT/AP' "
-          "(see 'velmora --help').\n");
-      return 0;
+    case StartupPlan::Mode::kEdit: {
+      AppConfig config;
+      config.home = cl.options.home;
+      config.printer = dest;
+      config.screenshots = screenshots;
+      config.documentHostPath = cl.document.hostFile;
+      config.documentExists = cl.document.exists;
+      AppContext app(config);
+      if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+      const int started = app.StartUp(plan);
+      if (started == 0) app.RunMenu(plan);
+      app.Finish();
+      return started;
+    }
     case StartupPlan::Mode::kFigure:
       std::printf("velmora: the figure editor is not available yet.\n");
       return 0;
