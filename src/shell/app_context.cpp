@@ -223,7 +223,10 @@ void AppContext::RunMenu(const StartupPlan& plan) {
     LoadSettings(formatter_->settings, src, con, stop);
     glyphFiles_->SetFontPath(formatter_->settings.fontPath);
   };
-  parts.clearGraphics = [this] { screen_->ClearPages(); };
+  parts.clearGraphics = [this] {
+    screen_->ClearPages();
+    image_.position = formatter_->settings.VL * 16 + 10;
+  };
   parts.imageRows = [this] { return image_.on && !formatter_->settings.imageDisplayOff ? int(formatter_->settings.VL) : 0; };
   parts.stateChanged = [this] { EmergencySave::Follow(info_); };
 

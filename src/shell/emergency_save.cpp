@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr int kSignals[] = {SIGHUP, SIGTERM};
 struct State {
   const TextBuffer* buffer = nullptr;
   volatile sig_atomic_t armed = 0;
+  // Set while a thread writes the file: a signal that reaches another
+  // thread (the print threads do not block them) waits for it.
+  std::atomic<int> writing{0};
   char path[kPathMax] = {};
   char temp[kPathMax + 16] = {};
   bool installed = false;
@@ -50,8 +54,9 @@ void Say(const char* a, const char* b) {
 
 void OnSignal(int sig) {
   const int savedErrno = errno;
-  const bool wrote = EmergencySave::WriteNow();
-  (void)wrote;
+  EmergencySave::WriteNow();
+  while (g_save.writing.load() != 0) {
+  }
   // Chain to what was there (the terminal console puts the terminal back
   // and ends the program the signal's way).
   size_t i = sig == SIGHUP ? 0 : 1;
@@ -67,6 +72,7 @@ void OnSignal(int sig) {
   raise(sig);
   errno = savedErrno;
 }
+
 
 void AtExit() { EmergencySave::WriteNow(); }
 
@@ -87,21 +93,37 @@ std::string EmergencySave::NameFor(std::string_view docName) {
   return dir + MakeFileName(file, "SAV", "NONAME.SAV");
 }
 
-void EmergencySave::Arm(const TextBuffer& buffer) {
-  g_save.buffer = &buffer;
+void EmergencySave::Install() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+  sa.sa_handler = OnSignal;
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction now {};
+    sigaction(kSignals[i], nullptr, &now);
+    if (now.sa_handler == OnSignal) continue;  // already first in line
+    g_save.old[i] = now;
+    sigaction(kSignals[i], &sa, nullptr);
+  }
   if (!g_save.installed) {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnSignal;
-    for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &sa, &g_save.old[i]);
     std::atexit(AtExit);
     g_save.installed = true;
   }
+}
+
+void EmergencySave::Arm(const TextBuffer& buffer) {
+  g_save.buffer = &buffer;
+  Install();
   g_save.armed = 1;
 }
 
 void EmergencySave::Follow(const DocumentInfo& info) {
-  const std::string host = hostfs::ToHostPath(NameFor(info.name));
+  std::string host = hostfs::ToHostPath(NameFor(info.name));
+  if (!host.empty() && host[0] != '/') {
+    // The directory may change before the file is needed.
+    char cwd[kPathMax];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
+  }
   const bool fits = !host.empty() && host.size() < kPathMax;
   // The handler reads the path while it may be changed here: it is armed
   // only while the path is whole.
@@ -122,7 +144,15 @@ void EmergencySave::Disarm() { g_save.armed = 0; }
 
 bool EmergencySave::WriteNow() {
   if (!g_save.armed || g_save.buffer == nullptr || g_save.buffer->saved) return false;
+  int idle = 0;
+  if (!g_save.writing.compare_exchange_strong(idle, 1)) return false;  // another thread is at it
   g_save.armed = 0;  // once
+  // A hang-up that comes while the text is being written (the terminal
+  // closing sends one after the program has noticed) waits until it is.
+  sigset_t both, old;
+  sigemptyset(&both);
+  for (int sig : kSignals) sigaddset(&both, sig);
+  sigprocmask(SIG_BLOCK, &both, &old);
   const TextBuffer& buf = *g_save.buffer;
   const int fd = ::open(g_save.temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = fd >= 0;
@@ -140,6 +170,8 @@ bool EmergencySave::WriteNow() {
     ::unlink(g_save.temp);
     Say("velmora: the unsaved text could not be written to ", g_save.path);
   }
+  g_save.writing.store(0);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   return ok;
 }
 

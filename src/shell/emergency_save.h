@@ -22,7 +22,12 @@ class EmergencySave {
   // gives "NONAME.SAV" in the name's directory.
   static std::string NameFor(std::string_view docName);
 
-  // Installs the handlers (once) and watches buffer from now on.
+  // Puts the handlers in place. Called before the terminal console takes
+  // over (which puts back what it found when the terminal goes away) and
+  // again by Arm (to come before the console's own handlers, which put the
+  // terminal back).
+  static void Install();
+  // Installs the handlers and watches buffer from now on.
   static void Arm(const TextBuffer& buffer);
   // Follows the document's name (call after anything that may change it).
   static void Follow(const DocumentInfo& info);

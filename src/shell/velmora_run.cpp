@@ -18,6 +18,7 @@
 #include "printer/printer_destination.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
+#include "shell/emergency_save.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
 
@@ -178,6 +179,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       config.documentHostPath = cl.document.hostFile;
       config.documentExists = cl.document.exists;
       AppContext app(config);
+      EmergencySave::Install();
       if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
       const int started = app.StartUp(plan);
       if (started == 0) app.RunMenu(plan);
