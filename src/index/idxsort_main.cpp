@@ -5,6 +5,7 @@
 
 #include "index/idxsort.h"
 #include "platform/locale_out.h"
+#include "platform/output_file.h"
 #include "util/options.h"
 
 namespace {
@@ -26,6 +27,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   vm::GnuOptions opts;
   const int status = vm::StartProgram(argc, argv, "idxsort", kUsage, VELMORA_VERSION, opts);
   if (status >= 0) return status;
