@@ -60,6 +60,8 @@ void AddIndex(std::string_view fileName, std::string_view term, std::string_view
 class Collection : public MarkCollector {
  public:
   explicit Collection(const JobState& job) : job_(job) {}
+  // Entries not flushed yet are written (their failures unreported).
+  ~Collection() override { Flush(); }
 
   std::string contentsFile = kContentsFileName;
   std::string indexFile = kIndexFileName;
