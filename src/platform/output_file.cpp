@@ -189,6 +189,11 @@ bool OutputFile::Open(const std::string& hostPath) {
       open_ = true;
       return true;
     }
+    // A file the user may not write is not replaced behind its back.
+    if (::access(finalPath_.c_str(), W_OK) != 0) {
+      SetError(errno);
+      return false;
+    }
   }
   fd_ = CreateFileBeside(finalPath_, "part", tempPath_);
   if (fd_ < 0) {

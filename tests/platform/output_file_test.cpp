@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,28 @@ TEST(OutputFile, NamesThatCannotBeWritten) {
     EXPECT_FALSE(out.Commit());
   }
   EXPECT_EQ(DirListing(dir.path()), "adir\n");
+}
+
+TEST(OutputFile, AFileTheUserMayNotWriteIsNotReplaced) {
+  const test_support::ScratchDir dir("out");
+  dir.Write("kept.pdf", "protected");
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(dir.Path("kept.pdf").c_str(), 0444);
+  // Root may write any file: the check runs as an ordinary user.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(9);
+    OutputFile out;
+    const bool opened = out.Open(dir.Path("kept.pdf"));
+    ::_exit(!opened && out.ErrorNumber() == EACCES ? 0 : 8);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("kept.pdf"), "protected");
+  EXPECT_EQ(DirListing(dir.path()), "kept.pdf\n");
 }
 
 TEST(OutputFile, ALinkKeepsPointingAtTheFileItNames) {
