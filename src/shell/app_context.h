@@ -120,6 +120,9 @@ class AppContext {
   // "/A": prints the loaded document with the plan's key, the whole
   // document being the block.
   PrintJobResult PrintAndQuit(const StartupPlan& plan);
+  // Why contents or index entries of the jobs were not collected (host
+  // text), oldest first; emptied.
+  std::vector<std::string> TakeCollectionWarnings();
 
   // The main menu for a plan without "/A" and "/G": the command line's
   // document (if any) is loaded, and the menu runs until the user quits.
