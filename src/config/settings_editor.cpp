@@ -1,16 +1,12 @@
 #include "config/settings_editor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "config/settings.h"
 #include "platform/host_fs.h"
 #include "platform/line_input.h"
+#include "platform/output_file.h"
 #include "util/file_names.h"
 #include "util/sjis.h"
 
@@ -149,41 +145,8 @@ std::string SettingsSavePath(const SettingsForm& form, const SettingsPlaces& pla
 
 bool WriteSettingsFile(std::string_view path, const std::string& text) {
   const std::string host = hostfs::ToHostPath(path);
-  if (host.empty()) return false;
-  const size_t slash = host.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-  std::string temp = dir + "." + base + ".new-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat st;
-  mode_t mode;
-  if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  bool ok = true;
-  const char* p = text.data();
-  size_t n = text.size();
-  while (ok && n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), host.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  std::string error;
+  return !host.empty() && ReplaceFileContents(host, text, error);
 }
 
 SettingsEditResult SettingsEditor(Console& con, const SettingsPlaces& places) {

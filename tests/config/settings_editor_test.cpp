@@ -7,6 +7,9 @@
 #include "../support/fake_console.h"
 #include "../support/scratch_dir.h"
 #include "config/settings.h"
+#include "platform/output_file.h"
+
+#include <cerrno>
 
 namespace vm {
 namespace {
@@ -117,13 +120,13 @@ TEST_F(SettingsEditorTest, EscapeLeavesTheFileAlone) {
 }
 
 TEST_F(SettingsEditorTest, AFailedWriteKeepsTheOldSettings) {
-  if (::geteuid() == 0) GTEST_SKIP() << "a read-only directory does not stop root";
   home_.Write("VQOPT.VM8", "Prn=NM\r\n");
-  ::chmod(home_.path().c_str(), 0555);
+  // The disk is full after the first 40 bytes.
+  OutputFile::InjectWriteFailure(ENOSPC, 40);
   std::string keys;
   for (int row = 1; row <= 23; ++row) keys += "\r";
   EXPECT_EQ(Edit(keys), SettingsEditResult::kWriteError);
-  ::chmod(home_.path().c_str(), 0755);
+  OutputFile::InjectWriteFailure(0, -1);
   EXPECT_EQ(home_.Read("VQOPT.VM8"), "Prn=NM\r\n");
   EXPECT_NE(backend_.out.find(kWriteError), std::string::npos);
 }
