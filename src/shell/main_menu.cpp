@@ -105,6 +105,7 @@ bool MainMenu::Start(const StartupPlan& plan) {
     if (!f.text.empty()) p_.editor.Find(f.text);
   }
   Changed();
+  figureAndQuit_ = plan.mode == StartupPlan::Mode::kFigure;
   state_ = kEnterEditor;
   return true;
 }
@@ -329,6 +330,11 @@ void MainMenu::EnterEditor() {
     if (buf.cursor.screenRow >= rows) buf.cursor.screenRow = rows - 1;
   } else {
     buf.cursor.textRows = 24;
+  }
+  if (figureAndQuit_) {
+    p_.editor.Figure();
+    quit_ = true;
+    return;
   }
   int key = kEsc;
   if (state_ != kEsc) key = p_.editor.Run();

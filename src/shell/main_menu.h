@@ -79,6 +79,7 @@ class MainMenu {
   MenuParts p_;
   int state_ = kShowMenu;
   bool quit_ = false;
+  bool figureAndQuit_ = false;  // "/G" on the command line
   std::string currentDir_;
   bool currentDirOk_ = true;
 };

@@ -171,7 +171,8 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
-    case StartupPlan::Mode::kEdit: {
+    case StartupPlan::Mode::kEdit:
+    case StartupPlan::Mode::kFigure: {
       AppConfig config;
       config.home = cl.options.home;
       config.printer = dest;
@@ -186,9 +187,6 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       app.Finish();
       return started;
     }
-    case StartupPlan::Mode::kFigure:
-      std::printf("velmora: the figure editor is not available yet.\n");
-      return 0;
     case StartupPlan::Mode::kPrint:
       break;
   }
