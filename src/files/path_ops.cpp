@@ -32,8 +32,19 @@ std::string PartForm(std::string_view part, size_t width) {
   return out;
 }
 
-void SplitForm(std::string_view text, std::string& name, std::string& ext) {
-  const int dot = PosChar('.', text);
+// Position (1-based) of the "." that divides a name: the first one for a
+// pattern; for a host file name with several, the last one, so that
+// "paper.v2.src" has the extension "src".
+int DividingDot(std::string_view text, bool lastDot) {
+  if (!lastDot) return PosChar('.', text);
+  int at = 0;
+  for (size_t i = 0; i < text.size(); i += IsLead(static_cast<unsigned char>(text[i])) ? 2 : 1)
+    if (text[i] == '.') at = static_cast<int>(i) + 1;
+  return at;
+}
+
+void SplitForm(std::string_view text, std::string& name, std::string& ext, bool lastDot = false) {
+  const int dot = DividingDot(text, lastDot);
   if (text.empty() || text == "*") {
     name = "????????";
     ext = "???";
@@ -125,14 +136,14 @@ std::string NameForm(std::string_view text) {
 bool MatchName(std::string_view pattern, std::string_view name) {
   std::string pn, pe, nn, ne;
   SplitForm(UpperSJ(pattern.substr(0, 12)), pn, pe);
-  SplitForm(UpperSJ(name), nn, ne);
+  SplitForm(UpperSJ(name), nn, ne, name != "..");
   return PartMatches(pn, nn, 8) && PartMatches(pe, ne, 3);
 }
 
 std::string ListText(std::string_view name, bool isDirectory) {
   std::string out(1, isDirectory && !name.empty() && name[0] != '.' ? '\\' : ' ');
   if (name == "." || name == "..") return out + std::string(8, ' ') + Padded(std::string(name), 4);
-  const int dot = PosChar('.', name);
+  const int dot = DividingDot(name, true);
   if (dot == 0) return out + Shown(name, 12);
   out += Shown(name.substr(0, static_cast<size_t>(dot - 1)), 8);
   out += '.';

@@ -28,7 +28,8 @@ bool IsDirectory(DirectorySource& dirs, std::string_view text);
 // that part, "?" for any one character (also a missing one). Letters match
 // in either case. A name part longer than eight characters (a host name)
 // matches where the pattern's name part ends in a wildcard; the same holds
-// for an extension longer than three.
+// for an extension longer than three. A name with several "." has its
+// extension after the last one.
 bool MatchName(std::string_view pattern, std::string_view name);
 
 // The 12-character name form of MatchName's rules ("????????.SRC").

@@ -28,6 +28,7 @@ const char kVelmoraUsage[] =
     "Usage: velmora [OPTION]... [DOCUMENT[/OPTIONS] [FIND[/TnLnCn]]]\n"
     "Velmora, a word processor for scientific documents, formulas and Japanese text.\n"
     "\n"
+    "  (none)          the main menu: open, save, write, erase documents, settings\n"
     "  DOCUMENT        the document to edit (\".SRC\" is added when the name has no \".\");\n"
     "                  a host path such as docs/paper.src or ~/paper.src\n"
     "  DOCUMENT/AP     print the document (the last letter is the print key) and quit:\n"

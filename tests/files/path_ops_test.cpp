@@ -39,6 +39,8 @@ TEST(PathOps, MatchName) {
       {"PAPER.SRC", "paper-answers.src", false},
       {"*.*", "page.html", true},
       {"*.HT", "page.html", false},
+      {"*.SRC", "paper.v2.src", true},
+      {"PAPER*.SRC", "paper.v2.src", true},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchName(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   EXPECT_EQ(NameForm("*.SRC"), "????????.SRC");
@@ -60,6 +62,7 @@ TEST(PathOps, ListText) {
       {"paper-answers.src", false, " paper-a~.src"},
       {"page.html", false, " page    .ht~"},
       {"a-very-long-name", false, " a-very-long~"},
+      {"paper.v2.src", false, " paper.v2.src"},
   };
   for (const auto& c : cases) EXPECT_EQ(ListText(c.name, c.dir), c.text) << c.name;
 }
