@@ -318,8 +318,10 @@ void MainMenu::Open(bool ctrl) {
   }
   p_.files.MakeDisplayName();
   Changed();
+  // The editor is entered unless the chooser ended with ESC, which leads
+  // back to the menu page.
   state_ = key;
-  if (key != kEsc) EnterEditor();
+  EnterEditor();
 }
 
 void MainMenu::EnterEditor() {

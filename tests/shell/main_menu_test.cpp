@@ -66,6 +66,8 @@ class MenuTest : public ::testing::Test {
     int pages = 0;
     int reloads = 0;
     std::string note;
+    std::string attrs;  // the attributes of the last screen
+    std::string name;   // the document name at the end
     int tabLen = 0;
     PageSettings settings;
   };
@@ -125,6 +127,8 @@ class MenuTest : public ::testing::Test {
     r.pages = backend.pages;
     r.note = editor.LastNote();
     r.tabLen = info.tabLen;
+    r.attrs = backend.Screen().DumpAttributes();
+    r.name = info.name;
     return r;
   }
 
@@ -262,6 +266,60 @@ TEST_F(MenuTest, CommandLineDocumentWithAFindSpecification) {
   EXPECT_NE(r.note.find("find of \"abc\""), std::string::npos) << r.note;
   EXPECT_EQ(r.tabLen, 4);
   EXPECT_NE(r.dumps[1].find("Text  :    3 lines ( 12 bytes )"), std::string::npos) << r.dumps[1];
+}
+
+TEST_F(MenuTest, LowMemoryTurnsTheLowerPartRed) {
+  // Four line slots: at most ten free is low.
+  Result r = RunMenu("<DUMP>Q", {}, 22000);
+  auto rowAttrs = [&](int row) { return r.attrs.substr(static_cast<size_t>(row - 1) * 81, 8); };
+  EXPECT_EQ(rowAttrs(6), "gggggggg");  // Active:
+  EXPECT_EQ(rowAttrs(7), "rrrrrrrr");  // Edit  : and below
+  EXPECT_EQ(rowAttrs(11), "rrrrrrrr");
+  r = RunMenu("<DUMP>Q");
+  EXPECT_EQ(rowAttrs(7), "gggggggg");
+}
+
+TEST_F(MenuTest, ChangeDirectory) {
+  // A directory that is not there: the message, a key, nothing changed.
+  Result r = RunMenu("<IDLE>AC:\\NOPE<CR><DUMP>x<DUMP><IDLE>Q");
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_NE(r.dumps[0].find("Active : C:\\NOPE"), std::string::npos) << r.dumps[0];
+  // ディスクまたはディレクトリがありません．
+  EXPECT_NE(r.dumps[0].find("\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf\xe3\x81\xbe\xe3\x81\x9f"),
+            std::string::npos) << r.dumps[0];
+  EXPECT_NE(r.dumps[1].find("Active: C:\\WORK "), std::string::npos) << r.dumps[1];
+  r = RunMenu("<IDLE>AC:\\<CR><DUMP>Q");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_NE(r.dumps[0].find("Active: C:\\ "), std::string::npos) << r.dumps[0];
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(root_.path()));
+}
+
+TEST_F(MenuTest, OpenOverUnsavedChangesAsksFirst) {
+  root_.Write("WORK/A.SRC", "alpha\r\n");
+  const auto unsaved = [](TextBuffer& b) { b.SetLine(1, "typed today"); };
+  // "N": the editing screen on the present document.
+  Result r = RunMenu("<IDLE>EN<DUMP>x<IDLE>QY", {}, MemoryBudget::kDefaultBytes, unsaved);
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_NE(r.note.find("editing screen"), std::string::npos);
+  EXPECT_EQ(r.name, "");
+  // "Y": the buffer is cleared and the chooser opens; ESC there leaves an
+  // empty buffer named "*.SRC".
+  r = RunMenu("<IDLE>EY<DUMP><ESC><DUMP>Q", {}, MemoryBudget::kDefaultBytes, unsaved);
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_NE(r.dumps[0].find(">dir C:\\WORK\\*.SRC"), std::string::npos) << r.dumps[0];
+  EXPECT_NE(r.dumps[1].find("Edit  : *.SRC"), std::string::npos) << r.dumps[1];
+  EXPECT_NE(r.dumps[1].find("Text  :    1 lines ( 0 bytes )"), std::string::npos) << r.dumps[1];
+  EXPECT_TRUE(r.quit);  // an empty buffer quits without a question
+}
+
+TEST_F(MenuTest, SaveWritesTheDocumentUnlessTheBufferIsEmpty) {
+  root_.Write("WORK/A.SRC", "alpha\r\n");
+  const std::vector<std::string> args = {"A.SRC"};
+  RunMenu("<DUMP>x<IDLE>S<IDLE>Q", PlanStartup(args), MemoryBudget::kDefaultBytes);
+  EXPECT_EQ(root_.Read("WORK/A.SRC"), "alpha\r\n");
+  EXPECT_TRUE(root_.Exists("WORK/A.BAK"));
+  RunMenu("<IDLE>S<IDLE>Q");
+  EXPECT_FALSE(root_.Exists("WORK/.SRC"));
 }
 
 TEST_F(MenuTest, NotEvenOneLineSlot) {
