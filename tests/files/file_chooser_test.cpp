@@ -24,6 +24,17 @@ class FixedFreeDirectories : public HostDirectories {
   unsigned long long FreeBytes(std::string_view) override { return 1234ull * 1024; }
 };
 
+// Counts the progress dots.
+class RecordingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void Write(std::string_view bytes) override {
+    if (bytes == ".") ++dots;
+    HeadlessBackend::Write(bytes);
+  }
+  int dots = 0;
+};
+
 // Drive C: is a scratch directory; the current directory is C:\WORK, which
 // holds 30 files (26 "*.src", 4 "*.txt"), a read-only and a hidden
 // document, and the sub-directories DOCS (one document), EMPTY and
@@ -68,6 +79,7 @@ class ChooserTest : public ::testing::Test {
     std::string path;
     int key = 0;
     std::vector<std::string> dumps;
+    int progressDots = 0;  // "." written on its own while a directory is read
   };
   // The chooser as the menu's "D" runs it: on the current directory,
   // prompt at row 13, back to row 12.
@@ -76,7 +88,7 @@ class ChooserTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(ParseKeyScript(script, items, error)) << error;
     StringDumpWriter dumps;
-    HeadlessBackend backend(items, &dumps, [](HeadlessBackend&) { ADD_FAILURE() << "script exhausted"; });
+    RecordingBackend backend(items, &dumps, [](HeadlessBackend&) { ADD_FAILURE() << "script exhausted"; });
     Console con(backend);
     FixedFreeDirectories dirs;
     FileChooser chooser(con, dirs);
@@ -84,6 +96,7 @@ class ChooserTest : public ::testing::Test {
     r.path = "C:\\WORK";
     chooser.ChooseFile(12, 13, r.path, pattern, r.key);
     r.dumps = dumps.dumps;
+    r.progressDots = backend.dots;
     return r;
   }
 
@@ -163,6 +176,25 @@ TEST_F(ChooserTest, AtMost512Entries) {
   ASSERT_EQ(r.dumps.size(), 1u);
   EXPECT_NE(r.dumps[0].find("n510    .src"), std::string::npos);
   EXPECT_EQ(r.dumps[0].find("n511"), std::string::npos);
+  // 602 entries read ("." and ".." too): a dot for the 1st, the 17th, ...
+  EXPECT_EQ(r.progressDots, 38);
+}
+
+TEST_F(ChooserTest, DriveRelativeText) {
+  ScratchDir driveB("chooser-b");
+  setenv("VELMORA_DRIVE_B", driveB.path().c_str(), 1);
+  driveB.Write("x.src", "x");
+  driveB.Write("notes.txt", "x");
+  // "B:" lists the current directory of drive B, its root: no "." there.
+  Run r = Choose("B:<CR><DUMP><ESC>");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_NE(r.dumps[0].find(" B:\\*.SRC (1234KB free) "), std::string::npos) << r.dumps[0];
+  EXPECT_NE(r.dumps[0].find("\n  x       .src   "), std::string::npos) << r.dumps[0];
+  // "B:*.TXT" lists it with *.TXT.
+  r = Choose("B:*.TXT<CR><CR>");
+  EXPECT_EQ(r.key, 0x0D);
+  EXPECT_EQ(r.path, "B:\\notes.txt");
+  unsetenv("VELMORA_DRIVE_B");
 }
 
 }  // namespace
