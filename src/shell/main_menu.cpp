@@ -284,20 +284,11 @@ void MainMenu::Open(bool ctrl) {
   int key = kEsc;
   p_.chooser.ChooseFile(12, con.Screen().CursorRow() + 1, path, "*.SRC", key);
   if (key == kCr) {
+    // Directory and file name; the directory loses a trailing "\" unless
+    // it is a drive's root.
     std::string dir = path, name;
-    const size_t cut = [&] {
-      size_t at = std::string::npos;
-      for (size_t i = 0; i < dir.size(); i += IsLead(static_cast<unsigned char>(dir[i])) ? 2 : 1)
-        if (dir[i] == '\\' || (dir[i] == ':' && at == std::string::npos)) at = i;
-      return at;
-    }();
-    if (cut == std::string::npos) {
-      name = dir;
-      dir.clear();
-    } else {
-      name = dir.substr(cut + 1);
-      dir.resize(cut + 1);
-    }
+    SplitPath(p_.dirs, dir, name);
+    if (name == "*.*") name.clear();  // a directory was chosen, not a file
     if (dir.size() > 1 && dir.back() == '\\' && !IsDriveRoot(dir)) dir.pop_back();
     bool ok = true;
     if (!dir.empty() && dir != currentDir_) {
