@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "../support/fake_console.h"
+#include "../support/golden.h"
 #include "../support/scratch_dir.h"
 #include "config/settings.h"
 #include "platform/output_file.h"
@@ -85,6 +86,18 @@ TEST_F(SettingsEditorTest, ReturnWalksTheFormAndSavesOnTheLastRow) {
   EXPECT_EQ(s.KW, 26);
   EXPECT_EQ(s.PW, 1020);  // B5 on VP
   EXPECT_EQ(s.VL, 15);
+}
+
+TEST_F(SettingsEditorTest, TheForm) {
+  home_.Write("VQOPT.VM8", "Font=FONTS\\\r\nPrn=VP\r\nPaper=A4\r\n");
+  // Down to row 4, where the label is highlighted; then ESC.
+  backend_.Type("\r\r\r");
+  backend_.NoKey();
+  backend_.Type("\x1b");
+  con_.ClearScreen();
+  EXPECT_EQ(SettingsEditor(con_, places_), SettingsEditResult::kCancelled);
+  const TextScreen& screen = con_.Screen();
+  test_support::ExpectGolden("settings_form.txt", screen.DumpText() + screen.DumpAttributes());
 }
 
 TEST_F(SettingsEditorTest, LoadsValuesByKeyAndKeepsDefaultsOtherwise) {
