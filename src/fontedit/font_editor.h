@@ -47,6 +47,8 @@ class FontEditor {
   bool HandleKey(int key);
   // Redraws if a redraw is due (and was not cut short).
   void Settle();
+  // A full redraw is due (after the cells were changed from outside).
+  void Invalidate() { redrawDue_ = true; }
 
   GlyphGrid& Grid() { return grid_; }
   int Pen() const { return pen_; }

@@ -42,6 +42,7 @@ struct Rig {
         g.SetCell(i, j, c == '.' ? 0 : (c <= '9' ? c - '0' : c - 'A' + 10));
       }
     g.SetCursor(x, y);
+    ed.Invalidate();
   }
 
   test_support::FakeConsole backend;
