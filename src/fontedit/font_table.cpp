@@ -127,12 +127,12 @@ void ShowFontTable(FontEditContext& ctx) {
     // The loader wants the glyph name: the file name without ".chr".
     const ChrRead r = LoadGlyphForScreen(ctx, name.substr(0, name.size() - 4), image);
     dev.SetColour(dev.MaxColour());
-    dev.OutTextXY(nameX, cy, stem);
     if (r == ChrRead::kOk) {
+      dev.OutTextXY(nameX, cy, stem);
       dev.PutImage(cx + (64 - (ImageWidth(image.data()) - 1)) / 2, cy + 16, image.data(), image.size(),
                    GraphicsDevice::kOrPut);
     } else {
-      dev.OutTextXY(nameX, cy, "ER");
+      dev.OutTextXY(nameX, cy, "ER");  // in place of the name
       ctx.WaitKey();
     }
     ++onPage;

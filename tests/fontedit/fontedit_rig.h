@@ -2,6 +2,7 @@
 // with a scripted console: keys go in by FakeConsole, the screen model and
 // the raster come out.
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,34 @@
 
 namespace vm::fontedit_test {
 
+// Keys typed only when the program waits for one: a poll never finds a key.
+// For the commands that poll while they work (the font table looks for ESC
+// after every glyph) and ask for keys at their prompts.
+class PromptKeys : public ConsoleBackend {
+ public:
+  void Type(std::string_view chars) {
+    for (char c : chars) keys.push_back(static_cast<uint8_t>(c));
+  }
+  void Write(std::string_view) override {}
+  bool PollKey(KeyEvent&) override { return false; }
+  KeyEvent WaitKey() override {
+    if (keys.empty()) {
+      ADD_FAILURE() << "the program waited for a key that the test did not give";
+      return KeyEvent{0x1B, 0};
+    }
+    const uint8_t k = keys.front();
+    keys.pop_front();
+    return KeyEvent{k, 0};
+  }
+  std::deque<uint8_t> keys;
+};
+
 struct Rig {
-  explicit Rig(bool hiRes = false,
-               test_support::FakeConsole::WhenDone whenDone = test_support::FakeConsole::WhenDone::kNoKey)
-      : backend(whenDone), console(backend), keys(backend) {
+  enum Keys { kScripted, kAtPrompts };
+
+  explicit Rig(bool hiRes = false, Keys how = kScripted)
+      : console(how == kScripted ? static_cast<ConsoleBackend&>(backend) : prompts),
+        keys(how == kScripted ? static_cast<ConsoleBackend&>(backend) : prompts) {
     if (hiRes) {
       hires = std::make_unique<HiResRaster>();
       dev = std::make_unique<GraphicsDevice>(*hires);
@@ -46,6 +71,7 @@ struct Rig {
   }
 
   test_support::FakeConsole backend;
+  PromptKeys prompts;
   Console console;
   DirectKeys keys;
   std::unique_ptr<PageRaster> page;
