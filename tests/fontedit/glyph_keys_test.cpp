@@ -186,5 +186,18 @@ TEST(GlyphKeys, EscThenEscLeavesAnyOtherKeyGoesOn) {
   EXPECT_FALSE(ed.HandleKey(0x1B));
 }
 
+TEST(GlyphKeys, OfKeysTypedAheadOnlyTheLastCounts) {
+  Rig rig;
+  FontEditor ed(*rig.ctx);
+  rig.backend.Type("ddd");  // three quick d keys, then a pause
+  rig.backend.NoKey();
+  rig.backend.Type("\x1b");
+  rig.backend.NoKey();
+  rig.backend.Type("\x1b");
+  ed.Run();
+  EXPECT_EQ(ed.Grid().CursorX(), 1);
+  EXPECT_TRUE(rig.backend.keys.empty());
+}
+
 }  // namespace
 }  // namespace vm
