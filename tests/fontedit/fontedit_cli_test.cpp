@@ -85,34 +85,34 @@ Page ReadPng(const std::string& path) {
 TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
   // The home's data, and the generator's 24-dot glyphs as glyph files.
   fs::copy(std::string(VELMORA_BINARY_DIR) + "/data", Path("home"), fs::copy_options::recursive);
-  for (const char* size : {"Font12", "Font16", "Font24", "Font32"}) fs::remove(Path("home/FONTS/") + size + "/VMTBL.TMP");
   ASSERT_EQ(Run("glyphgen", "--out gen --chr"), 0) << err_;
+  ASSERT_TRUE(WriteFile(Path("x.src"), "!Math\r\nx+1\r\n"));
+  auto print = [&](const std::string& out) {
+    for (const std::string& dest : {out + ".prn", "png:" + out})
+      ASSERT_EQ(Run("velmora", "--home=home --display=headless --dump-screen=v.txt --printer=" + dest + " x.src/AP"), 0)
+          << err_;
+  };
+  // The unedited print; it also leaves the glyph index of the home's FONT
+  // files behind, valid for them.
+  print("plain");
+  ASSERT_TRUE(fs::exists(Path("home/FONTS/Font24/VMTBL.TMP")));
   for (const auto& e : fs::directory_iterator(Path("gen/Font24")))
     if (e.path().extension() == ".chr") fs::copy(e.path(), Path("home/FONTS/Font24/") + e.path().filename().string());
 
-  // "x" is the glyph I78, 14 x 24 with an empty top row: set 13 dots of it.
+  // "x" is the glyph I78, 14 x 24 with an empty top row: set 13 dots of it,
+  // save it, build the combined file.
   std::vector<std::string> keys = {"I", "I78<CR>"};
   for (int i = 0; i < 13; ++i) keys.push_back("D");
   for (const char* k : {"O", "<CR>", "=", "<CR>", "<DUMP>z", "<ESC>", "<ESC>", "<ESC>"}) keys.push_back(k);
   ASSERT_EQ(Run("fontedit", "home/FONTS --display=headless --dump-screen=s.txt --keys-text='" + OneByOne(keys) + "'"), 0)
       << err_;
   EXPECT_NE(ReadFile(Path("s.txt")).find("*** OK *** "), std::string::npos);
-  // Without the glyph files velmora takes every glyph from FONT.
+  // Without the glyph files velmora takes every glyph from FONT, whose
+  // index it rebuilds now that FONT is new.
   for (const auto& e : fs::directory_iterator(Path("home/FONTS/Font24")))
     if (e.path().extension() == ".chr") fs::remove(e.path());
+  print("edited");
 
-  ASSERT_TRUE(WriteFile(Path("x.src"), "!Math\r\nx+1\r\n"));
-  const std::string data = std::string(VELMORA_BINARY_DIR) + "/data";
-  for (const auto& [home, out] : {std::pair<std::string, std::string>{"home", "edited"}, {data, "plain"}}) {
-    ASSERT_EQ(Run("velmora", "--home='" + home + "' --display=headless --dump-screen=v.txt --printer=" + out +
-                                 ".prn x.src/AP"),
-              0)
-        << err_;
-    ASSERT_EQ(Run("velmora", "--home='" + home + "' --display=headless --dump-screen=v.txt --printer=png:" + out +
-                                 " x.src/AP"),
-              0)
-        << err_;
-  }
   const std::string edited = ReadFile(Path("edited.prn")), plain = ReadFile(Path("plain.prn"));
   EXPECT_EQ(edited.size(), plain.size()) << "the same bands";
   EXPECT_NE(edited, plain) << "with other dots";
