@@ -100,12 +100,7 @@ void ShowFontTable(FontEditContext& ctx) {
   Console& con = ctx.con;
   GraphicsDevice& dev = ctx.dev;
   Line25(con, "Wait...");
-  std::vector<std::string> names = TableNames(ctx.DirPath());
-  // The signs of life of the sort.
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i % 32 == 0 && i > 0) Line25(con, "Wait   ");
-    if (i % 32 == 12 && i > 12) Line25(con, "Wait...");
-  }
+  const std::vector<std::string> names = TableNames(ctx.DirPath());
   con.ClearScreen();
   dev.ClearDevice();
   dev.SetTextStyle(0, 0, 1);
