@@ -80,16 +80,25 @@ class TableJob {
 
 }  // namespace
 
-std::vector<std::string> TableNames(const std::string& dosDir) {
+std::vector<std::string> TableNames(const std::string& dosDir, const std::function<void(const char*)>& sign) {
   std::vector<hostfs::DirEntry> entries;
   std::vector<std::string> names;
   hostfs::ListDir(dosDir, entries, false);
   for (const hostfs::DirEntry& e : entries)
     if (!e.isDir && IsChrName(e.name)) names.push_back(e.name);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+  auto before = [](const std::string& a, const std::string& b) {
     const std::string sa = Stem(a), sb = Stem(b);
     return sa != sb ? sa < sb : a < b;
-  });
+  };
+  // A selection sort, with a sign of life every 32 names.
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (sign && i % 32 == 0 && i > 0) sign("Wait   ");
+    if (sign && i % 32 == 12 && i > 12) sign("Wait...");
+    size_t least = i;
+    for (size_t j = i + 1; j < names.size(); ++j)
+      if (before(names[j], names[least])) least = j;
+    std::swap(names[i], names[least]);
+  }
   return names;
 }
 
@@ -100,7 +109,8 @@ void ShowFontTable(FontEditContext& ctx) {
   Console& con = ctx.con;
   GraphicsDevice& dev = ctx.dev;
   Line25(con, "Wait...");
-  const std::vector<std::string> names = TableNames(ctx.DirPath());
+  const std::vector<std::string> names =
+      TableNames(ctx.DirPath(), [&con](const char* sign) { Line25(con, sign); });
   con.ClearScreen();
   dev.ClearDevice();
   dev.SetTextStyle(0, 0, 1);

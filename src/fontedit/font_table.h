@@ -2,6 +2,7 @@
 // the screen, 64 x 64 dots a glyph, page by page, each page printable; and
 // the SHARP P7 dump that prints a page on that family.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 namespace vm {
 
 // The glyph file names ("*.chr", at most 12 characters) of a directory (DOS
-// form), sorted by their bytes, a name that begins another coming first.
-std::vector<std::string> TableNames(const std::string& dosDir);
+// form), sorted by the bytes of the names before their ".", a name that
+// begins another coming first. sign, when given, shows the sort's signs of
+// life ("Wait   ", "Wait...").
+std::vector<std::string> TableNames(const std::string& dosDir,
+                                    const std::function<void(const char*)>& sign = nullptr);
 
 // Cells of a table page on a screen: (largest x + 1) div 64 a row, largest
 // y div 64 rows.
