@@ -1,14 +1,10 @@
 #include "fonts/chr_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "fonts/glyph_image.h"
+#include "platform/output_file.h"
 
 namespace vm {
 
@@ -30,28 +26,10 @@ ChrRead ReadChrFile(const std::string& hostPath, std::vector<uint8_t>& image, in
 }
 
 FileWrite WriteFileReplacing(const std::string& hostPath, std::string_view bytes) {
-  std::string temp = hostPath + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return FileWrite::kCannotCreate;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  // New files get the usual permissions, not mkstemp's private ones.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (ok && ::fchmod(fd, 0666 & ~mask) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), hostPath.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return FileWrite::kWriteError;
-  }
-  return FileWrite::kOk;
+  OutputFile out;
+  if (!out.Open(hostPath)) return FileWrite::kCannotCreate;
+  out.Write(bytes);
+  return out.Commit() ? FileWrite::kOk : FileWrite::kWriteError;
 }
 
 void AppendFontRecord(std::string& out, std::string_view name, const uint8_t* image, size_t size) {
