@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
 #include "fonts/glyph_image.h"
+#include "platform/output_file.h"
 
 namespace vm {
 namespace {
@@ -50,16 +52,19 @@ TEST(ChrFile, AFailedWriteLeavesTheOldFileAndNoOtherFile) {
   ASSERT_TRUE(WriteFile(path, "old"));
   EXPECT_EQ(WriteFileReplacing(path, "new"), FileWrite::kOk);
   EXPECT_EQ(ReadFile(path), "new");
-  // A directory in the way: the new file cannot take its place.
+  // The disk fills up after two bytes.
+  OutputFile::InjectWriteFailure(ENOSPC, 2);
+  EXPECT_EQ(WriteFileReplacing(path, "newer"), FileWrite::kWriteError);
+  OutputFile::InjectWriteFailure(0, -1);
+  EXPECT_EQ(ReadFile(path), "new");
+  // A directory in the way, or none to write in: no file can be made.
   const std::string blocked = dir.path() + "/D.chr";
   std::filesystem::create_directory(blocked);
-  ASSERT_TRUE(WriteFile(blocked + "/inside", "kept"));
-  EXPECT_EQ(WriteFileReplacing(blocked, "new"), FileWrite::kWriteError);
-  EXPECT_EQ(ReadFile(blocked + "/inside"), "kept");
+  EXPECT_EQ(WriteFileReplacing(blocked, "new"), FileWrite::kCannotCreate);
+  EXPECT_EQ(WriteFileReplacing(dir.path() + "/no/such/dir/G.chr", "x"), FileWrite::kCannotCreate);
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
-  EXPECT_EQ(files, 2) << "G.chr and D.chr, no file left over from the failed write";
-  EXPECT_EQ(WriteFileReplacing(dir.path() + "/no/such/dir/G.chr", "x"), FileWrite::kCannotCreate);
+  EXPECT_EQ(files, 2) << "G.chr and D.chr, nothing left over from the failed writes";
 }
 
 TEST(ChrFile, CombinedRecordsOfTwo24DotGlyphs) {
