@@ -52,7 +52,7 @@ TEST_F(HelpTest, AKeyAlreadyWaitingShowsNothing) {
 }
 
 TEST_F(HelpTest, MissingTopicOrFileShowsNothing) {
-  for (const std::string home : {home_.path(), home_.Path("nowhere")}) {
+  for (const std::string& home : {home_.path(), home_.Path("nowhere")}) {
     backend_.out.clear();
     HelpViewer help(con_, home);
     backend_.NoKey(3);
