@@ -66,4 +66,16 @@ void FormatterWorld::StartFormatter(const std::string& settingsName) {
   SaveSettings(f.settings);
 }
 
+void FormatterWorld::ReloadSettings(const std::string& settingsName, std::string_view documentFirstLine) {
+  Formatter& f = *formatter_;
+  f.settingsName = settingsName;
+  SettingsSource src;
+  src.homeDir = home;
+  src.documentName = settingsName;
+  src.documentFirstLine = std::string(documentFirstLine);
+  bool stop = false;
+  LoadSettingsTelling(f.settings, src, console, stop);
+  files_->SetFontPath(f.settings.fontPath);
+}
+
 }  // namespace vm

@@ -57,6 +57,10 @@ class FormatterWorld {
   // the glyph index of the settings' font path, and the width table once
   // more, as the settings editor's start leaves it.
   void StartFormatter(const std::string& settingsName);
+  // The settings again (after the settings editor): those of settingsName's
+  // format file, a bare "!FMT" standing for documentFirstLine, and the glyph
+  // files' font path from them.
+  void ReloadSettings(const std::string& settingsName, std::string_view documentFirstLine);
 
   Console& console;
   MemoryBudget& budget;

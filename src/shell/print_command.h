@@ -15,6 +15,7 @@
 #include <string>
 
 #include "format/print_job.h"
+#include "index/collect.h"
 #include "layout/document_lines.h"
 #include "platform/console.h"
 
@@ -47,6 +48,8 @@ struct PrintCommand {
   Formatter& formatter;
   ImageDisplay& image;
   BusyHint* busy = nullptr;
+  // Where the job's contents and index marks go; written out when the job ends.
+  Collection* collection = nullptr;
 };
 
 // PrintDocument: runs the job of the key on the block of doc. A lead byte

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "shell/velmora_run.h"
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   // A run whose console cannot go on ends here, with the status it gives.
   return vm::RunVelmora(args, [](int status) { std::exit(status); });
