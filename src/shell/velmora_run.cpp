@@ -113,8 +113,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     return 0;
   }
 
-  std::string screenshots, layoutText, renderText, out, scale, sheet, magnify;
+  std::string screenshots, shotsGraphics, layoutText, renderText, out, scale, sheet, magnify;
   const bool haveShots = TakeOption(cl.options, "screenshots", &screenshots);
+  const bool haveShotsGraphics = TakeOption(cl.options, "screenshots-graphics", &shotsGraphics);
   const bool layout = TakeOption(cl.options, "layout", &layoutText);
   const bool render = TakeOption(cl.options, "render", &renderText);
   const bool english = TakeOption(cl.options, "english");
@@ -128,6 +129,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     return 2;
   }
   if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");
+  if (haveShotsGraphics && shotsGraphics.empty()) return UsageError("--screenshots-graphics needs a PREFIX");
 
   // The tools of the command line.
   if (layout || render) {
@@ -192,6 +194,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   config.home = cl.options.home;
   config.printer = dest;
   config.screenshots = screenshots;
+  config.screenshotsGraphics = shotsGraphics;
   config.documentHostPath = cl.document.hostFile;
   config.documentExists = cl.document.exists;
   if (!config.documentExists) {
