@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host_fs.h"
@@ -14,6 +15,31 @@ namespace vm {
 namespace {
 
 int64_t NowMs() { return static_cast<int64_t>(SDL_GetTicks64()); }
+
+// The video subsystem is started once and kept until the program ends: a
+// new connection to the display for every window can fail right after the
+// last one closed.
+bool StartVideo(std::string& error) {
+  static bool started = false;
+  if (started) return true;
+  // Ctrl-C and kill end the program as they would without a window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  // Drivers that draw into memory only would show nobody anything.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY)";
+    return false;
+  }
+  std::atexit(SDL_Quit);
+  started = true;
+  return true;
+}
 
 }  // namespace
 
@@ -70,13 +96,7 @@ class WindowBackend::WindowPointer : public BasicPointer {
 WindowBackend::WindowBackend() = default;
 
 std::unique_ptr<WindowBackend> WindowBackend::Create(int zoom, std::string& error) {
-  // Ctrl-C and kill end the program as they would without a window.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!StartVideo(error)) return nullptr;
   std::unique_ptr<WindowBackend> w(new WindowBackend());
   w->width_ = ScreenComposer::kTextWidth;
   w->height_ = ScreenComposer::kTextHeight;
@@ -91,7 +111,6 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(int zoom, std::string& erro
                                 w->height_ * w->zoom_, SDL_WINDOW_RESIZABLE);
   if (w->window_ == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
@@ -100,7 +119,6 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(int zoom, std::string& erro
     error = std::string("cannot draw in a window: ") + SDL_GetError();
     SDL_DestroyWindow(w->window_);
     w->window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   // Until the program gives its own, the window reads the patterns itself
@@ -128,7 +146,9 @@ void WindowBackend::Finish() {
   renderer_ = nullptr;
   window_ = nullptr;
   SDL_StopTextInput();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Events of the window that is gone must not reach a later one.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 unsigned long WindowBackend::X11Window() const {
