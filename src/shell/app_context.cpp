@@ -75,7 +75,7 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
   }
   clock_ = consoleSetup_.clock.get();
   ConsoleBackend* backend = consoleSetup_.backend.get();
-  if (consoleSetup_.kind == DisplayKind::kTty) {
+  if (consoleSetup_.kind == DisplayKind::kTty || consoleSetup_.kind == DisplayKind::kWindow) {
     throttle_ = std::make_unique<PollThrottle>(*backend, *clock_);
     backend = throttle_.get();
   }
