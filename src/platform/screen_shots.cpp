@@ -1,11 +1,11 @@
 #include "platform/screen_shots.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/output_file.h"
 
 namespace vm {
 
@@ -21,37 +21,43 @@ class NoPatterns : public CharPatternSource {
 
 }  // namespace
 
-bool WriteRgbPng(const std::string& host_path, const RgbImage& image, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = host_path + ": " + why;
-    return false;
-  };
-  if (image.width <= 0 || image.height <= 0) return fail("empty picture");
-  const std::string tmp = host_path + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return fail(std::strerror(errno));
+namespace {
+
+bool EncodeRgbPng(const RgbImage& image, std::string& bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;
-  if (ok) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.Row(y)));
-    png_write_end(png, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
   }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.Row(y)));
+  png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) {
-    std::remove(tmp.c_str());
-    return fail("cannot write the picture");
+  return true;
+}
+
+}  // namespace
+
+bool WriteRgbPng(const std::string& host_path, const RgbImage& image, std::string* error) {
+  std::string bytes;
+  if (image.width <= 0 || image.height <= 0 || !EncodeRgbPng(image, bytes)) {
+    if (error != nullptr) *error = "cannot write " + host_path + ": the picture could not be encoded";
+    return false;
   }
-  if (std::rename(tmp.c_str(), host_path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    return fail(why);
+  std::string why;
+  if (!ReplaceFileContents(host_path, bytes, why)) {
+    if (error != nullptr) *error = why;
+    return false;
   }
   return true;
 }

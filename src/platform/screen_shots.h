@@ -3,7 +3,7 @@
 // composed screen (graphics page and text screen, one dot a pixel) and, when
 // asked for, GPREFIX-NNN.png with the graphics page alone. Without a prefix
 // for the composed pictures, a pause writes none and a <SHOT> uses "shot".
-// Files are written beside their name and renamed into place.
+// Files are written beside their name and renamed into place (OutputFile).
 #pragma once
 #include <memory>
 #include <string>
@@ -15,8 +15,8 @@
 
 namespace vm {
 
-// Writes an RGB image as a PNG file (beside, then renamed). False with a
-// reason when it cannot.
+// Writes an RGB image as a PNG file (beside, then renamed). False with the
+// message ("cannot write PATH: REASON") when it cannot.
 bool WriteRgbPng(const std::string& host_path, const RgbImage& image, std::string* error = nullptr);
 // Reads a PNG file into RGB (tests and comparisons).
 bool ReadRgbPng(const std::string& host_path, RgbImage& image);

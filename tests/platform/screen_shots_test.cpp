@@ -64,7 +64,9 @@ TEST_F(ScreenShotsTest, ComposedAndGraphicsOnlyPicturesShareTheirNumbers) {
   EXPECT_EQ(composed.At(9, 3), (Rgb{0, 255, 0}));
   EXPECT_EQ(graphics.At(9, 3), g_.ShownPalette()[1]);
   EXPECT_EQ(composed.At(5, 3), graphics.At(5, 3));
-  EXPECT_FALSE(fs::exists(dir_ + "/c-002.png.tmp"));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 4u) << "no temporary file is left";
 }
 
 TEST_F(ScreenShotsTest, APictureThatCannotBeWrittenIsReportedAndTheNumbersGoOn) {
@@ -72,7 +74,7 @@ TEST_F(ScreenShotsTest, APictureThatCannotBeWrittenIsReportedAndTheNumbersGoOn) 
   shots.Attach(&g_, &text_, &patterns_);
   std::string error;
   EXPECT_FALSE(shots.Take(false, &error));
-  EXPECT_NE(error.find(dir_ + "/missing/c-001.png: "), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot write " + dir_ + "/missing/c-001.png"), std::string::npos) << error;
   fs::create_directory(dir_ + "/missing");
   EXPECT_TRUE(shots.Take(false));
   EXPECT_TRUE(fs::exists(dir_ + "/missing/c-002.png"));
