@@ -325,6 +325,7 @@ void WindowBackend::Resize(int width, int height) {
   SDL_GetWindowSize(window_, &ww, &wh);
   if (ww < width || wh < height || ww % width != 0 || wh % height != 0) {
     SDL_SetWindowSize(window_, width * zoom_, height * zoom_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   frame_.Resize(width, height);
   shown_valid_ = false;
