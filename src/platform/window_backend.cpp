@@ -22,6 +22,14 @@ int64_t NowMs() { return static_cast<int64_t>(SDL_GetTicks64()); }
 bool StartVideo(std::string& error) {
   static bool started = false;
   if (started) return true;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != 0;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    error = "cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY)";
+    return false;
+  }
   // Ctrl-C and kill end the program as they would without a window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");

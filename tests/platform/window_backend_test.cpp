@@ -213,6 +213,37 @@ TEST_F(WindowTest, TextInputBecomesShiftJisKeys) {
   EXPECT_EQ(got, (std::vector<int>{'x', 0x81, 0x98, 0x82, 0xA0}));
 }
 
+TEST_F(WindowTest, AResizedWindowKeepsTheScreensAspect) {
+  g_.Fill(0, 0, 639, 399, 15);  // the whole page light: the bars around it stay black
+  window_->RedrawNow();
+  const std::string id = std::to_string(window_->X11Window());
+  ASSERT_EQ(Shell("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 1000 400"), 0);
+  char name[] = "/tmp/vm_window_XXXXXX";
+  close(mkstemp(name));
+  const std::string png = std::string(name) + ".png";
+  RgbImage image;
+  for (int attempt = 0; attempt < 20 && image.width != 1000; ++attempt) {
+    window_->PumpEvents();
+    window_->RedrawNow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (Shell("import -window " + id + " " + png + " 2>/dev/null") != 0 || !ReadRgbPng(png, image)) image = RgbImage{};
+  }
+  std::remove(name);
+  std::remove(png.c_str());
+  ASSERT_EQ(image.width, 1000) << image.height;
+  ASSERT_EQ(image.height, 400);
+  // The lit part: 640 x 400 in the middle, black bars left and right.
+  int left = -1, right = -1;
+  for (int x = 0; x < image.width; ++x) {
+    if (!(image.At(x, 200) == Rgb{0, 0, 0})) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  EXPECT_EQ(right - left + 1, 640);
+  EXPECT_EQ(left, 180);
+}
+
 TEST_F(WindowTest, ClosingTheWindowIsEsc) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
