@@ -469,6 +469,10 @@ void TtyBackend::StartGraphics(TermGraphics asked) {
     }
     replies = ParseTerminalReplies(got);
     keys_.Feed(replies.rest);  // keys typed meanwhile
+    // A terminal that knows none of the queries may have shown some of
+    // their bytes: draw the screen afresh.
+    renderer_.Invalidate();
+    Output(renderer_.Update(model_));
     if (replies.cell_height > 0) cell_height = replies.cell_height;
   }
   const TermGraphics kind = ResolveTermGraphics(asked, replies);
