@@ -613,4 +613,6 @@ KeyEvent TtyBackend::WaitKey() {
   }
 }
 
+void LeaveTerminalNow() { LeaveTerminal(); }
+
 }  // namespace vm

@@ -136,4 +136,9 @@ class TtyBackend : public ConsoleBackend {
   std::unique_ptr<TerminalPointer> pointer_;
 };
 
+// Puts the terminal back now, from a signal handler or an exit hook that
+// has work to show on the restored screen (async-signal-safe; does nothing
+// when no terminal console is active).
+void LeaveTerminalNow();
+
 }  // namespace vm
