@@ -81,6 +81,10 @@ class ScreenDevice : public RasterPageSelector, public ShownGraphics {
   const std::string& ScreenshotPrefix() const {
     return shots_.ComposedPrefix().empty() ? shots_.GraphicsPrefix() : shots_.ComposedPrefix();
   }
+  // Someone looks at the screen: screenshots are taken at pauses, or the
+  // console shows the graphics page (SetShown).
+  bool Watched() const { return shown_ || !ScreenshotPrefix().empty(); }
+  void SetShown(bool shown) { shown_ = shown; }
   // Writes the next pictures when screenshots are on. False when a file
   // cannot be written (the composed picture's name is in *path either way).
   bool Screenshot(std::string* path = nullptr);
@@ -100,6 +104,7 @@ class ScreenDevice : public RasterPageSelector, public ShownGraphics {
   bool dig8_ = false;
   CharPatternSource& patternSource_;
   ScreenShots shots_;
+  bool shown_ = false;
 };
 
 }  // namespace vm

@@ -57,6 +57,8 @@ class ConsoleBackend {
   // for (none owned; each may be null). A backend uses what it can show.
   virtual void AttachScreen(const ShownGraphics* /*graphics*/, CharPatternSource* /*patterns*/,
                             ScreenShots* /*shots*/) {}
+  // True when the attached graphics screen is shown to the user.
+  virtual bool ShowsGraphics() const { return false; }
   // This backend's pointer device; null when it has none.
   virtual PointerDevice* Pointer() { return nullptr; }
   // Called once when the program ends normally (final screen dump, terminal

@@ -93,6 +93,7 @@ class TtyBackend : public ConsoleBackend {
   void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override;
   // The terminal's mouse (SGR reports, on from Reset until End).
   PointerDevice* Pointer() override;
+  bool ShowsGraphics() const override { return graphics_ != nullptr && picture_ != nullptr; }
   // Sends the changed bands of the graphics page now.
   void ShowPicture();
 

@@ -47,6 +47,7 @@ class WindowBackend : public ConsoleBackend {
   void Repaint(const TextScreen& screen) override;
   void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override;
   PointerDevice* Pointer() override;
+  bool ShowsGraphics() const override { return graphics_ != nullptr; }
   // The last frame, and the window closed (idempotent).
   void Finish() override;
 

@@ -109,6 +109,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   screen_->SetComposedScreenshots(config_.screenshots, &con.Screen());
   screen_->SetScreenshotPrefix(config_.screenshotsGraphics);
   con.Backend().AttachScreen(screen_.get(), sharedPatterns_.get(), &screen_->Shots());
+  screen_->SetShown(con.Backend().ShowsGraphics());
 
   // Glyph files, the glyph cache and the pattern cache; the drawing scale.
   if (plan.patternCache) screen_->Patterns().SwitchOn(budget_);

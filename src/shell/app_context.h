@@ -66,6 +66,7 @@ class PollThrottle : public ConsoleBackend, public BusyHint {
     inner_.AttachScreen(graphics, patterns, shots);
   }
   PointerDevice* Pointer() override { return inner_.Pointer(); }
+  bool ShowsGraphics() const override { return inner_.ShowsGraphics(); }
   void SetBusy(bool busy) override { busy_ = busy; }
 
  private:
