@@ -244,6 +244,19 @@ TEST_F(WindowTest, AResizedWindowKeepsTheScreensAspect) {
   EXPECT_EQ(left, 180);
 }
 
+TEST_F(WindowTest, AKeyThatIsThereComesBeforeAnyRedraw) {
+  window_->RedrawNow();
+  window_->Write("\x1b[10;1Hchanged");  // the screen waits to be drawn
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_UP;
+  SDL_PushEvent(&e);
+  KeyEvent ev;
+  ASSERT_TRUE(window_->PollKey(ev));
+  EXPECT_EQ(ev.scan, 0x48);
+  EXPECT_GE(window_->RedrawNow(), 16) << "the poll that handed the key out drew nothing";
+}
+
 TEST_F(WindowTest, ClosingTheWindowIsEsc) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
