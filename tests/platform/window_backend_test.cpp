@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/screen_shots.h"
 #include "platform/terminal_keys.h"
+#include "../support/xvfb.h"
 #include "presenter_fakes.h"
 
 namespace vm {
@@ -29,60 +30,22 @@ namespace {
 using testing_fakes::FakeGraphics;
 using testing_fakes::FakePatterns;
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string FindProgram(const char* name) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    if (Exists(std::string(dir) + name)) return std::string(dir) + name;
-  }
-  return {};
-}
-
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) return;
-    // Xvfb picks a free display itself and tells its number.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    server_ = pid;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
+    server_ = new test_support::Xvfb;
+    server_->Start();
   }
   static void TearDownTestSuite() {
     SDL_Quit();  // before the server goes, or Xlib ends the program
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-      server_ = 0;
-    }
+    delete server_;
+    server_ = nullptr;
   }
   void SetUp() override {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    ASSERT_GT(server_, 0) << "no free display for Xvfb";
+    if (test_support::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
     std::string error;
     window_ = WindowBackend::Create(1, error);
     ASSERT_TRUE(window_) << error;
@@ -138,15 +101,13 @@ class WindowTest : public ::testing::Test {
     return got;
   }
 
-  static pid_t server_;
-  static std::string display_;
+  static test_support::Xvfb* server_;
   FakeGraphics g_;
   FakePatterns patterns_;
   std::unique_ptr<WindowBackend> window_;
 };
 
-pid_t WindowTest::server_ = 0;
-std::string WindowTest::display_;
+test_support::Xvfb* WindowTest::server_ = nullptr;
 
 const char kText[] = "\x1b[32mAAA\x1b[5;10H\x1b[31;7mA\x1b[0m \x88\x9f\x1b[12;40H";
 
