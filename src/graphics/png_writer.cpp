@@ -43,7 +43,7 @@ bool Encode(int width, int height, int bitDepth, const Palette* palette, size_t 
       rgb[3 * i + 1] = (*palette)[i].g;
       rgb[3 * i + 2] = (*palette)[i].b;
     }
-    f.palette = true;
+    f.colour = PngColour::kPalette;
     f.paletteRgb = rgb;
     f.paletteSize = 16;
   }

@@ -48,9 +48,12 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
   if (f.compression >= 0) png_set_compression_level(png, f.compression);
   if (f.unfiltered) png_set_filter(png, 0, PNG_FILTER_NONE);
   png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), f.bitDepth,
-               f.palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               f.colour == PngColour::kPalette ? PNG_COLOR_TYPE_PALETTE
+               : f.colour == PngColour::kRgb   ? PNG_COLOR_TYPE_RGB
+                                               : PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (f.palette) {
+  if (f.colour == PngColour::kPalette) {
     png_color colours[256];
     const int n = f.paletteSize < 0 ? 0 : f.paletteSize > 256 ? 256 : f.paletteSize;
     for (int i = 0; i < n; ++i)

@@ -1,6 +1,7 @@
 // The one PNG encoder: rows in, PNG bytes out to a sink. The screen and
-// glyph pictures (graphics/png_writer.h) and the virtual printer's pages
-// (prnrender/page_writers.h) both encode through it.
+// glyph pictures (graphics/png_writer.h), the screenshots
+// (platform/screen_shots.h) and the virtual printer's pages
+// (prnrender/page_writers.h) all encode through it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,12 @@
 
 namespace vm {
 
+enum class PngColour { kGray, kPalette, kRgb };
+
 struct PngFormat {
   int width = 0, height = 0;
-  int bitDepth = 8;                  // 1, 4 or 8 bits a dot
-  bool palette = false;              // palette indices, else grey levels
+  int bitDepth = 8;                  // 1, 4 or 8 bits a sample
+  PngColour colour = PngColour::kGray;  // grey levels, palette indices or RGB
   const uint8_t* paletteRgb = nullptr;  // paletteSize RGB triples
   int paletteSize = 0;
   int dotsPerInch = 0;               // stored as the physical size when above 0
