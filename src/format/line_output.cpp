@@ -142,20 +142,15 @@ void LineOutput::TakePipelineFailure() {
   pipeline_->ClearFailure();
 }
 
-bool LineOutput::HandOver(const Box* tree, std::string_view text, bool ruleRow) {
-  if (!handingOver_ || ruleRow || !tree || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
+bool LineOutput::HandOver(const LaidLine& line, std::string_view text, bool ruleRow) {
+  if (!handingOver_ || ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
-  TreeTransform move;
-  if (tree == pendingRoot_) {
-    move.scaleX = pendingScale_;
-    move.dy = pendingDy_;
-  }
-  if (!CopyTreeForPrint(tree, job->boxes, ctx_.pool.Live(), move)) return false;
+  if (!CopyTreeForPrint(line.root, job->boxes, ctx_.pool.Live())) return false;
   job->settings = s_;
-  job->line = StripOf(tree);
-  job->stretch = lineStretch_;
-  job->reach = LineRight(tree);
+  job->line = StripOf(line);
+  job->stretch = line.stretch;
+  job->reach = line.Right();
   job->gap = s_.LI;
   job->twoPass = st_.twoPass;
   job->answers = job_.answers;
@@ -192,15 +187,14 @@ void LineOutput::CheckPort() {
 
 // ---- laying a line out ----
 
-Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
-  Box* root = LayOutLine(text, y, stretch, ruleRow);
-  SettleLine(root);
-  if (root && draw) DrawLine(root, ruleRow);
-  return root;
+LaidLine LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
+  LaidLine line = LayOutLine(text, y, stretch, ruleRow);
+  if (line && draw) DrawLine(line, ruleRow);
+  return line;
 }
 
-Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow) {
-  if (st_.stopFlag) return nullptr;
+LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow) {
+  if (st_.stopFlag) return {};
   std::string line(text.substr(0, kWorkLineMax));
   PrepareContext prep = st_.Prepare(ctx_.dictionary);
   prep.ruleBlock = ruleRow;
@@ -208,17 +202,19 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
   if (!PrepareLine(line, prep, err)) {
     if (!st_.HasError()) st_.SetError(err);
     st_.stopFlag = true;
-    return nullptr;
+    return {};
   }
   ctx_.BeginLine();
-  lineMode_ = st_.englishMode ? kModeEnglish : kModeMath;
-  lineSize_ = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
+  LaidLine laid;
+  laid.mode = st_.englishMode ? kModeEnglish : kModeMath;
+  laid.size = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
+  const int lineSize = laid.size;
   Box* root = nullptr;
-  LayoutText(ctx_, line, lineMode_, lineSize_, 1, 0, root);
+  LayoutText(ctx_, line, laid.mode, laid.size, 1, 0, root);
   if (st_.HasError() || !root) {
     FreeTree(ctx_.pool, root);
     if (st_.HasError()) st_.stopFlag = true;
-    return nullptr;
+    return {};
   }
 
   auto newBox = [&]() -> Box* {
@@ -235,10 +231,10 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     Box* strut = newBox();
     if (!strut) {
       FreeTree(ctx_.pool, root);
-      return nullptr;
+      return {};
     }
     strut->kind = kBoxSequence;
-    strut->size = static_cast<uint8_t>(lineSize_);
+    strut->size = static_cast<uint8_t>(lineSize);
     strut->B = root;
     strut->x = root->x;
     strut->width = root->width;
@@ -248,10 +244,10 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
       Box* rowBox = newBox();
       if (!rowBox) {
         FreeTree(ctx_.pool, strut);
-        return nullptr;
+        return {};
       }
       rowBox->kind = kBoxDiag;
-      rowBox->size = static_cast<uint8_t>(lineSize_);
+      rowBox->size = static_cast<uint8_t>(lineSize);
       rowBox->x = root->x;
       strut->C = rowBox;
     }
@@ -263,11 +259,11 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     Box* ans = newBox();
     if (!ans) {
       FreeTree(ctx_.pool, root);
-      return nullptr;
+      return {};
     }
     const int top = Top(root);
     ans->kind = kBoxAnswer;
-    ans->size = static_cast<uint8_t>(lineSize_);
+    ans->size = static_cast<uint8_t>(lineSize);
     ans->SetText("ans");
     ans->A = root;
     ans->x = root->x;
@@ -277,7 +273,6 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     root = ans;
   }
 
-  lineStretch_ = 1.0;
   if (ruleRow) {
     // The cells of a rule block reach over the whole row and its gap.
     const int top = Top(root);
@@ -289,72 +284,42 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     });
   } else if (stretch) {
     const double f = LineEndFactor(st_, s_, root->width, Contains(line, "center("), st_.next.empty());
-    if (f != 1.0) lineStretch_ = f;
+    if (f != 1.0) laid.stretch = f;
   }
 
-  // The line's stretch and its move to row y are only noted here: a line
-  // that goes to the print threads is copied with them applied, and one
-  // that is drawn here gets them first (SettleLine). The scaling changes
-  // no y, so the extent is known now.
+  // The stretch and the move to row y. The scaling changes no y, so the
+  // extent measured now moves with the tree.
   int top = 0, bottom = 0;
   TopAndBottom(root, top, bottom);
-  // The extent of the line, kept while it is moved and drawn: every walk of
-  // a tree counts on a long document.
-  extentRoot_ = root;
-  extentTop_ = y;
-  extentBottom_ = bottom + (y - top);
-  pendingScale_ = lineStretch_;
-  pendingDy_ = y - top;
-  pendingRoot_ = root;
-  return root;
+  if (laid.stretch != 1.0) ScaleTreeX(root, laid.stretch);
+  if (y != top) ShiftTree(root, 0, y - top);
+  laid.root = root;
+  laid.top = y;
+  laid.bottom = bottom + (y - top);
+  return laid;
 }
 
-void LineOutput::SettleLine(Box* root) {
-  if (!root || root != pendingRoot_) return;
-  pendingRoot_ = nullptr;
-  if (pendingScale_ != 1.0) ScaleTreeX(root, pendingScale_);
-  if (pendingDy_ != 0) ShiftTree(root, 0, pendingDy_);
+void LineOutput::FreeLine(LaidLine& line) {
+  FreeTree(ctx_.pool, line.root);
+  line = LaidLine{};
 }
 
-int LineOutput::LineRight(const Box* root) const {
-  if (!root) return 0;
-  if (root == pendingRoot_ && pendingScale_ != 1.0)
-    return RoundHalfAway(root->x * pendingScale_) + RoundHalfAway(root->width * pendingScale_);
-  return root->x + root->width;
+void LineOutput::MoveLine(LaidLine& line, int dy) {
+  if (dy == 0 || !line) return;
+  ShiftTree(line.root, 0, dy);
+  line.top += dy;
+  line.bottom += dy;
 }
 
-void LineOutput::FreeLine(Box*& root) {
-  if (root == extentRoot_) extentRoot_ = nullptr;
-  if (root == pendingRoot_) pendingRoot_ = nullptr;
-  FreeTree(ctx_.pool, root);
-}
-
-int LineOutput::TopOf(const Box* root) const { return root == extentRoot_ ? extentTop_ : Top(root); }
-int LineOutput::BottomOf(const Box* root) const { return root == extentRoot_ ? extentBottom_ : Bottom(root); }
-
-void LineOutput::MoveLine(Box* root, int dx, int dy) {
-  if (dx == 0 && dy == 0) return;
-  if (root == pendingRoot_ && dx == 0) {
-    pendingDy_ += dy;
-  } else {
-    SettleLine(root);
-    ShiftTree(root, dx, dy);
-  }
-  if (root == extentRoot_) {
-    extentTop_ += dy;
-    extentBottom_ += dy;
-  }
-}
-
-DrawContext LineOutput::MakeDrawContext(const Box* root, double stretch) {
-  DrawContext dc = LineDrawContext(screen_.Draw(), printPainter_, painter_, s_, st_.errorText, StripOf(root),
-                                   job_.answers, stretch);
+DrawContext LineOutput::MakeDrawContext(const LaidLine& line) {
+  DrawContext dc = LineDrawContext(screen_.Draw(), printPainter_, painter_, s_, st_.errorText, StripOf(line),
+                                   job_.answers, line.stretch);
   dc.extension = drawExtension_;
   return dc;
 }
 
-int LineOutput::Reach(const Box* root, bool ruleRow) const {
-  int reach = LineRight(root);
+int LineOutput::Reach(int right, bool ruleRow) const {
+  int reach = right;
   if (!ruleRow) return reach;
   const RulePattern& p = st_.rulePattern;
   RuleStyle style;
@@ -371,12 +336,12 @@ int LineOutput::Reach(const Box* root, bool ruleRow) const {
   return reach;
 }
 
-StripLine LineOutput::StripOf(const Box* root) const {
+StripLine LineOutput::StripOf(const LaidLine& laid) const {
   StripLine line;
-  line.mode = lineMode_;
-  line.size = lineSize_;
-  line.top = TopOf(root);
-  line.bottom = BottomOf(root);
+  line.mode = laid.mode;
+  line.size = laid.size;
+  line.top = laid.top;
+  line.bottom = laid.bottom;
   line.scale = job_.scale;
   line.printing = job_.printing;
   return line;
@@ -388,14 +353,12 @@ void LineOutput::ClearBelow(int row) {
   dirtyBottom_ = std::max(row, 0);
 }
 
-void LineOutput::DrawLine(Box* root, bool ruleRow) {
-  if (!root) return;
-  SettleLine(root);
+void LineOutput::DrawLine(const LaidLine& line, bool ruleRow) {
+  if (!line) return;
   // Glyphs may reach a little beyond their boxes.
-  const int bottom = BottomOf(root);
-  dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
-  DrawContext dc = MakeDrawContext(root, lineStretch_);
-  DrawStrips(screen_, dc, root, StripOf(root), ruleRow, s_, Reach(root, ruleRow));
+  dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(line.bottom) + 64));
+  DrawContext dc = MakeDrawContext(line);
+  DrawStrips(screen_, dc, line.root, StripOf(line), ruleRow, s_, Reach(line.Right(), ruleRow));
   screen_.MarkDirty();
 }
 
@@ -455,10 +418,10 @@ void LineOutput::DrawHorizontalRules(int y, int reach) {
   });
 }
 
-void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
+void LineOutput::DrawRowRules(const LaidLine& line, bool topRule, int reach) {
   const RulePattern& p = st_.rulePattern;
   const int kw = s_.KW;
-  const int top = TopOf(root), bottom = BottomOf(root);
+  const int top = line.top, bottom = line.bottom;
   const int step = job_.scale;
   ForEachRuleStrip(reach, [&](int shift) { DrawVerticalRules(screen_.Draw(), p, kw, shift, top, bottom, step); });
   if (topRule) DrawHorizontalRules(top, reach);
@@ -466,11 +429,11 @@ void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
 
 // ---- printing ----
 
-void LineOutput::PrintLine(const Box* root, int gap, bool ruleRow) {
+void LineOutput::PrintLine(const LaidLine& line, int gap, bool ruleRow) {
   if (st_.stopRequest) StopDialogue();
-  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !root) return;
-  const int reach = ruleRow ? Reach(root, true) : LineRight(root);
-  PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(root), reach, gap, ruleRow);
+  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !line) return;
+  const int reach = Reach(line.Right(), ruleRow);
+  PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(line), reach, gap, ruleRow);
 }
 
 // ---- one document line ----
@@ -486,14 +449,14 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (st_.stopFlag || st_.HasError()) return;
   // Measure first: the page may have to break before the line. Laid out
   // where it goes unless the page breaks, so that it need not be moved.
-  Box* tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
+  LaidLine line = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
-    FreeLine(tree);
+    FreeLine(line);
     return;
   }
-  if (!tree) return;
-  int h = BottomOf(tree) - TopOf(tree);
+  if (!line) return;
+  int h = line.Height();
   bool broke = false;
   if (!st_.page.breakInProgress && composer_) {
     if (composer_->Pending()) {
@@ -510,7 +473,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   // The break may have ended the job ("User Stop" at a pause or at the
   // paper prompt, a head that failed).
   if (st_.stopFlag || st_.HasError()) {
-    FreeLine(tree);
+    FreeLine(line);
     return;
   }
   if (h > 0) ++st_.page.linesOnPage;
@@ -522,41 +485,39 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (broke || job_.Collecting()) {
     // The line is laid out again where it goes: its page number has changed,
     // or this time it is collected.
-    FreeLine(tree);
-    tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
+    FreeLine(line);
+    line = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
     if (st_.HasError()) {
       st_.SetErrorInLine(text);
-      FreeLine(tree);
+      FreeLine(line);
       job_.collectThisLine = false;
       return;
     }
-    if (!tree) return;
-    h = BottomOf(tree) - TopOf(tree);
+    if (!line) return;
+    h = line.Height();
   } else {
-    MoveLine(tree, 0, st_.page.screenRow - TopOf(tree));
+    MoveLine(line, st_.page.screenRow - line.top);
   }
   job_.collectThisLine = false;
-  lastHeight_ = h;
 
-  if (!(h > 0 && HandOver(tree, text, ruleRow))) {
-    SettleLine(tree);
-    DrawLine(tree, ruleRow);
-    const int reach = Reach(tree, ruleRow);
-    if (ruleRow) DrawRowRules(tree, topRule, reach);
+  if (!(h > 0 && HandOver(line, text, ruleRow))) {
+    DrawLine(line, ruleRow);
+    const int reach = Reach(line.Right(), ruleRow);
+    if (ruleRow) DrawRowRules(line, topRule, reach);
     if (st_.HasError()) st_.SetErrorInLine(text);
 
     if (h > 0 && PrintingPage() && !st_.HasError()) {
-      CollectLineText(tree, s_, StripOf(tree), job_.answers, st_.twoPass, texts_);
-      PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
+      CollectLineText(line.root, s_, StripOf(line), job_.answers, st_.twoPass, texts_);
+      PrintLine(line, ruleRow ? 0 : s_.LI, ruleRow);
     }
-    if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));
+    if (job_.printing) ClearBelow(RasterRow(line.bottom));
     texts_.Clear();
   }
 
   const int advance = ruleRow ? h : h + s_.LI;
   st_.page.vpos += advance;
   st_.page.screenRow += advance + 1;
-  FreeLine(tree);
+  FreeLine(line);
   CheckPort();
 }
 
@@ -570,7 +531,7 @@ void LineOutput::OutputRuleRow(bool printBand) {
   if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
   if (st_.stopFlag || st_.HasError()) return;
   const int y = st_.page.screenRow;
-  const int reach = Reach(nullptr, true);
+  const int reach = Reach(0, true);
   DrawHorizontalRules(y, reach);
   if (!printBand) return;
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {

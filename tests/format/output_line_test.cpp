@@ -164,10 +164,14 @@ class LineOutputTest : public ::testing::Test {
  protected:
   // The height (Bottom - Top) of a line as the line output lays it out.
   int Height(Rig& rig, const std::string& utf8) {
-    Box* b = rig.f->output.FormatLine(hostfs::Utf8ToSjis(utf8), 0, false, false, false);
-    EXPECT_NE(b, nullptr);
-    const int h = b ? Bottom(b) - Top(b) : -1;
-    rig.f->output.FreeLine(b);
+    LaidLine line = rig.f->output.FormatLine(hostfs::Utf8ToSjis(utf8), 0, false, false, false);
+    EXPECT_TRUE(line);
+    const int h = line ? Bottom(line.root) - Top(line.root) : -1;
+    // The extent the line carries is its tree's.
+    if (line) {
+      EXPECT_EQ(line.Height(), h);
+    }
+    rig.f->output.FreeLine(line);
     return h;
   }
 };
