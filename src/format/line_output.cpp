@@ -4,9 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "format/line_kind.h"
 #include "format/line_scale.h"
-#include "format/page_composer.h"
 #include "format/print_pipeline.h"
 #include "layout/layout_text.h"
 #include "layout/prepare_line.h"
@@ -65,7 +63,6 @@ void LineOutput::BeginJob() {
   screen_.Device().SetVisualPage(0);
   screen_.Device().SetActivePage(0);
   texts_.Clear();
-  if (composer_) composer_->BeginPass();
 }
 
 void LineOutput::PrinterStart() {
@@ -84,27 +81,6 @@ void LineOutput::PrinterProportional() {
   } else {
     PrnPropOff(*port_, s_.prn);
   }
-}
-
-void LineOutput::NewPage() {
-  if (composer_) composer_->NewPage();
-}
-
-void LineOutput::ShowProgress() {
-  // A page that a break left waiting begins before the first line that
-  // puts something on it, so that the line sees the page's position.
-  if (!composer_ || !composer_->Pending()) return;
-  const std::string& line = st_.current;
-  bool outputs = false;
-  switch (ClassifyLine(line)) {
-    case LineKind::kText:
-    case LineKind::kBlank: outputs = true; break;
-    case LineKind::kEmpty: outputs = st_.ruleMode; break;
-    case LineKind::kCommand:
-      outputs = IsCommandLine("!Feed", line) || IsCommandLine("!Kei", line) || IsCommandLine("!KeiEnd", line);
-      break;
-  }
-  if (outputs) composer_->EnsurePage();
 }
 
 void LineOutput::StopDialogue() {
@@ -171,12 +147,6 @@ void LineOutput::PaperFeed(int dots, bool advanceScreen) {
   if (PrintingPage() && dots > 0) PrnFeed(*port_, dots, s_.prn);
   if (advanceScreen && dots > 0) st_.page.screenRow += dots;
   CheckPort();
-}
-
-void LineOutput::FeedPaper(int dots) {
-  if (st_.stopFlag) return;
-  if (composer_ && st_.page.vpos != PageState::kNoPage) composer_->EnsurePage();
-  PaperFeed(dots);
 }
 
 void LineOutput::CheckPort() {
@@ -438,44 +408,26 @@ void LineOutput::PrintLine(const LaidLine& line, int gap, bool ruleRow) {
 
 // ---- one document line ----
 
-void LineOutput::OutputLine(std::string_view text, const RowInfo& row) {
-  OutputLineImpl(text, row.ruleBlock && !st_.page.breakInProgress, row.topRule, true);
-}
-
-void LineOutput::OutputPageLine(std::string_view text) { OutputLineImpl(text, false, false, false); }
-
-void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch) {
+LaidLine LineOutput::MeasureLine(std::string_view text, bool stretch, bool ruleRow) {
   // Nothing more is laid out once the job is ending.
-  if (st_.stopFlag || st_.HasError()) return;
-  // Measure first: the page may have to break before the line. Laid out
-  // where it goes unless the page breaks, so that it need not be moved.
+  if (st_.stopFlag || st_.HasError()) return {};
   LaidLine line = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
     FreeLine(line);
-    return;
   }
-  if (!line) return;
-  int h = line.Height();
-  bool broke = false;
-  if (!st_.page.breakInProgress && composer_) {
-    if (composer_->Pending()) {
-      composer_->EnsurePage();
-      broke = true;
-    }
-    if (composer_->PageFull(h)) {
-      composer_->NewPage();
-      composer_->EnsurePage();
-      broke = true;
-    }
-  }
-  if (!broke && composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) composer_->NextScreen();
+  return line;
+}
+
+void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bool topRule, bool stretch,
+                         bool broke) {
   // The break may have ended the job ("User Stop" at a pause or at the
   // paper prompt, a head that failed).
   if (st_.stopFlag || st_.HasError()) {
     FreeLine(line);
     return;
   }
+  int h = line.Height();
   if (h > 0) ++st_.page.linesOnPage;
   job_.collectPage = st_.page.PageNumber(s_);
   // The index records the line's place on its page, as a reader counts it.
@@ -521,14 +473,7 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   CheckPort();
 }
 
-void LineOutput::OutputRuleRow(bool printBand) {
-  if (st_.stopFlag || st_.HasError()) return;
-  // A rule block at the very start begins the first page before its rule.
-  if (composer_) {
-    if (st_.page.vpos == PageState::kNoPage) composer_->NewPage();
-    composer_->EnsurePage();
-  }
-  if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
+void LineOutput::PutRuleRow(bool printBand) {
   if (st_.stopFlag || st_.HasError()) return;
   const int y = st_.page.screenRow;
   const int reach = Reach(0, true);

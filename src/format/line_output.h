@@ -11,16 +11,15 @@
 // page-1 drawing has moved into page 0's second plane. The printed strips
 // overlap by 28 columns.
 //
-// LineOutput is the reading loop's LineSink for a print job: it lays each
-// text line out, breaks the page when it is full (through the page
-// composer), draws, prints and advances the vertical position.
+// LineOutput lays each text line out (MeasureLine), and puts it on the page
+// where the page flow (page_flow.h) lets it go: draws, prints and advances
+// the vertical position (PutLine).
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "config/settings.h"
 #include "draw/draw_tree.h"
-#include "format/line_sink.h"
 #include "format/line_strips.h"
 #include "format/print_job_state.h"
 #include "format/printer_text.h"
@@ -33,7 +32,6 @@
 
 namespace vm {
 
-class PageComposer;
 class PrintPipeline;
 
 // A laid-out line as a value: its tree at its row, with the strut, the
@@ -51,12 +49,11 @@ struct LaidLine {
   int Right() const { return root ? root->x + root->width : 0; }
 };
 
-class LineOutput : public LineSink {
+class LineOutput {
  public:
   LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
              ScreenDevice& screen, GlyphPainter& painter, Console& console);
 
-  void SetComposer(PageComposer* composer) { composer_ = composer; }
   // The printer bytes go here while the job prints (null: nothing printed).
   // With print threads, lines that only print are drawn and printed there
   // and everything reaches the port in document order.
@@ -68,21 +65,25 @@ class LineOutput : public LineSink {
   void FinishLines();
   void SetDrawExtension(DrawExtension* extension) { drawExtension_ = extension; }
 
-  // --- LineSink -----------------------------------------------------------
-  void BeginJob() override;
-  void PrinterStart() override;
-  void PrinterReset() override;
-  void PrinterProportional() override;
-  void OutputLine(std::string_view text, const RowInfo& row) override;
-  void OutputRuleRow(bool printBand) override;
-  void ShowProgress() override;
-  void NewPage() override;
-  void FeedPaper(int dots) override;
-  void StopDialogue() override;
+  // What the reading loop asks of a job's output (through the page flow).
+  void BeginJob();
+  void PrinterStart();
+  void PrinterReset();
+  void PrinterProportional();
+  void StopDialogue();
 
-  // A head or foot line: laid out, drawn and printed as any line, never
-  // stretched, never part of a rule block, never an answer.
-  void OutputPageLine(std::string_view text);
+  // A line of the page at the screen row where it goes: laid out (with the
+  // error in the line when it failed: then empty), for the page flow to
+  // decide on the page break before it.
+  LaidLine MeasureLine(std::string_view text, bool stretch, bool ruleRow);
+  // Puts a measured line on the page: laid out again where it goes after a
+  // break (or when it is collected), else moved there; drawn and printed,
+  // or handed to the print threads; the vertical position advanced. The
+  // line is freed.
+  void PutLine(LaidLine& line, std::string_view text, bool ruleRow, bool topRule, bool stretch, bool broke);
+  // An empty row of a rule block: its horizontal rule row drawn, and
+  // printed as a band of its own when printBand.
+  void PutRuleRow(bool printBand);
 
   // Prepares and lays out a line at screen row y (its top), applies the
   // strut, the answer wrap, the rule-block stretch or the line-end scaling,
@@ -109,7 +110,6 @@ class LineOutput : public LineSink {
   GlyphPainter& Painter() { return painter_; }
 
  private:
-  void OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch);
   // Hands a laid-out line to the print threads when nothing but the printer
   // sees it; false when it is to be drawn and printed here.
   bool HandOver(const LaidLine& line, std::string_view text, bool ruleRow);
@@ -141,7 +141,6 @@ class LineOutput : public LineSink {
   ScreenDevice& screen_;
   GlyphPainter& painter_;
   Console& console_;
-  PageComposer* composer_ = nullptr;
   PrinterPort* port_ = nullptr;
   PrintPipeline* pipeline_ = nullptr;
   bool handingOver_ = false;  // this job's lines may go to the print threads

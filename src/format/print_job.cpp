@@ -76,7 +76,8 @@ Formatter::Formatter(Console& console, ScreenDevice& screen, GlyphMetrics& metri
       pool(budget),
       layout(settings, state, metrics, pool),
       output(settings, state, job, layout, screen, painter, console),
-      composer(settings, state, job, layout, screen, console, output) {
+      composer(settings, state, job, layout, screen, console),
+      flow(settings, state, output, composer) {
   if (!homeDir.empty() && homeDir.back() != '/') homeDir += '/';
   ApplySettingsDefaults(settings);
   SaveSettings(settings);
@@ -84,7 +85,6 @@ Formatter::Formatter(Console& console, ScreenDevice& screen, GlyphMetrics& metri
   layout.dictionary = &dictionary;
   layout.functions = &functions;
   layout.extension = &pageMacros;
-  output.SetComposer(&composer);
 }
 
 void Formatter::SetDrawExtension(DrawExtension* extension) {
@@ -259,7 +259,7 @@ void PrintJobRun::Run() {
     req.printing = job.printing;
     const int copies = std::max(1, job.copies);
     for (int c = 1; c <= copies; ++c) {
-      reader.FormatRange(req, f.output, con);
+      reader.FormatRange(req, f.flow, con);
       f.output.FinishLines();
       result.formatted = true;
       if (job.printing) {

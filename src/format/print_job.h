@@ -18,6 +18,7 @@
 #include "draw/draw_tree.h"
 #include "format/line_output.h"
 #include "format/page_composer.h"
+#include "format/page_flow.h"
 #include "format/print_job_state.h"
 #include "format/print_pipeline.h"
 #include "format/screen_device.h"
@@ -68,6 +69,7 @@ class Formatter {
   PageMacros pageMacros;   // the macros heads, feet and blank lines need
   LineOutput output;
   PageComposer composer;
+  PageFlow flow;  // the reading loop's sink: line output and page composition
 
   // The name the next job derives its format file from (32).
   std::string settingsName;
