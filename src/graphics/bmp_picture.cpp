@@ -31,9 +31,7 @@ class LineImage {
 
   explicit LineImage(int planes) : planes_(planes) {
     bytes_.assign(4 + size_t(planes) * kRowBytes + 2, 0);
-    const int w = PictureLimits::kImageWidth - 1;
-    bytes_[0] = uint8_t(w & 0xFF);
-    bytes_[1] = uint8_t(w >> 8);
+    WriteLe16(bytes_.data(), uint16_t(PictureLimits::kImageWidth - 1));
     // Height - 1 = 0.
   }
   void Clear() { std::memset(bytes_.data() + 4, 0, size_t(planes_) * kRowBytes); }

@@ -902,8 +902,8 @@ bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t*
   const size_t need = ImageSize(left, top, right, bottom);
   if (capacity < need) return false;
   std::memset(image, 0, need);
-  image[0] = uint8_t((w - 1) & 0xFF), image[1] = uint8_t((w - 1) >> 8);
-  image[2] = uint8_t((h - 1) & 0xFF), image[3] = uint8_t((h - 1) >> 8);
+  WriteLe16(image, uint16_t(w - 1));
+  WriteLe16(image + 2, uint16_t(h - 1));
   const int planes = WritePlanes();
   const int c = int((w - 1) / 8 + 1);
   for (int r = 0; r < h; ++r) {
