@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -146,7 +147,7 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
     return 1;
   }
   if (!renderer.WritePng(o.out)) {
-    err << "Cannot write " << o.out << "\n";
+    err << "Cannot write " << VisibleUtf8(o.out) << "\n";
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include "platform/host_fs.h"
 #include "util/brackets.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm::idx {
 namespace {
@@ -190,14 +191,17 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
   const std::string input = args.size() >= 1 ? CutSJ(args[0], nameMax) : std::string(kDefaultInput);
   const std::string output = args.size() >= 2 ? CutSJ(args[1], nameMax) : std::string(kDefaultOutput);
 
+  // The names are quoted as the user gave them, but never steer the terminal.
+  const std::string shownInput = VisibleSjis(input);
+  const std::string shownOutput = VisibleSjis(output);
   console.Write(kReading);
-  console.Write(input);
+  console.Write(shownInput);
   EntryReader reader;
   if (!files.Read(input, reader)) reader.Entries().clear();
   std::vector<std::string>& entries = reader.Entries();
   console.Write(kNewLine);
   if (entries.empty()) {
-    console.Write(input);
+    console.Write(shownInput);
     console.Write(kNotFound);
     console.Write(kNewLine);
     console.Write(kCheckPath);
@@ -210,12 +214,12 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
   SortEntries(entries);
   console.Write(kNewLine);
   console.Write(kWriting);
-  console.Write(output);
+  console.Write(shownOutput);
   const bool written = files.Write(output, FormatIndex(entries));
   entries.clear();
   console.Write(kNewLine);
   if (!written) {
-    console.Write(output);
+    console.Write(shownOutput);
     console.Write(kWriteFailed);
     console.Write(kNewLine);
     console.Flush();

@@ -1,4 +1,5 @@
 #include "platform/char_patterns.h"
+#include "util/visible_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -66,7 +67,7 @@ ShinonomePatterns::Face* ShinonomePatterns::Open(bool kanji) {
   if (!ok) {
     f.failed = true;
     warn_(std::string("velmora: cannot read the ") + (kanji ? "kanji" : "one-byte") + " character patterns \"" +
-          path + "\" (set " + (kanji ? "VELMORA_KANJI_FONT" : "VELMORA_ANK_FONT") +
+          VisibleUtf8(path) + "\" (set " + (kanji ? "VELMORA_KANJI_FONT" : "VELMORA_ANK_FONT") +
           "); those characters are drawn blank");
     return nullptr;
   }

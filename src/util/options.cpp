@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/visible_text.h"
+
 namespace vm {
 
 bool ParseGnuOptions(const std::vector<std::string>& args, GnuOptions& out, std::string& error) {
@@ -27,7 +29,7 @@ bool ParseGnuOptions(const std::vector<std::string>& args, GnuOptions& out, std:
     }
     if (opt.name == "help" || opt.name == "version") {
       if (opt.hasValue) {
-        error = "option '--" + opt.name + "' takes no value";
+        error = "option '--" + VisibleUtf8(opt.name) + "' takes no value";
         return false;
       }
       (opt.name == "help" ? out.help : out.version) = true;
@@ -111,7 +113,7 @@ std::string UnclaimedOptionError(const GnuOptions& opts, std::string_view progra
   if (opts.extra.empty()) return std::string();
   std::string msg(program);
   msg += ": unknown option '--";
-  msg += opts.extra.front().name;
+  msg += VisibleUtf8(opts.extra.front().name);
   msg += "'";
   return msg;
 }
