@@ -15,6 +15,7 @@
 #include "../support/files.h"
 #include "../support/golden.h"
 #include "../support/scratch_dir.h"
+#include "../support/unprivileged.h"
 #include "editor_fakes.h"
 
 namespace vm {
@@ -549,20 +550,33 @@ TEST_F(DocFilesTest, FileSystemThatFills) {
 }
 
 TEST_F(DocFilesTest, UnwritableDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WriteFile(Path("U.SRC"), "old\r\n");
   WriteFile(Path("U.BAK"), "older\r\n");
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  PosixDocFileOps ops;
-  DocRig rig(ops);
-  rig.Fill({"new"});
-  rig.backend.Type("\x1b");
-  EXPECT_FALSE(rig.files.SaveFile("U.SRC"));
-  EXPECT_TRUE(rig.Wrote("U.BAK : invalid.\r\n"));
-  EXPECT_TRUE(rig.Wrote(kCantWrite));
+  // Permissions do not stop root: the save runs in a child that is not,
+  // and reports each check that failed as a bit of its exit status.
+  enum Fault { kSaved = 1, kNoBackupMessage = 2, kNoCantWrite = 4, kFlaggedSaved = 8 };
+  const int faults = test_support::RunUnprivileged([] {
+    PosixDocFileOps ops;
+    DocRig rig(ops);
+    rig.Fill({"new"});
+    rig.backend.Type("\x1b");
+    int f = 0;
+    if (rig.files.SaveFile("U.SRC")) f |= kSaved;
+    if (!rig.Wrote("U.BAK : invalid.\r\n")) f |= kNoBackupMessage;
+    if (!rig.Wrote(kCantWrite)) f |= kNoCantWrite;
+    if (rig.buffer.saved) f |= kFlaggedSaved;
+    return f;
+  });
+  ASSERT_NE(faults, test_support::kCannotDropRoot) << "the child could not give up root";
+  ASSERT_GE(faults, 0) << "no child ran";
+  ASSERT_LT(faults, 16) << "the child ended with status " << faults;
+  EXPECT_FALSE(faults & kSaved) << "the save reported success";
+  EXPECT_FALSE(faults & kNoBackupMessage);
+  EXPECT_FALSE(faults & kNoCantWrite);
+  EXPECT_FALSE(faults & kFlaggedSaved);
   EXPECT_EQ(ReadFile(Path("U.SRC")), "old\r\n");
   EXPECT_EQ(ReadFile(Path("U.BAK")), "older\r\n");
-  EXPECT_FALSE(rig.buffer.saved);
 }
 
 TEST_F(DocFilesTest, ReadOnlyDocumentIsReplacedKeepingItsMode) {
