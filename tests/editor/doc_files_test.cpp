@@ -14,9 +14,11 @@
 
 #include "../support/files.h"
 #include "../support/golden.h"
+#include "../support/hostile_text.h"
 #include "../support/scratch_dir.h"
 #include "../support/unprivileged.h"
 #include "editor_fakes.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -384,6 +386,35 @@ TEST_F(DocFilesTest, NamesThatCannotBeLoadedAreNotFound) {
     EXPECT_TRUE(rig.backend.keys.empty()) << "one key is read";
     EXPECT_EQ(rig.Lines(), "keep");
     EXPECT_TRUE(rig.buffer.saved);
+  }
+}
+
+TEST_F(DocFilesTest, MessagesShowTheControlBytesOfNames) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A lead byte takes the "." after it: "az\x82.SRC" gets ".SRC" again.
+    const std::string name = h.bytes + ".SRC";
+    const std::string shown = VisibleSjis(WithDefaultExtension(name));
+    ASSERT_EQ(shown.substr(0, h.shown.size()), h.shown) << h.what;
+    {
+      PosixDocFileOps ops;
+      DocRig rig(ops);
+      rig.backend.Type("x");
+      EXPECT_EQ(rig.files.LoadFile(name, 18).status, LoadResult::Status::kNotFound) << h.what;
+      EXPECT_TRUE(rig.Wrote(shown + " is not found.")) << h.what << ": " << rig.backend.out;
+      EXPECT_FALSE(rig.Wrote(h.bytes)) << h.what;
+    }
+    // Names the host can hold load and save under their own bytes.
+    if (h.shown.find("\\x") != std::string::npos) continue;
+    PosixDocFileOps ops;
+    DocRig rig(ops);
+    rig.Fill({"text"});
+    ASSERT_TRUE(rig.files.SaveFile(name)) << h.what;
+    EXPECT_TRUE(rig.Wrote("Writing " + shown)) << h.what;
+    EXPECT_EQ(ReadFile(Path(name)), "text\r\n");
+    DocRig again(ops);
+    EXPECT_EQ(again.files.LoadFile(name, 18).status, LoadResult::Status::kLoaded) << h.what;
+    EXPECT_TRUE(again.Wrote("Loading " + shown)) << h.what;
+    EXPECT_FALSE(again.Wrote(h.bytes)) << h.what;
   }
 }
 
