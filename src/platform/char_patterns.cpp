@@ -1,5 +1,4 @@
 #include "platform/char_patterns.h"
-#include "util/visible_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -7,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "util/visible_text.h"
 
 namespace vm {
 

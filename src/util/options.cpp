@@ -29,7 +29,7 @@ bool ParseGnuOptions(const std::vector<std::string>& args, GnuOptions& out, std:
     }
     if (opt.name == "help" || opt.name == "version") {
       if (opt.hasValue) {
-        error = "option '--" + VisibleUtf8(opt.name) + "' takes no value";
+        error = "option '--" + opt.name + "' takes no value";
         return false;
       }
       (opt.name == "help" ? out.help : out.version) = true;
