@@ -32,8 +32,8 @@ inline const std::vector<HostileText>& HostileTexts() {
 }
 
 // Offending bytes of a UTF-8 message as a terminal would take them: control
-// bytes other than line ends (and tab when allowed), DEL, C1 controls
-// (C2h 80h-9Fh) and bytes of no well-formed sequence. Empty when clean.
+// bytes other than LF, DEL, C1 controls (C2h 80h-9Fh) and bytes of no
+// well-formed sequence. Empty when clean.
 inline std::string RawControls(std::string_view s) {
   std::string bad;
   for (size_t i = 0; i < s.size(); ++i) {
