@@ -226,5 +226,13 @@ TEST_F(PrintCli, HostileFileNamesAreShownNotSent) {
   }
 }
 
+TEST_F(PrintCli, WhatAFailedPrintCommandSaidIsShownNotSent) {
+  EXPECT_EQ(Run("'--printer=|printf \"\\033]2;OWNED\\007\\n\" >&2; exit 3' paper.src/AP"), 1);
+  EXPECT_EQ(test_support::RawControls(err_), "") << err_;
+  EXPECT_NE(err_.find(": ^[]2;OWNED^G)"), std::string::npos) << err_;
+  EXPECT_EQ(test_support::RawControls(screen_), "");
+  EXPECT_NE(screen_.find(": ^[]2;OWNED^G"), std::string::npos) << screen_;
+}
+
 }  // namespace
 }  // namespace vm
