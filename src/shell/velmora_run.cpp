@@ -18,6 +18,7 @@
 #include "printer/printer_destination.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
+#include "shell/emergency_save.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
 #include "util/visible_text.h"
@@ -28,6 +29,7 @@ const char kVelmoraUsage[] =
     "Usage: velmora [OPTION]... [DOCUMENT[/OPTIONS] [FIND[/TnLnCn]]]\n"
     "Velmora, a word processor for scientific documents, formulas and Japanese text.\n"
     "\n"
+    "  (none)          the main menu: open, save, write, erase documents, settings\n"
     "  DOCUMENT        the document to edit (\".SRC\" is added when the name has no \".\");\n"
     "                  a host path such as docs/paper.src or ~/paper.src\n"
     "  DOCUMENT/AP     print the document (the last letter is the print key) and quit:\n"
@@ -176,13 +178,21 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
     case StartupPlan::Mode::kEdit:
-      std::printf(
-          "velmora: the editor is not available yet; print a document with 'velmora DOCUMENT/AP' "
-          "(see 'velmora --help').\n");
-      return 0;
-    case StartupPlan::Mode::kFigure:
-      std::printf("velmora: the figure editor is not available yet.\n");
-      return 0;
+    case StartupPlan::Mode::kFigure: {
+      AppConfig config;
+      config.home = cl.options.home;
+      config.printer = dest;
+      config.screenshots = screenshots;
+      config.documentHostPath = cl.document.hostFile;
+      config.documentExists = cl.document.exists;
+      AppContext app(config);
+      EmergencySave::Install();
+      if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+      const int started = app.StartUp(plan);
+      if (started == 0) app.RunMenu(plan);
+      app.Finish();
+      return started;
+    }
     case StartupPlan::Mode::kPrint:
       break;
   }
@@ -218,7 +228,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   const PrintJobResult result = app.PrintAndQuit(plan);
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
+  const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
+  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
 
   if (!result.ok) {
     // The error text quotes the document's line (Shift-JIS): shown before
@@ -237,7 +249,8 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }
   }
-  return 0;
+  // A collection that was not written is a job that did not do its work.
+  return collectionWarnings.empty() ? 0 : 1;
 }
 
 }  // namespace vm
