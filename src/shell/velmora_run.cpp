@@ -230,7 +230,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
   const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
-  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
+  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", Shown(w).c_str());
 
   if (!result.ok) {
     // The error text quotes the document's line (Shift-JIS): shown before

@@ -240,6 +240,10 @@ TEST_F(PrintCli, HostileFileNamesAreShownNotSent) {
     EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
     EXPECT_NE(err_.find(h.shown + ".pdf"), std::string::npos) << h.what << ": " << err_;
     EXPECT_TRUE(fs::exists(dir_ + "/" + h.bytes + ".pdf")) << h.what;
+    // The menu names the document the same way.
+    EXPECT_EQ(Run("--keys-text='<DUMP>x<DUMP>Q' '" + h.bytes + ".src'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
+    EXPECT_NE(screen_.find("Edit  : " + h.shown + ".src"), std::string::npos) << h.what << ": " << screen_;
   }
 }
 
