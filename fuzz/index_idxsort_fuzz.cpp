@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enc.kind = (data[0] & 1) ? vm::OutEncoding::kShiftJis : vm::OutEncoding::kUtf8;
   vm::LocaleOut console(sink, enc);
   const int status = vm::idx::RunIdxsort({name, "OUT"}, files, console, vm::idx::kHostNameMax);
-  Check(status == 0);
-  Check(files.written == (entries.empty() ? std::string() : doc));
+  if (name == "OUT") {
+    // Never over its own input.
+    Check(status == 1 && files.written.empty());
+  } else {
+    Check(status == 0);
+    Check(files.written == (entries.empty() ? std::string() : doc));
+  }
   for (const char c : sink.text) {
     const auto b = static_cast<unsigned char>(c);
     Check(b >= 0x20 || b == '\n');

@@ -195,18 +195,18 @@ bool HostIndexFiles::SameFile(const std::string& a, const std::string& b) {
 int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console, size_t nameMax) {
   const std::string input = args.size() >= 1 ? CutSJ(args[0], nameMax) : std::string(kDefaultInput);
   const std::string output = args.size() >= 2 ? CutSJ(args[1], nameMax) : std::string(kDefaultOutput);
+  // The names are quoted as the user gave them, but never steer the terminal.
+  const std::string shownInput = VisibleSjis(input);
+  const std::string shownOutput = VisibleSjis(output);
   // The sorted index never takes the place of the entries it came from.
   if (files.SameFile(input, output)) {
-    console.Write(output);
+    console.Write(shownOutput);
     console.Write(kIsTheInput);
     console.Write(kNewLine);
     console.Flush();
     return 1;
   }
 
-  // The names are quoted as the user gave them, but never steer the terminal.
-  const std::string shownInput = VisibleSjis(input);
-  const std::string shownOutput = VisibleSjis(output);
   console.Write(kReading);
   console.Write(shownInput);
   EntryReader reader;
@@ -238,7 +238,7 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
     // The reason is the host's text ("cannot write Index1.src: No space left on device").
     const std::string reason = files.WriteError();
     if (!reason.empty()) {
-      console.Write(hostfs::Utf8ToSjis(reason));
+      console.Write(VisibleSjis(hostfs::Utf8ToSjis(reason)));
       console.Write(kNewLine);
     }
     console.Flush();

@@ -221,6 +221,14 @@ TEST(IdxSortRun, NamesAreShownWithoutTheirControlBytes) {
         }
       }
     }
+    // Refused as its own output, by its name too.
+    MemoryFiles files;
+    files.files[h.bytes] = "a,,1,1\r\n";
+    StringSink sink;
+    LocaleOut console(sink, Sjis());
+    EXPECT_EQ(RunIdxsort({h.bytes, h.bytes}, files, console), 1);
+    EXPECT_EQ(sink.text.compare(0, h.shown.size(), h.shown), 0) << h.what << ": " << sink.text;
+    EXPECT_EQ(files.files[h.bytes], "a,,1,1\r\n");
   }
 }
 
