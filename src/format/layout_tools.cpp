@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -64,6 +65,9 @@ struct LayoutToolEnv {
 
 namespace {
 
+// An error text (Shift-JIS, it may quote the line) as a message in UTF-8.
+std::string ShownError(const std::string& sjis) { return hostfs::SjisToUtf8(VisibleSjis(sjis)); }
+
 bool ToSjis(const LayoutToolOptions& o, std::string& sjis, std::ostream& err) {
   bool ok = true;
   sjis = hostfs::Utf8ToSjis(o.text, &ok);
@@ -83,7 +87,7 @@ int RunLayoutTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   if (o.install) o.install(env.world.Session().ctx);
   Box* root = env.world.Session().LayoutLine(sjis, o.english);
   if (!root) {
-    err << DumpText(env.world.Session().state.errorText) << "\n";
+    err << ShownError(env.world.Session().state.errorText) << "\n";
     return 1;
   }
   out << DumpLayout(root);
@@ -107,7 +111,7 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   if (o.install) o.install(env.world.Session().ctx);
   Box* root = env.world.Session().LayoutLine(sjis, o.english);
   if (!root) {
-    err << DumpText(env.world.Session().state.errorText) << "\n";
+    err << ShownError(env.world.Session().state.errorText) << "\n";
     return 1;
   }
   LineRenderer renderer(env.world.Session().settings, env.world.Cache());
@@ -115,11 +119,11 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   const bool ok = renderer.Render(*root, o.english ? 2 : 0, o.scale, error);
   env.world.Session().Free(root);
   if (!ok) {
-    err << DumpText(error) << "\n";
+    err << ShownError(error) << "\n";
     return 1;
   }
   if (!renderer.WritePng(o.out)) {
-    err << "Cannot write " << o.out << "\n";
+    err << "Cannot write " << VisibleUtf8(o.out) << "\n";
     return 1;
   }
   return 0;

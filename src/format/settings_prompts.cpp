@@ -1,12 +1,13 @@
 #include "format/settings_prompts.h"
 
 #include "platform/host_fs.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
 void TellMissingWidthTable(Console& console, const std::string& hostPath) {
   console.Write("No file : ");
-  console.Write(hostfs::Utf8ToSjis(hostPath));
+  console.Write(VisibleSjis(hostfs::Utf8ToSjis(hostPath)));
   console.GetKey();
   console.Write("\r\n");
 }

@@ -6,6 +6,7 @@
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -95,7 +96,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   // The graphics screen and the drawing layer.
   patterns_ = std::make_unique<ShinonomePatterns>(ShinonomePatterns::PathsFromEnvironment(),
                                                   [this](const std::string& warning) {
-                                                    console_->Write(hostfs::Utf8ToSjis(warning));
+                                                    console_->Write(VisibleSjis(hostfs::Utf8ToSjis(warning)));
                                                     console_->Write("\r\n");
                                                   });
   sharedPatterns_ = std::make_unique<SynchronizedPatterns>(*patterns_);
