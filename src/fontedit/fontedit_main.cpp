@@ -2,6 +2,7 @@
 // and --version and says that the editor is not there.
 #include <cstdio>
 
+#include "platform/output_file.h"
 #include "util/options.h"
 
 namespace {
@@ -20,6 +21,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   vm::GnuOptions opts;
   const int status = vm::StartProgram(argc, argv, "fontedit", kUsage, VELMORA_VERSION, opts);
   if (status >= 0) return status;

@@ -213,7 +213,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   const PrintJobResult result = app.PrintAndQuit(plan);
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
+  const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
+  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
 
   if (!result.ok) {
     std::string message = result.error.empty() ? std::string("the settings file was not found") : Utf8(result.error);
@@ -229,7 +231,8 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }
   }
-  return 0;
+  // A collection that was not written is a job that did not do its work.
+  return collectionWarnings.empty() ? 0 : 1;
 }
 
 }  // namespace vm
