@@ -8,9 +8,11 @@
 // the run.
 //
 // Input: byte 0 the family (mod 3), byte 1 the paper (mod 5), byte 2 the
-// print options and byte 3 the page values; every later byte chooses the
-// next part of the document and its pieces (a small grammar, so that every
-// input is a document that prints). VELMORA_PRINT_THREADS_FUZZ_DUMP=FILE
+// print options (mod 4; bit 2 proportional text from the start, bit 3
+// English mode from the start, bit 4 a line that fails somewhere) and byte
+// 3 the page values; every later byte chooses the next part of the
+// document and its pieces (a small grammar, so that every input is a
+// document that prints). VELMORA_PRINT_THREADS_FUZZ_DUMP=FILE
 // writes the document of the last input to FILE (UTF-8), for a look.
 #include <unistd.h>
 
@@ -78,7 +80,7 @@ const char* const kAtoms[] = {"x", "a", "b", "n", "2", "k", "$alpha", "$pi", "$t
 std::string Formula(Choices& c, int depth) {
   if (depth <= 0) return c.Of(kAtoms);
   auto sub = [&] { return Formula(c, depth - 1); };
-  switch (c.Pick(14)) {
+  switch (c.Pick(18)) {
     case 0: return sub() + "^" + c.Of(kAtoms);
     case 1: return "(" + sub() + ")/(" + sub() + ")";
     case 2: return "sqrt(" + sub() + ")";
@@ -92,6 +94,11 @@ std::string Formula(Choices& c, int depth) {
     case 10: return "pmat(" + sub() + "," + sub() + ")";
     case 11: return "lim(n,∞," + sub() + ")";
     case 12: return "bai(" + sub() + ")";
+    // From the dictionary and the function file.
+    case 13: return "vec(" + sub() + ")";
+    case 14: return "cases(" + sub() + ",x>=0," + sub() + ",x<0)";
+    case 15: return "abs(" + sub() + ")<=" + sub();
+    case 16: return "sin(" + sub() + ")->±∞";
     default: return c.Of(kAtoms);
   }
 }
@@ -172,8 +179,16 @@ void RuleBlock(Choices& c, std::vector<std::string>& doc) {
   doc.push_back("!KeiEnd");
 }
 
-std::vector<std::string> Document(Choices& c) {
-  std::vector<std::string> doc = {"!Math"};
+struct DocumentStart {
+  bool proportional = false;
+  bool english = false;
+  bool failing = false;  // one line names a glyph that exists nowhere
+};
+
+std::vector<std::string> Document(Choices& c, const DocumentStart& start) {
+  std::vector<std::string> doc = {start.english ? "!English" : "!Math"};
+  if (start.proportional) doc.push_back("!FMT Prop+" + c.Num(0, 3));
+  bool failed = false;
   while (!c.Done() && doc.size() < 200) {
     switch (c.Pick(16)) {
       case 0:
@@ -211,6 +226,14 @@ std::vector<std::string> Document(Choices& c) {
         doc.push_back("center(mat(3,2,a,b,c,d," + Formula(c, 1) + ",f))");
         break;
       case 13: doc.push_back("!FMT LI=" + c.Num(0, 40) + " LH=" + c.Num(0, 40)); break;
+      case 14:
+        if (start.failing && !failed) {
+          doc.push_back("本文 x=$nosuchglyph+1");
+          failed = true;
+          break;
+        }
+        doc.push_back(c.Of(kJapanese));
+        break;
       default: doc.push_back(c.Of(kJapanese)); break;
     }
   }
@@ -249,7 +272,8 @@ class KeptPrinter : public vm::PrinterOutput {
   std::string bytes;
 };
 
-// A home directory for the run: the settings, an empty width table.
+// A home directory for the run: the settings, and the width table,
+// dictionary and user functions of the build tree.
 class Home {
  public:
   Home() {
@@ -262,7 +286,9 @@ class Home {
   }
   void Settings(const std::string& text) {
     std::ofstream(dir_ + "/VQOPT.VM8", std::ios::binary) << text;
-    std::ofstream(dir_ + "/EWIDTH.DAT", std::ios::binary);
+    std::error_code ec;
+    for (const char* name : {"EWIDTH.DAT", "VQDIC.VM8", "VQFUN.VM8"})
+      std::filesystem::copy_file(std::string(VELMORA_BUILD_DATA_DIR) + "/" + name, dir_ + "/" + name, ec);
   }
   std::string Path() const { return dir_ + "/"; }
 
@@ -350,7 +376,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (v & 8) settings += "US=90\r\nLM1=9\r\nLM2=40\r\n";
   const std::string options = kOptions[data[2] % 4];
   Choices choices(data + 4, size - 4);
-  const std::vector<std::string> doc = Document(choices);
+  DocumentStart start;
+  start.proportional = (data[2] & 4) != 0;
+  start.english = (data[2] & 8) != 0;
+  start.failing = (data[2] & 16) != 0;
+  const std::vector<std::string> doc = Document(choices, start);
   Home home;
   home.Settings(settings);
   const Outcome serial = Print(home.Path(), doc, options, 0);
