@@ -411,6 +411,7 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       // changed. A load cut short is not the file either.
       buf_.saved = wasEmpty && !result.cutShort;
       result.status = LoadResult::Status::kLoaded;
+      result.name = name;
     }
     if (buf_.LineCount() >= buf_.Capacity() || result.cutShort) buf_.OutOfSpaceWarning();
   }

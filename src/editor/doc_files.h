@@ -108,6 +108,7 @@ struct LoadResult {
   int lines = 0;         // lines added to the buffer
   bool wrapped = false;  // read in wrap mode
   bool cutShort = false; // stopped at the capacity or for memory before the text ended
+  std::string name;      // the name loaded (the chooser's choice for a pattern)
 };
 
 class DocFiles {

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "editor/doc_files.h"
+#include "editor/edit_screen.h"
+#include "editor/help_viewer.h"
+#include "files/directory_source.h"
+#include "files/file_chooser.h"
 #include "editor/text_buffer.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
@@ -58,6 +62,11 @@ class PollThrottle : public ConsoleBackend, public BusyHint {
   KeyEvent WaitKey() override { return inner_.WaitKey(); }
   void Repaint(const TextScreen& screen) override { inner_.Repaint(screen); }
   void Finish() override { inner_.Finish(); }
+  void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override {
+    inner_.AttachScreen(graphics, patterns, shots);
+  }
+  PointerDevice* Pointer() override { return inner_.Pointer(); }
+  bool ShowsGraphics() const override { return inner_.ShowsGraphics(); }
   void SetBusy(bool busy) override { busy_ = busy; }
 
  private:
@@ -89,6 +98,7 @@ struct AppConfig {
   std::string home;              // --home; empty: the program's home directory
   PrinterDestination printer;    // --printer / VELMORA_PRINTER
   std::string screenshots;       // --screenshots=PREFIX
+  std::string screenshotsGraphics;  // --screenshots-graphics=PREFIX
   std::string documentHostPath;  // the document as a host path (PDF beside it)
   bool documentExists = true;
 };
@@ -119,6 +129,10 @@ class AppContext {
   // Why contents or index entries of the jobs were not collected (host
   // text), oldest first; emptied.
   std::vector<std::string> TakeCollectionWarnings();
+
+  // The main menu for a plan without "/A" and "/G": the command line's
+  // document (if any) is loaded, and the menu runs until the user quits.
+  void RunMenu(const StartupPlan& plan);
 
   // The normal end: the console backend's last screen, the terminal put back.
   void Finish();
@@ -159,6 +173,11 @@ class AppContext {
   PosixDocFileOps fileOps_;
   std::unique_ptr<DocFiles> docFiles_;
   ImageDisplay image_;
+  HostDirectories dirs_;
+  std::unique_ptr<FileChooser> chooser_;
+  std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<UnbuiltEditScreen> editor_;
+  int kbAtStart_ = 0;
   bool finished_ = false;
 };
 
