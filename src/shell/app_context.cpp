@@ -80,6 +80,9 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
     backend = throttle_.get();
   }
   console_ = std::make_unique<Console>(*backend);
+  // A terminal shows the text screen alone; the screenshots of a headless
+  // run show the graphics.
+  graphicsShown_ = consoleSetup_.kind != DisplayKind::kTty;
   return true;
 }
 
@@ -156,6 +159,16 @@ int AppContext::StartUp(const StartupPlan& plan) {
     return key;
   });
   editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, nullptr,
+                                plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
+                                hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
+  figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
+  figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editor_->figureCommand = [this] {
+    const int line = buffer_->cursor.line;
+    figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),
+                     buffer_->cursor.column);
+  };
   return 0;
 }
 
