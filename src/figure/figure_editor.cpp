@@ -16,6 +16,7 @@ namespace vm {
 namespace {
 
 constexpr int kEsc = 0x1B, kCr = 0x0D;
+constexpr size_t kRedrawPollEvery = 256;
 
 std::string Sj(std::string_view utf8) { return hostfs::Utf8ToSjis(utf8); }
 
@@ -256,9 +257,12 @@ void FigureEditor::Redraw() {
   }
   screen_.MenuBox(screen_.highlighted, screen_.highlighted == 12 ? 3 : 14);
   screen_.AreaViewport();
-  for (const FigureElement& e : fig_.elements) {
-    if (con.KeyWaiting()) break;
-    screen_.Element(fig_, e, d.DefaultColour(), false);
+  // A key typed while a long figure is drawn cuts the drawing short; the
+  // rest comes with the next redraw. The keyboard is asked every so many
+  // elements (each question is a poll, which a key script counts).
+  for (size_t i = 0; i < fig_.elements.size(); ++i) {
+    if (i % kRedrawPollEvery == kRedrawPollEvery - 1 && con.KeyWaiting()) break;
+    screen_.Element(fig_, fig_.elements[i], d.DefaultColour(), false);
   }
   con.CursorTo(1, 25);
   con.Write(fig_.fileName);
@@ -314,10 +318,13 @@ void FigureEditor::DrawingLoop() {
     con.CursorOn();
     if (con.KeyWaiting()) {
       HandleKey(con.GetKey());
-    } else if (!inputShown_) {
-      screen_.ShowInput(state_.input);
-      inputShown_ = true;
     } else {
+      // A poll without a key reads the pointer, so that no position the
+      // pointer reported in that poll is passed over.
+      if (!inputShown_) {
+        screen_.ShowInput(state_.input);
+        inputShown_ = true;
+      }
       ReadPointer();
       if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
         PointerGlyph(false);

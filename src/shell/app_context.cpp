@@ -4,6 +4,7 @@
 
 #include "config/settings_editor.h"
 #include "platform/home_dir.h"
+#include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "platform/host_fs.h"
@@ -83,9 +84,13 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
     backend = throttle_.get();
   }
   console_ = std::make_unique<Console>(*backend);
-  // A terminal shows the text screen alone; the screenshots of a headless
-  // run show the graphics.
-  graphicsShown_ = consoleSetup_.kind != DisplayKind::kTty;
+  // A terminal without sixel or kitty pictures shows the text screen
+  // alone; the window shows the graphics, and so do a headless run's
+  // screenshots.
+  if (consoleSetup_.kind == DisplayKind::kTty) {
+    const auto* tty = dynamic_cast<const TtyBackend*>(consoleSetup_.backend.get());
+    graphicsShown_ = tty && tty->Graphics() != TermGraphics::kNone;
+  }
   return true;
 }
 
@@ -165,7 +170,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
     return key;
   });
   editor_ = std::make_unique<UnbuiltEditScreen>(con);
-  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, nullptr,
+  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
                                 plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
                                 hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };

@@ -31,6 +31,7 @@ void FormatterLabelImager::DrawLabel(int x, int y, std::string_view text, int co
   DrawContext dc(d, f_.output.Painter(), f_.settings, f_.state.errorText);
   dc.reduced = d.Scale() > 1;
   dc.normalColour = dc.textColour = dc.answerColour = colour;
+  d.SetColour(colour);  // glyphs take the drawing colour
   LayoutLabelPainter painter(f_.layout, dc);
   painter.DrawLabel(x, y, text, 0);
   f_.state.errorText.clear();
@@ -41,7 +42,8 @@ void FormatterLabelImager::DrawLabel(int x, int y, std::string_view text, int co
 }
 
 FigureHookup::FigureHookup(FigureHookupParts parts) : p_(std::move(parts)), labels_(p_.formatter) {
-  FigureEditorParts e{p_.formatter.console, p_.formatter.screen.Draw(), labels_, p_.clock, {}, p_.pointer, {}, {},
+  if (p_.pointer) pointer_ = std::make_unique<PlatformFigurePointer>(*p_.pointer);
+  FigureEditorParts e{p_.formatter.console, p_.formatter.screen.Draw(), labels_, p_.clock, {}, pointer_.get(), {}, {},
                       p_.figureOption, p_.glyphBaseDir};
   e.freeMemory = [this] { return p_.budget.LargestFree(); };
   e.chooser = [this](std::string& path) {

@@ -14,6 +14,7 @@
 #include "format/print_job.h"
 #include "platform/clock.h"
 #include "platform/memory_budget.h"
+#include "platform/pointer.h"
 
 namespace vm {
 
@@ -28,6 +29,27 @@ class FormatterLabelImager : public LabelImager {
   Formatter& f_;
 };
 
+// The platform's pointer device as the figure editor reads it.
+class PlatformFigurePointer : public FigurePointer {
+ public:
+  explicit PlatformFigurePointer(PointerDevice& device) : d_(device) {}
+  bool Reset(int& buttons) override { return d_.Reset(buttons); }
+  void End() override { d_.End(); }
+  void Show() override { d_.Show(); }
+  void Hide() override { d_.Hide(); }
+  FigurePointerState Read() override {
+    const PointerState s = d_.Read();
+    return {s.x, s.y, s.buttons};
+  }
+  void MoveTo(int x, int y) override { d_.MoveTo(x, y); }
+  void SetShape(const std::array<uint8_t, 64>& shape, int hotX, int hotY) override { d_.SetShape(shape, hotX, hotY); }
+  void SetRangeX(int lo, int hi) override { d_.SetRangeX(lo, hi); }
+  void SetRangeY(int lo, int hi) override { d_.SetRangeY(lo, hi); }
+
+ private:
+  PointerDevice& d_;
+};
+
 struct FigureHookupParts {
   Formatter& formatter;
   Clock& clock;
@@ -35,7 +57,7 @@ struct FigureHookupParts {
   FileChooser& chooser;
   const DocumentLines& document;
   std::function<std::pair<int, int>()> block;  // the block the "P" print reads
-  FigurePointer* pointer = nullptr;
+  PointerDevice* pointer = nullptr;  // null: the keys alone
   bool figureOption = false;
   bool graphicsShown = true;  // a presenter shows the graphics screen
   std::string glyphBaseDir;   // host path of the glyph directories (pointer shapes)
@@ -51,6 +73,7 @@ class FigureHookup {
  private:
   FigureHookupParts p_;
   FormatterLabelImager labels_;
+  std::unique_ptr<PlatformFigurePointer> pointer_;
   std::unique_ptr<FigureEditor> editor_;
 };
 
