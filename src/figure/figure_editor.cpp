@@ -22,8 +22,6 @@ std::string Sj(std::string_view utf8) { return hostfs::Utf8ToSjis(utf8); }
 
 int Upper(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
 
-int Rnd64(double v) { return int(std::round(v)) * 64; }
-
 bool ScrollKey(int k) { return k == 1 || k == 22 || k == 2 || k == 6 || k == 23 || k == 26; }
 
 }  // namespace
@@ -382,16 +380,8 @@ void FigureEditor::Scroll(int key) {
   Console& con = p_.con;
   int k = key;
   for (;;) {
-    int& v = (k == 1 || k == 22 || k == 2 || k == 6) ? screen_.viewX : screen_.viewY;
-    if (k == 1 || k == 22) {
-      if (v >= -999) v -= 64;
-    } else if (k == 2 || k == 6) {
-      if (v < 1600) v += 64;
-    } else if (k == 23) {
-      if (v < 1000) v += 64;
-    } else if (k == 26) {
-      if (v >= -2999) v -= 64;
-    }
+    ScrollStep(k, screen_.viewX, screen_.viewY);
+    // Further scroll keys typed ahead scroll on before the one redraw.
     if (!con.KeyWaiting() || !ScrollKey(con.HeldKey())) break;
     k = con.GetKey();
     lastKey_ = k;
@@ -400,52 +390,15 @@ void FigureEditor::Scroll(int key) {
   MovePointerToPoint();
 }
 
-void FigureEditor::BringIntoView() {
-  const int s = p_.drawing.Scale();
-  int& vx = screen_.viewX;
-  int& vy = screen_.viewY;
-  const int x = state_.x, y = state_.y;
-  while (x - vx <= 1) vx -= 64;
-  while (x - vx >= FigureScreen::kRight * s) vx += 64;
-  while (399 + vy - y <= 16 * s) vy += 64;
-  while (399 + vy - y >= (399 - FigureScreen::kTop) * s) vy -= 64;
-}
-
 void FigureEditor::Zoom() {
   Drawing& d = p_.drawing;
-  const int s = d.Scale();
-  const double x = state_.x, y = state_.y;
-  if (s == 1) {
-    d.SetScale(2);
-    screen_.viewX = Rnd64((x - 639) / 64);
-    screen_.viewY = Rnd64((y + 99) / 64);
-  } else if (s == 2) {
-    d.SetScale(4);
-    screen_.viewX = -512;
-    screen_.viewY = 64;
-    BringIntoView();
-  } else {
-    d.SetScale(1);
-    screen_.viewX = Rnd64((x - 319) / 64);
-    screen_.viewY = Rnd64((y - 199) / 64);
-  }
+  d.SetScale(ZoomStep(d.Scale(), state_.x, state_.y, screen_.viewX, screen_.viewY));
   Redraw();
   MovePointerToPoint();
 }
 
 bool FigureEditor::ScrollAtEdge() {
-  const int s = p_.drawing.Scale();
-  const int X = state_.x - screen_.viewX, Y = 399 + screen_.viewY - state_.y;
-  const int right = FigureScreen::kRight * s, height = (399 - FigureScreen::kTop) * s;
-  if (X <= 0 || Y <= 0 || (X >= right && Y >= height / 2)) {
-    if (X <= 0) screen_.viewX -= 64;
-    else if (X >= right) screen_.viewX += 64;
-    else screen_.viewY += 64;
-  } else if (Y >= height) {
-    screen_.viewY -= 64;
-  } else {
-    return false;
-  }
+  if (!EdgeScroll(p_.drawing.Scale(), state_.x, state_.y, screen_.viewX, screen_.viewY)) return false;
   Redraw();
   MovePointerToPoint();
   return true;

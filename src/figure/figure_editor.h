@@ -62,6 +62,7 @@ class FigureEditor {
   // The figure as the last run left it (the part names stay between runs).
   const Figure& Fig() const { return fig_; }
   const DrawingState& State() const { return state_; }
+  const FigureScreen& Screen() const { return screen_; }
 
  private:
   void TitleScreen();
@@ -72,7 +73,6 @@ class FigureEditor {
   void ReadPointer();
   void Scroll(int key);
   void Zoom();
-  void BringIntoView();
   bool ScrollAtEdge();
   void PointerGlyph(bool draw);
   void MovePointerToPoint();

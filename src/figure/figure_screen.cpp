@@ -62,6 +62,65 @@ void FigureScreen::AnchorMark(int ax, int ay) {
   dev.SetWriteMode(GraphicsDevice::kCopyPut);
 }
 
+int ZoomStep(int scale, int x, int y, int& vx, int& vy) {
+  auto rnd64 = [](double v) { return int(std::round(v)) * 64; };
+  if (scale == 1) {
+    vx = rnd64((x - 639.0) / 64);
+    vy = rnd64((y + 99.0) / 64);
+    return 2;
+  }
+  if (scale == 2) {
+    const int s = 4;
+    vx = -512;
+    vy = 64;
+    while (x - vx <= 1) vx -= 64;
+    while (x - vx >= FigureScreen::kRight * s) vx += 64;
+    while (399 + vy - y <= 16 * s) vy += 64;
+    while (399 + vy - y >= (399 - FigureScreen::kTop) * s) vy -= 64;
+    return 4;
+  }
+  vx = rnd64((x - 319.0) / 64);
+  vy = rnd64((y - 199.0) / 64);
+  return 1;
+}
+
+void ScrollStep(int key, int& vx, int& vy) {
+  switch (key) {
+    case 1:
+    case 22:
+      if (vx >= -999) vx -= 64;
+      break;
+    case 2:
+    case 6:
+      if (vx < 1600) vx += 64;
+      break;
+    case 23:
+      if (vy < 1000) vy += 64;
+      break;
+    case 26:
+      if (vy >= -2999) vy -= 64;
+      break;
+    default:
+      break;
+  }
+}
+
+bool EdgeScroll(int s, int x, int y, int& vx, int& vy) {
+  const int X = x - vx, Y = 399 + vy - y;
+  const int right = FigureScreen::kRight * s, height = (399 - FigureScreen::kTop) * s;
+  if (X <= 0 || Y <= 0 || (X >= right && Y >= height / 2)) {
+    if (X <= 0) vx -= 64;
+    else if (X >= right) vx += 64;
+    else vy += 64;
+    return true;
+  }
+  if (Y >= height) {
+    vy -= 64;
+    return true;
+  }
+  return false;
+}
+
 std::string FigureStatusText(int ax, int ay, int px, int py) {
   const double dx = px - ax, dy = py - ay;
   const double dist = std::sqrt((dy + 1e-20) * (dy + 1e-20) + (dx + 1e-20) * (dx + 1e-20));

@@ -89,6 +89,17 @@ class FigureScreen {
   LabelImager& labels_;
 };
 
+// The view's moves, for a point (x, y) and the view origin (vx, vy):
+//   ZoomStep     TAB: scale 1 -> 2 -> 4 -> 1 with the view the point needs;
+//                returns the new scale
+//   ScrollStep   one step of the scroll keys ^A ^V (left), ^B ^F (right),
+//                ^W (up), ^Z (down), each within its limit
+//   EdgeScroll   the step when the point touches an edge of the drawing
+//                area; false when it does not
+int ZoomStep(int scale, int x, int y, int& vx, int& vy);
+void ScrollStep(int key, int& vx, int& vy);
+bool EdgeScroll(int scale, int x, int y, int& vx, int& vy);
+
 // "O(ax,ay) P(px,py) R=dist θ=angle゜": anchor and point in 4 and 3
 // columns, the distance in 6 columns and the angle (0 to 360,
 // counter-clockwise from the right) in 5, each with one decimal.
