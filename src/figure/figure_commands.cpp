@@ -486,10 +486,14 @@ void FigureCommands::Command(int px, int py) {
   }
 }
 
-void FigureCommands::HandleEvent(int x, int y, int buttons) {
+bool FigureCommands::IsEvent(int x, int y, int buttons) const {
   const int sc = screen_.Scale();
-  if (x > FigureScreen::kRight * sc + screen_.viewX + sc) return;
-  if (x == s_.prevX && y == s_.prevY && buttons == s_.prevButtons && s_.input == s_.prevInput) return;
+  if (x > FigureScreen::kRight * sc + screen_.viewX + sc) return false;
+  return !(x == s_.prevX && y == s_.prevY && buttons == s_.prevButtons && s_.input == s_.prevInput);
+}
+
+void FigureCommands::HandleEvent(int x, int y, int buttons) {
+  if (!IsEvent(x, y, buttons)) return;
   s_.x = x, s_.y = y, s_.buttons = buttons;
   bool redrawn = false;
   const std::function<void()> outer = redraw;

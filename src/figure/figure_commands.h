@@ -66,6 +66,8 @@ class FigureCommands {
   std::function<void(int)> delay;        // a pause of so many milliseconds
 
   void HandleEvent(int x, int y, int buttons);
+  // Whether HandleEvent would process this event.
+  bool IsEvent(int x, int y, int buttons) const;
   // Draws (or, drawn again, removes) the preview of a mode, and writes the
   // status line.
   void DrawPreview(int mode, int ax, int ay, int px, int py, const std::string& text);

@@ -324,11 +324,17 @@ void FigureEditor::DrawingLoop() {
         inputShown_ = true;
       }
       ReadPointer();
-      if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
+      // The pointer glyph is off the screen while the command draws, so
+      // that nothing is drawn over it and spoilt when it is taken away.
+      if (commands_.IsEvent(state_.x, state_.y, state_.buttons)) {
+        const bool glyph = glyphShown_;
+        PointerGlyph(false);
+        commands_.HandleEvent(state_.x, state_.y, state_.buttons);
+        if (glyph && !glyphShown_) PointerGlyph(true);
+      } else if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
         PointerGlyph(false);
         PointerGlyph(true);
       }
-      commands_.HandleEvent(state_.x, state_.y, state_.buttons);
     }
   }
   if (mouse_ && p_.pointer) p_.pointer->Hide();
