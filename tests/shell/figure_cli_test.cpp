@@ -17,6 +17,7 @@
 #include "platform/host_fs.h"
 #include "../support/files.h"
 #include "../support/golden.h"
+#include "../support/png_golden.h"
 #include "../support/scratch_dir.h"
 
 namespace vm {
@@ -78,8 +79,14 @@ TEST_F(FigureCli, DrawSaveReloadAndPrint) {
   keys += Menu(1) + Click(450, 320, 2) + Click(470, 320, 1);               // a circle, radius 20
   keys += Menu(2) + "x<^>2+1" + Click(60, 300, 1);                         // a label
   keys += Menu(7) + Click(150, 300, 1);                                    // the first line erased
-  keys += "<PTR 300,60,0><DUMP><ESC>S<CR><DUMP>Q";
-  ASSERT_EQ(Run("doc.src/G", keys), 0) << err_ << screen_;
+  keys += "<PTR 300,60,0><DUMP><SHOT><ESC>S<CR><DUMP>Q";
+  ASSERT_EQ(Run("--screenshots=shot --screenshots-graphics=page doc.src/G", keys), 0) << err_ << screen_;
+  // The graphics page: frame, grid, the call's frame and the page guides,
+  // the menu boxes with Erase highlighted, the elements, the anchor mark on
+  // the circle's centre, the pointer glyph.
+  const std::string page = In("page-001.png");
+  test_support::ExpectPngGolden(test_support::FixturePath("figure_cli_page.png"),
+                                std::vector<uint8_t>(page.begin(), page.end()), "the figure editor's page");
   EXPECT_NE(screen_.find("PLAN                         O( 450, 79) P( 300,339)"), std::string::npos) << screen_;
   const std::string fig = In("PLAN.FIG"), vmx = In("PLAN.VMX");
   test_support::ExpectGolden("figure_cli_elements.txt", Elements(fig));
