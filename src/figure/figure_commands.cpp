@@ -501,7 +501,7 @@ void FigureCommands::HandleEvent(int x, int y, int buttons) {
     redrawn = true;
     if (outer) outer();
   };
-  if (!(buttons == 1 && KeepsPreview(s_.mode))) DrawPreview(s_.prevMode, s_.anchorX, s_.anchorY, s_.prevX, s_.prevY, s_.prevInput);
+  if (!(buttons == 1 && KeepsPreview(s_.mode))) DrawPreview(s_.shownMode, s_.anchorX, s_.anchorY, s_.prevX, s_.prevY, s_.prevInput);
   screen_.AreaViewport();
   if (CopyMode(s_.mode) && !CopyMode(s_.prevMode)) Select();
   else Command(s_.prevX, s_.prevY);
@@ -513,6 +513,7 @@ void FigureCommands::HandleEvent(int x, int y, int buttons) {
   s_.prevButtons = s_.buttons;
   s_.prevInput = s_.input;
   s_.prevMode = s_.mode;
+  s_.shownMode = s_.mode;
   if (!s_.mouse) s_.buttons = 0;
 }
 

@@ -42,6 +42,7 @@ struct DrawingState {
   int anchorX = 308, anchorY = 196;
   int buttons = 0, prevButtons = 0;
   int mode = kFree, prevMode = kFree;
+  int shownMode = kFree;         // the mode of the preview on the screen
   std::string input, prevInput;  // the input line's text
   int inputCursor = 1;           // its cursor column
   bool mouse = false;            // buttons come from a pointer (else a key gives one event's state)

@@ -269,6 +269,11 @@ void FigureEditor::Redraw() {
   if (mouse_ && p_.pointer) p_.pointer->Show();
   PointerGlyph(true);
   commands_.DrawCurrentPreview();
+  // The preview shown is now the one of the present point, text and mode
+  // (the keys may have moved the point since the last event).
+  state_.prevX = state_.x, state_.prevY = state_.y;
+  state_.prevInput = state_.input;
+  state_.shownMode = state_.mode;
   screen_.AreaViewport();
   screen_.AnchorMark(state_.anchorX, state_.anchorY);
 }
@@ -302,7 +307,7 @@ void FigureEditor::LoadPointerShape() {
 
 void FigureEditor::DrawingLoop() {
   Console& con = p_.con;
-  state_.prevMode = state_.mode;
+  state_.prevMode = state_.shownMode = state_.mode;
   state_.buttons = state_.prevButtons = 0;
   state_.prevX = state_.x, state_.prevY = state_.y;
   state_.prevInput = state_.input;

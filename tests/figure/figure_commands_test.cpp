@@ -89,7 +89,7 @@ TEST(FigureCommands, PreviewsVanishWhenThePointerMovesOn) {
       b->state.input = "x";
       b->state.prevInput = "x";
       b->state.mode = mode;
-      b->state.prevMode = mode == DrawingState::kMove ? DrawingState::kCoord : mode;
+      b->state.prevMode = b->state.shownMode = mode == DrawingState::kMove ? DrawingState::kCoord : mode;
       b->state.anchorX = 230, b->state.anchorY = 205;
       b->cmd.HandleEvent(230, 201, 0);  // the same first event (Move: it selects the part)
     }
@@ -107,7 +107,7 @@ TEST(FigureCommands, PreviewsVanishWhenThePointerMovesOn) {
 
 TEST(FigureCommands, EventsNeedAChangeAndTheDrawingAreaColumns) {
   Bench b;
-  b.state.mode = b.state.prevMode = DrawingState::kLine;
+  b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kLine;
   b.cmd.HandleEvent(100, 100, 0);
   b.cmd.HandleEvent(100, 100, 1);
   b.cmd.HandleEvent(100, 100, 1);  // nothing changed: no second line
@@ -121,7 +121,7 @@ TEST(FigureCommands, EventsNeedAChangeAndTheDrawingAreaColumns) {
 TEST(FigureCommands, CircleSidesAndFirstVertex) {
   for (const auto& c : {std::pair<int, size_t>{20, 30}, {30, 30}, {31, 60}}) {
     Bench b;
-    b.state.mode = b.state.prevMode = DrawingState::kCirc;
+    b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kCirc;
     b.state.anchorX = 300, b.state.anchorY = 200;
     b.Click(300 + c.first, 200, 1);
     ASSERT_EQ(b.fig.elements.size(), c.second) << "radius " << c.first;
@@ -136,7 +136,7 @@ TEST(FigureCommands, CircleSidesAndFirstVertex) {
 TEST(FigureCommands, LineDragAddsALinePerPositionAndFreeMergesAStraightStroke) {
   for (int mode : {DrawingState::kLine, DrawingState::kFree}) {
     Bench b;
-    b.state.mode = b.state.prevMode = mode;
+    b.state.mode = b.state.prevMode = b.state.shownMode = mode;
     b.state.anchorX = 100, b.state.anchorY = 100;
     b.cmd.HandleEvent(100, 100, 0);
     for (int x = 110; x <= 150; x += 10) b.cmd.HandleEvent(x, 100, 1);
@@ -167,7 +167,7 @@ TEST(FigureCommands, NearestLine) {
 TEST(FigureCommands, StyleCyclesThroughEightAndDragAppliesIt) {
   Bench b;
   b.Line(100, 100, 200, 100);
-  b.state.mode = b.state.prevMode = DrawingState::kLsty;
+  b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kLsty;
   b.Click(150, 100, 1);
   EXPECT_EQ(b.fig.elements[0].code, 4);  // solid thick
   EXPECT_EQ(b.fig.currentThickness, 3);
@@ -188,7 +188,7 @@ TEST(FigureCommands, EraseALineOrAPart) {
   b.Line(0, 50, 100, 50, 2);
   b.Line(0, 90, 100, 90, 2);
   b.fig.partNames[2] = "wall";
-  b.state.mode = b.state.prevMode = DrawingState::kErase;
+  b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kErase;
   b.Click(50, 0, 1);
   ASSERT_EQ(b.fig.elements.size(), 2u);
   b.Click(50, 52, 2);  // the name of the nearest line's part
@@ -199,7 +199,7 @@ TEST(FigureCommands, EraseALineOrAPart) {
 
 TEST(FigureCommands, TextsArePlacedPickedAndDeletedInOrder) {
   Bench b;
-  b.state.mode = b.state.prevMode = DrawingState::kVmx;
+  b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kVmx;
   for (const char* t : {"a", "b", "c"}) {
     b.state.input = t;
     b.Click(100 * int(b.fig.texts.size() + 1), 100, 1);
@@ -262,7 +262,7 @@ TEST(FigureCommands, CopiesOfAPartMoveTurnAndCommit) {
   b.fig.partNames[1] = "L";
   b.state.anchorX = 120, b.state.anchorY = 100;
   b.state.mode = DrawingState::kMove;
-  b.state.prevMode = DrawingState::kLine;
+  b.state.prevMode = b.state.shownMode = DrawingState::kLine;
   b.cmd.HandleEvent(120, 101, 0);  // the first event selects
   ASSERT_EQ(b.state.selectedPart, 1);
   ASSERT_EQ(b.state.copies.size(), 2u);
@@ -294,7 +294,7 @@ TEST(FigureCommands, CopiesOfAPartMoveTurnAndCommit) {
 TEST(FigureCommands, FullListDrawsButAddsNothing) {
   Bench b;
   b.fig.capacity = 2;
-  b.state.mode = b.state.prevMode = DrawingState::kBox;
+  b.state.mode = b.state.prevMode = b.state.shownMode = DrawingState::kBox;
   b.state.anchorX = 100, b.state.anchorY = 100;
   b.Click(200, 200, 1);
   EXPECT_EQ(b.fig.elements.size(), 2u);
