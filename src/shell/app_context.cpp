@@ -173,6 +173,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
                                 plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
                                 hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
+  figureParts.imagePosition = &image_.position;
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
   figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
   editor_->figureCommand = [this] {

@@ -75,6 +75,8 @@ void FigureHookup::Command(std::string_view line, int column) {
   // editor's line image is drawn afresh afterwards.
   const bool english = p_.formatter.state.englishMode;
   p_.formatter.state.englishMode = false;
+  const int imagePosition = p_.imagePosition ? *p_.imagePosition : 0;
+  if (p_.imagePosition) *p_.imagePosition = 0;
   p_.formatter.ClearLineCache();
   FigureCommand(*editor_, con, p_.formatter.screen.Draw(), line, column,
                 [] {
@@ -83,6 +85,7 @@ void FigureHookup::Command(std::string_view line, int column) {
                 });
   p_.formatter.ClearLineCache();
   p_.formatter.state.englishMode = english;
+  if (p_.imagePosition) *p_.imagePosition = imagePosition;
 }
 
 }  // namespace vm

@@ -61,6 +61,7 @@ struct FigureHookupParts {
   bool figureOption = false;
   bool graphicsShown = true;  // a presenter shows the graphics screen
   std::string glyphBaseDir;   // host path of the glyph directories (pointer shapes)
+  int* imagePosition = nullptr;  // the editor's image position: 0 while the figure editor runs
 };
 
 class FigureHookup {

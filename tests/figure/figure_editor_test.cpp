@@ -149,6 +149,34 @@ TEST(FigureEditor, KeysMoveThePointAndGiveButtons) {
   EXPECT_EQ(b.editor->State().anchorY, 197);
 }
 
+TEST(FigureEditor, ReadDrawWithKeysAndSaveUnderANewName) {
+  // Started on a name, the editor reads that figure first; a line drawn
+  // with the keys alone is saved with it under another name.
+  ScratchDir dir("figrun", ScratchDir::kEnter);
+  Figure b;
+  b.capacity = 10;
+  FigureElement line;
+  line.x1 = 10, line.y1 = 20, line.x2 = 30, line.y2 = 40;
+  b.elements.push_back(line);
+  test_support::WriteFile("B.FIG", ElementFileBytes(b));
+  test_support::WriteFile("B.VMX", TextFileBytes(b));
+  EditorBench e;
+  e.backend.NoKey();  // the read dialogue drops keys typed ahead
+  e.Keys("\r");                // B.fig, as offered
+  e.Keys("\x0c\x0c\x15\x1b");  // back to drawing: two dots right, the left button, ESC
+  e.Keys("SC\rQ");
+  e.editor->Run("B.FIG", FigureFrame());
+  EXPECT_EQ(e.RealKeysLeft(), 0);
+  Figure c;
+  c.capacity = 10;
+  ASSERT_TRUE(ReadFigureFiles("C", c).read);
+  ASSERT_EQ(c.elements.size(), 2u);
+  EXPECT_EQ(c.elements[0], line);
+  EXPECT_EQ(c.elements[1].x1, 308);  // Free mode: from the anchor to the point
+  EXPECT_EQ(c.elements[1].x2, 310);
+  EXPECT_EQ(c.elements[1].y2, 196);
+}
+
 TEST(FigureView, ZoomGoesOneTwoFourAndBack) {
   int vx = 0, vy = 0;
   int s = ZoomStep(1, 320, 200, vx, vy);
