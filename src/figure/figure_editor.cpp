@@ -317,8 +317,11 @@ void FigureEditor::DrawingLoop() {
   MovePointerToPoint();
   lastKey_ = 0;
   while (lastKey_ != kEsc) {
-    con.CursorTo(state_.inputCursor, 1);
-    con.CursorOn();
+    // The text cursor on the input line (written only when it is not
+    // there already: the loop goes round at every poll).
+    const TextScreen& shown = con.Screen();
+    if (shown.CursorRow() != 1 || shown.CursorColumn() != state_.inputCursor) con.CursorTo(state_.inputCursor, 1);
+    if (!shown.CursorVisible()) con.CursorOn();
     if (con.KeyWaiting()) {
       HandleKey(con.GetKey());
     } else {
