@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "util/file_names.h"
 #include "util/scan.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -54,7 +55,7 @@ FigureSaveResult SaveFigure(Console& con, Figure& fig, std::string_view name) {
     base = FigureBaseName(text);
     if (base.empty()) return r;
     if (hostfs::FileExists(base + ".FIG")) {
-      con.Write("\r\"" + base + "\"" + Sj("が存在します。重ね書きしますか？ "));
+      con.Write("\r\"" + VisibleSjis(base) + "\"" + Sj("が存在します。重ね書きしますか？ "));
       const int k = con.GetKey();
       if (!(k == 'Y' || k == 'y' || k == 0x0D)) return r;
     }

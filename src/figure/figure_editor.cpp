@@ -10,6 +10,7 @@
 #include "util/brackets.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -202,7 +203,7 @@ void FigureEditor::TitleScreen() {
 }
 
 void FigureEditor::FigureInfo() {
-  p_.con.Write("Figure:\"" + fig_.fileName + "\"  Data:" + IntText(int32_t(fig_.elements.size()), 4, ' ') + "(" +
+  p_.con.Write("Figure:\"" + VisibleSjis(fig_.fileName) + "\"  Data:" + IntText(int32_t(fig_.elements.size()), 4, ' ') + "(" +
                std::to_string(fig_.capacity) + ")  Text:" + IntText(int32_t(fig_.texts.size()), 3, ' ') + "(" +
                std::to_string(Figure::kMaxTexts) + ")");
   p_.con.LineEnd();
@@ -263,7 +264,7 @@ void FigureEditor::Redraw() {
     screen_.Element(fig_, fig_.elements[i], d.DefaultColour(), false);
   }
   con.CursorTo(1, 25);
-  con.Write(fig_.fileName);
+  con.Write(VisibleSjis(fig_.fileName));
   con.CursorTo(1, 1);
   inputShown_ = false;
   if (mouse_ && p_.pointer) p_.pointer->Show();
