@@ -58,7 +58,6 @@ LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& 
 
 void LineOutput::BeginJob() {
   screen_.ClearPages();
-  dirtyBottom_ = 0;
   screen_.SetJobViewport();
   screen_.Device().SetVisualPage(0);
   screen_.Device().SetActivePage(0);
@@ -318,15 +317,13 @@ StripLine LineOutput::StripOf(const LaidLine& laid) const {
 }
 
 void LineOutput::ClearBelow(int row) {
-  // Only the rows that drawing since the last clear can have reached.
-  if (dirtyBottom_ > row) screen_.ClearRows(row + 1, dirtyBottom_);
-  dirtyBottom_ = std::max(row, 0);
+  // Down to the bottom: a figure or a picture may reach far below its box
+  // (the device clears only the rows it drew on).
+  screen_.ClearRowsFrom(row + 1);
 }
 
 void LineOutput::DrawLine(const LaidLine& line, bool ruleRow) {
   if (!line) return;
-  // Glyphs may reach a little beyond their boxes.
-  dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(line.bottom) + 64));
   DrawContext dc = MakeDrawContext(line);
   DrawStrips(screen_, dc, line.root, StripOf(line), ruleRow, s_, Reach(line.Right(), ruleRow));
   screen_.MarkDirty();
@@ -366,7 +363,6 @@ void LineOutput::ForEachRuleStrip(int reach, F draw) {
   dev.SetActivePage(0);
   d.SetColour(saved);
   screen_.MarkDirty();
-  dirtyBottom_ = PageRaster::kHeight - 1;
 }
 
 void LineOutput::DrawHorizontalRules(int y, int reach) {
@@ -453,6 +449,11 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
   job_.collectThisLine = false;
 
   if (!(h > 0 && HandOver(line, text, ruleRow))) {
+    // A line prints what it draws itself. Its rows can still hold the rule
+    // of an empty rule row that did not print (that rule belongs to the
+    // next text row of the block, which draws it again): a page's foot
+    // right after such a row would print it.
+    if (job_.printing && !ruleRow) ClearBelow(RasterRow(line.top) - 1);
     DrawLine(line, ruleRow);
     const int reach = Reach(line.Right(), ruleRow);
     if (ruleRow) DrawRowRules(line, topRule, reach);

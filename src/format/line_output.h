@@ -147,9 +147,6 @@ class LineOutput {
   DrawExtension* drawExtension_ = nullptr;
   PrinterTextList texts_;
   PrintPainter printPainter_;
-  // The lowest raster row a line may have drawn on since the rows below
-  // the last printed line were cleared.
-  int dirtyBottom_ = PageRaster::kHeight - 1;
 };
 
 // Multiplies every x position and width of the tree by factor (rounded);

@@ -183,7 +183,7 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move) {
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint) {
   boxes.clear();
   if (!root) return false;
   // Depth first without recursion (trees may be very deep), each box placed
@@ -193,7 +193,7 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
   struct Pending {
     const Box* from;
     Box** link;
-    bool moved;  // parameters of an arc keep their place
+    bool point;  // a polygon's point: its C is the next point
   };
   // Every box waits on the stack at most once, so the hint bounds both.
   const size_t room = sizeHint + 3;
@@ -203,8 +203,7 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
   Pending* const waiting = stack.data();
   size_t top = 0;
   Box* unused = nullptr;
-  waiting[top++] = {root, &unused, true};
-  const bool scale = move.scaleX != 1.0;
+  waiting[top++] = {root, &unused, false};
   while (top > 0) {
     const Pending at = waiting[--top];
     const Box* from = at.from;
@@ -217,27 +216,22 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
     boxes.push_back(*from);
     Box* to = &boxes.back();
     *at.link = to;
-    if (at.moved) {
-      if (scale) {
-        to->x = RoundHalfAway(from->x * move.scaleX);
-        to->width = RoundHalfAway(from->width * move.scaleX);
-      }
-      to->y += move.dy;
-    }
-    const bool kidsMoved = at.moved && from->kind != kBoxArc;
     // Under a sequence, a box with neither text nor children draws nothing
     // and holds no printer text, and the sequence draws its children only
     // as such: it is left out (the empty step before every character of a
-    // Japanese run is one).
-    const bool sequence = from->kind == kBoxSequence || from->kind == kBoxFixedHeight;
+    // Japanese run is one). A polygon's points are such boxes too, but each
+    // is a corner (the chain runs from the polygon's A along C): they all
+    // stay.
+    const bool points = from->kind == kBoxPoly || at.point;
+    const bool sequence = !points && (from->kind == kBoxSequence || from->kind == kBoxFixedHeight);
     auto wanted = [sequence](const Box* k) {
       return k && !(sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 &&
                     !k->A && !k->B && !k->C);
     };
     to->A = to->B = to->C = nullptr;
-    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, kidsMoved};
-    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, kidsMoved};
-    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, kidsMoved};
+    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, points};
+    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, points};
+    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, points};
   }
   return true;
 }

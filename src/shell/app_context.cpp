@@ -3,6 +3,7 @@
 #include "config/settings_editor.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
+#include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "util/sjis.h"
@@ -80,6 +81,13 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
     backend = throttle_.get();
   }
   console_ = std::make_unique<Console>(*backend);
+  // A terminal without sixel or kitty pictures shows the text screen
+  // alone; the window shows the graphics, and so do a headless run's
+  // screenshots.
+  if (consoleSetup_.kind == DisplayKind::kTty) {
+    const auto* tty = dynamic_cast<const TtyBackend*>(consoleSetup_.backend.get());
+    graphicsShown_ = tty && tty->Graphics() != TermGraphics::kNone;
+  }
   return true;
 }
 
@@ -150,6 +158,19 @@ int AppContext::StartUp(const StartupPlan& plan) {
     return key;
   });
   editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  lineImage_ = std::make_unique<LineImage>(formatter);
+  FigureHookupParts figureParts{formatter, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
+                                plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
+                                hostfs::ResolveIn(home_, formatter.settings.fontPath)};
+  figureParts.imagePosition = &image_.position;
+  figureParts.lineImage = lineImage_.get();
+  figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
+  figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editor_->figureCommand = [this] {
+    const int line = buffer_->cursor.line;
+    figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),
+                     buffer_->cursor.column);
+  };
   return 0;
 }
 

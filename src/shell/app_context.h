@@ -10,9 +10,10 @@
 #include "editor/doc_files.h"
 #include "editor/edit_screen.h"
 #include "editor/help_viewer.h"
+#include "editor/line_image.h"
+#include "editor/text_buffer.h"
 #include "files/directory_source.h"
 #include "files/file_chooser.h"
-#include "editor/text_buffer.h"
 #include "format/figure_include.h"
 #include "format/formatter_world.h"
 #include "format/print_job.h"
@@ -25,6 +26,7 @@
 #include "platform/console_options.h"
 #include "platform/memory_budget.h"
 #include "printer/printer_destination.h"
+#include "shell/figure_hookup.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
@@ -157,6 +159,8 @@ class AppContext {
   std::unique_ptr<ScreenDevice> screen_;
   // Glyphs, painter and the formatter.
   std::unique_ptr<FormatterWorld> world_;
+  // The editor's image of a line.
+  std::unique_ptr<LineImage> lineImage_;
   std::unique_ptr<FigureSupport> figures_;  // figures and pictures of the formatter's lines
   std::unique_ptr<Collection> collection_;  // contents and index marks
   std::unique_ptr<TableCalculation> calculation_;
@@ -171,6 +175,8 @@ class AppContext {
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
   std::unique_ptr<UnbuiltEditScreen> editor_;
+  std::unique_ptr<FigureHookup> figure_;
+  bool graphicsShown_ = true;  // something shows the graphics screen
   int kbAtStart_ = 0;
   bool finished_ = false;
 };

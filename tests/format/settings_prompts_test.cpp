@@ -73,5 +73,17 @@ TEST(SettingsPrompts, WidthTableAloneWaitsForAKey) {
   EXPECT_EQ(s.propWidth['B' - 33], 9);
 }
 
+TEST(SettingsPrompts, AWidthTableNamedWithControlBytesIsShownWithThemVisible) {
+  test_support::ScratchDir dir("prompts");
+  FakeConsole backend(FakeConsole::WhenDone::kReturn);
+  backend.Type("x");
+  Console con(backend);
+  PageSettings s;
+  ApplySettingsDefaults(s);
+  s.eFile = "\x1b]2;X\x07.D";
+  EXPECT_FALSE(LoadWidthTableTelling(s, dir.path(), con));
+  EXPECT_EQ(backend.out, "No file : " + dir.path() + "/^[]2;X^G.D\r\n");
+}
+
 }  // namespace
 }  // namespace vm
