@@ -155,7 +155,8 @@ int AppContext::StartUp(const StartupPlan& plan) {
     chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
     return key;
   });
-  editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_);
+  editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
   return 0;
 }
 
@@ -232,9 +233,11 @@ void AppContext::RunMenu(const StartupPlan& plan) {
 
   EmergencySave::Follow(info_);
   EmergencySave::Arm(*buffer_);
+  EmergencySave::FollowWorkingLine(&editor_->Working());
   MainMenu menu(parts);
   if (menu.Start(plan)) menu.Run();
   EmergencySave::Disarm();
+  EmergencySave::FollowWorkingLine(nullptr);
 }
 
 std::vector<std::string> AppContext::TakeCollectionWarnings() {

@@ -62,8 +62,8 @@ class PrintCli : public ::testing::Test {
 
 TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   // No argument and "/C": the menu page; a document: loaded, and the
-  // editing screen (not built yet) says so before the menu comes; "/G":
-  // the figure command (not built yet either) says so, and the program ends.
+  // editing screen on its first line, ESC leading to the menu; "/G": the
+  // figure command (not built yet) says so, and the program ends.
   const struct {
     std::string args;
     std::string keys;
@@ -71,8 +71,8 @@ TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   } cases[] = {
       {"", "<DUMP>Q", "E)dit  S)ave  W)rite as  Q)uit"},
       {"/C", "<DUMP>Q", "Edit  :\n"},
-      {"paper.src/G", "<DUMP>x", "The figure editor is not built yet"},  // and the program ends
-      {"paper.src", "<DUMP>x<DUMP>Q", "is not built yet"},
+      {"paper.src/G", "<DUMP>x", "The figure command is not built yet"},  // and the program ends
+      {"paper.src", "<DUMP><ESC><DUMP>Q", "Line    1  Col  1  Insert   W--"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run("--keys-text='" + c.keys + "' " + c.args), 0) << c.args << err_;
