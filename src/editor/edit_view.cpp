@@ -132,8 +132,9 @@ void ShowClock(EditorCore& ed) {
   ed.clockShown = true;
   ed.lastClockMinute = t.minute;
   ed.lastClockSecond = t.second;
-  std::string f = Field(t.hour * 100 + t.minute, 4);
-  f.insert(2, ":");
+  // " 9:05", "13:07", " 0:05".
+  char f[8];
+  std::snprintf(f, sizeof f, "%2d:%02d", t.hour % 100, t.minute % 60);
   ed.con.CursorTo(72, kStatusRow);
   ed.con.Write(f);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -298,6 +299,76 @@ TEST(EditingScreenTest, ScreenAndStatusRow) {
   const EditRig::Result r = rig.Run(lines, 2, 1, "^X^X^QD<DUMP>^OO^OW<DUMP><ESC>");
   ASSERT_EQ(r.dumps.size(), 2u);
   test_support::ExpectGolden("editing_screen.txt", r.dumps[0] + kDumpSeparator + r.dumps[1]);
+}
+
+TEST(EditingScreenTest, HelpTopics) {
+  const struct {
+    const char* keys;
+    const char* topic;    // a line of the topic's text
+    const char* caption;  // written over its first row
+    const char* want;     // the key after the help is the editor's again
+  } cases[] = {
+      {"^N<DUMP>x<ESC>", "EDITOR KEYS", "<Edit Key>", "axbc"},
+      {"^Q?<DUMP>x<ESC>", "EDITOR KEYS", "<Edit>", "axbc"},
+      {"^Q<DUMP>Sx<ESC>", "QUICK KEYS", "^Q", "xabc"},  // after the user has waited
+  };
+  for (const auto& c : cases) {
+    EditRig rig;
+    const EditRig::Result r =
+        rig.Run({"abc"}, 1, 2, c.keys, [](EditorCore& ed) { ed.help.SetDelay(100); });
+    ASSERT_EQ(r.dumps.size(), 1u) << c.keys;
+    EXPECT_NE(r.dumps[0].find(c.topic), std::string::npos) << r.dumps[0];
+    EXPECT_EQ(r.dumps[0].compare(0, strlen(c.caption), c.caption), 0) << r.dumps[0];
+    EXPECT_EQ(r.lines, c.want) << c.keys;
+  }
+}
+
+// Counts what reaches the screen.
+class CountingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void Write(std::string_view bytes) override {
+    written += bytes.size();
+    HeadlessBackend::Write(bytes);
+  }
+  size_t written = 0;
+};
+
+TEST(EditingScreenTest, RedrawsGiveWayToKeysAndFinishWhenIdle) {
+  // Ten pages typed ahead draw far less than ten pages with a pause after
+  // each; both end with the same, complete screen.
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 300; ++i) lines.push_back("line " + std::to_string(i) + " 行");
+  size_t written[2] = {};
+  std::string last[2];
+  for (int paced = 0; paced < 2; ++paced) {
+    std::string keys;
+    for (int k = 0; k < 10; ++k) keys += paced ? "^C<DUMP>" : "^C";
+    keys += "<DUMP><ESC>";
+    std::vector<ScriptItem> items;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript(keys, items, error));
+    StringDumpWriter dumps;
+    CountingBackend backend(items, &dumps, [](HeadlessBackend&) { throw std::runtime_error("script exhausted"); });
+    Console con(backend);
+    FakeClock clock;
+    MemoryBudget budget;
+    TextBuffer buf(budget, con, clock);
+    buf.AllocateSlots();
+    for (int i = 0; i < 300; ++i) buf.SetLine(i + 1, Sj(lines[static_cast<size_t>(i)]));
+    buf.SetLineCount(300);
+    DocumentInfo info;
+    HelpViewer help(con, "/nonexistent");
+    UnbuiltEditHooks hooks;
+    EditingScreen screen(EditorParts{con, clock, buf, info, help, hooks});
+    screen.Run();
+    written[paced] = backend.written;
+    last[paced] = dumps.dumps.back();
+    EXPECT_EQ(buf.cursor.line, 221);
+  }
+  EXPECT_LT(written[0] * 3, written[1]);
+  EXPECT_EQ(last[0], last[1]);
+  EXPECT_NE(last[0].find("line 243 行"), std::string::npos) << last[0];
 }
 
 TEST(EditingScreenTest, LongLinesScrollSideways) {
