@@ -32,6 +32,7 @@ struct EditRig {
     std::string note;  // what an unbuilt command said last
     int key = 0;       // the key the editor ended with
     bool saved = true;
+    std::string attrs;  // the attributes of the last screen
   };
 
   explicit EditRig(size_t budgetBytes = MemoryBudget::kDefaultBytes) : budget(budgetBytes) {
@@ -73,6 +74,7 @@ struct EditRig {
     r.dumps = dumps.dumps;
     r.note = hooks.LastNote();
     r.saved = buf.saved;
+    r.attrs = backend.Screen().DumpAttributes();
     return r;
   }
 
@@ -369,6 +371,29 @@ TEST(EditingScreenTest, RedrawsGiveWayToKeysAndFinishWhenIdle) {
   EXPECT_LT(written[0] * 3, written[1]);
   EXPECT_EQ(last[0], last[1]);
   EXPECT_NE(last[0].find("line 243 行"), std::string::npos) << last[0];
+}
+
+TEST(EditingScreenTest, TheBlockIsShownInItsStyle) {
+  // Lines 2 and 3 are the block: green; white reverse across the row with
+  // the highlight on; like other lines when hidden.
+  const struct {
+    bool highlight, hidden;
+    char text, rest;  // attribute of the block's text and of the row after it
+  } cases[] = {{false, false, 'g', 'g'}, {true, false, 'W', 'W'}, {false, true, 'w', 'w'}};
+  for (const auto& c : cases) {
+    EditRig rig;
+    const EditRig::Result r = rig.Run({"one", "二つ", "three", "four"}, 1, 1, "<DUMP><ESC>", [&](EditorCore& ed) {
+      ed.buf.marks = {2, 1, 3, 127, 0};
+      ed.blockHighlight = c.highlight;
+      ed.blockHidden = c.hidden;
+    });
+    const auto row = [&](int n) { return r.attrs.substr(static_cast<size_t>(n - 1) * 81, 80); };
+    EXPECT_EQ(row(2).substr(0, 3), "www");
+    EXPECT_EQ(row(3)[0], c.text);
+    EXPECT_EQ(row(4)[4], c.text);
+    EXPECT_EQ(row(4)[79], c.rest);
+    EXPECT_EQ(row(5).substr(0, 4), "wwww");
+  }
 }
 
 TEST(EditingScreenTest, LongLinesScrollSideways) {
