@@ -16,6 +16,7 @@
 #include "platform/output_file.h"
 #include "util/file_names.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -370,13 +371,13 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       if (ops_.KindOf(host) == DocFileOps::Kind::kFile) f = ops_.OpenRead(host);
     }
     if (f == nullptr) {
-      con.Write(name);
+      con.Write(VisibleSjis(name));
       con.Write(kNotFound);
       con.GetCommandKey();
       result.status = LoadResult::Status::kNotFound;
     } else {
       con.Write(kLoading);
-      con.Write(name);
+      con.Write(VisibleSjis(name));
       const bool wasEmpty = buf_.IsEmpty();
       const int first = buf_.LineCount() + 1;
       ReadLines(f, first, result);
@@ -435,7 +436,7 @@ bool DocFiles::WriteDocument(const std::string& hostDoc) {
   con.Write("\r");
   con.EraseEol();
   con.Write(kWriting);
-  con.Write(info_.name);
+  con.Write(VisibleSjis(info_.name));
 
   buf_.TrimTrailingEmptyLines();
   bool ok = true;
@@ -496,7 +497,7 @@ bool DocFiles::SaveFile(std::string_view nameIn) {
     // backup" would delete the document.
     if (!ops_.SameFile(hostDoc, hostBak) && ops_.KindOf(hostBak) != DocFileOps::Kind::kNone) {
       if (!ops_.Remove(hostBak)) {
-        con.Write(bakName);
+        con.Write(VisibleSjis(bakName));
         con.Write(kInvalid);
         con.LineEnd();
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -33,6 +34,16 @@ std::string ShownColumns(std::string_view text, int first) {
   // A lead byte in the last shown column has its trail byte outside.
   const int last = static_cast<int>(from + s.size());
   if (!s.empty() && CharClass(text, last) == 1) s.back() = ' ';
+  // A control byte in the text would be a command to the terminal; it
+  // shows as one "?" in its column.
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (IsLead(b) && i + 1 < s.size()) {
+      ++i;
+    } else if (b < 0x20 || b == 0x7F) {
+      s[i] = '?';
+    }
+  }
   return s;
 }
 
@@ -156,7 +167,7 @@ void DrawStatusRow(EditorCore& ed) {
     con.Write("\x1b[31;7m");
     con.Bell();
   }
-  con.Write(" Free" + Field(ed.buf.FreeSlots(), 5) + "  " + ed.info.displayName + " ");
+  con.Write(" Free" + Field(ed.buf.FreeSlots(), 5) + "  " + VisibleSjis(ed.info.displayName) + " ");
   con.Green();
   con.EraseEol();
   ed.clockShown = false;  // the erase took it away

@@ -8,6 +8,7 @@
 #include "shell/main_menu.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -99,7 +100,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   // The graphics screen and the drawing layer.
   patterns_ = std::make_unique<ShinonomePatterns>(ShinonomePatterns::PathsFromEnvironment(),
                                                   [this](const std::string& warning) {
-                                                    console_->Write(hostfs::Utf8ToSjis(warning));
+                                                    console_->Write(VisibleSjis(hostfs::Utf8ToSjis(warning)));
                                                     console_->Write("\r\n");
                                                   });
   sharedPatterns_ = std::make_unique<SynchronizedPatterns>(*patterns_);

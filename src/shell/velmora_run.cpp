@@ -21,6 +21,7 @@
 #include "shell/emergency_save.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -63,8 +64,12 @@ const char kVelmoraUsage[] =
 
 namespace {
 
+// Messages quote what the user typed, file names and document text: their
+// control bytes are shown, never sent to the terminal.
+std::string Shown(const std::string& text) { return VisibleUtf8(text); }
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", message.c_str());
+  std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", Shown(message).c_str());
   return 2;
 }
 
@@ -86,7 +91,7 @@ int RunGlyphSheet(const std::string& png, const std::string& magnify, const std:
   ShinonomePatterns patterns;
   std::string error;
   if (!WriteGlyphSheet(home, s.fontPath, patterns, png, error, o)) {
-    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    std::fprintf(stderr, "velmora: %s\n", Shown(error).c_str());
     return 1;
   }
   return 0;
@@ -135,7 +140,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const bool haveMagnify = TakeOption(cl.options, "magnify", &magnify);
   const std::string unknown = UnclaimedOptionError(cl.options, "velmora");
   if (!unknown.empty()) {
-    std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", unknown.c_str());
+    std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", Shown(unknown).c_str());
     return 2;
   }
   if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");
@@ -176,7 +181,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     if (optionLike) dir = dir.substr(0, dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
     if ((cl.document.hasTail || optionLike) && !dir.empty() && IsDirectoryName(dir)) {
       std::fprintf(stderr, "velmora: %s is a directory, not a document\n",
-                   optionLike ? host.substr(0, slash).c_str() : host.c_str());
+                   Shown(optionLike ? host.substr(0, slash) : host).c_str());
       return 1;
     }
   }
@@ -217,7 +222,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   config.documentHostPath = cl.document.hostFile;
   config.documentExists = cl.document.exists;
   if (!config.documentExists) {
-    std::fprintf(stderr, "velmora: %s: no such file\n", cl.document.hostFile.c_str());
+    std::fprintf(stderr, "velmora: %s: no such file\n", Shown(cl.document.hostFile).c_str());
     return 1;
   }
 
@@ -230,25 +235,28 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   if (!app.LoadDocument(plan, error)) {
     app.Finish();
-    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    std::fprintf(stderr, "velmora: %s\n", Shown(error).c_str());
     return 1;
   }
   const PrintJobResult result = app.PrintAndQuit(plan);
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
   const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
-  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
+  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", Shown(w).c_str());
 
   if (!result.ok) {
-    std::string message = result.error.empty() ? std::string("the settings file was not found") : Utf8(result.error);
+    // The error text quotes the document's line (Shift-JIS): shown before
+    // it is converted, so that a trail byte is never taken for a control.
+    std::string message =
+        result.error.empty() ? std::string("the settings file was not found") : Utf8(VisibleSjis(result.error));
     if (!result.detail.empty()) message += " (" + result.detail + ")";
-    std::fprintf(stderr, "velmora: the print job failed: %s\n", message.c_str());
+    std::fprintf(stderr, "velmora: the print job failed: %s\n", Shown(message).c_str());
     return 1;
   }
   if (result.formatted) {
     if (result.printed) {
       std::fprintf(stderr, "velmora: %d page%s printed to %s\n", result.pages, result.pages == 1 ? "" : "s",
-                   DescribeDestination(dest, info).c_str());
+                   Shown(DescribeDestination(dest, info)).c_str());
     } else {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }

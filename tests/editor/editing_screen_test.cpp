@@ -396,6 +396,14 @@ TEST(EditingScreenTest, TheBlockIsShownInItsStyle) {
   }
 }
 
+TEST(EditingScreenTest, ControlBytesOfTheTextAreShownNotSent) {
+  EditRig rig;
+  const EditRig::Result r = rig.Run({"a\x1b]2;OWNED\x07z 漢"}, 1, 1, "<DUMP><ESC>");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0].substr(r.dumps[0].find('\n') + 1, 16), "a?]2;OWNED?z 漢");
+  EXPECT_EQ(r.lines, "a\x1b]2;OWNED\x07z 漢");  // the text itself stays
+}
+
 TEST(EditingScreenTest, LongLinesScrollSideways) {
   EditRig rig;
   const std::string l = std::string(75, 'a') + "漢字かなカナ";

@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "../support/hostile_text.h"
 #include "platform/host_fs.h"
 #include "platform/screen_shots.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -231,6 +233,67 @@ TEST_F(PrintCli, HelpNamesThePrintingOptions) {
     EXPECT_NE(out_.find(option), std::string::npos) << option;
   EXPECT_NE(out_.find("DOCUMENT/AP"), std::string::npos);
   EXPECT_EQ(Run("--no-such-option"), 2);
+}
+
+// The text after " in " on the line of err that holds what, or "" without one.
+std::string QuotedAfterIn(const std::string& err, const std::string& what) {
+  const size_t at = err.find(what);
+  if (at == std::string::npos) return std::string();
+  const size_t end = err.find('\n', at);
+  const std::string line = err.substr(at, end - at);
+  const size_t in = line.find(" in ");
+  return in == std::string::npos ? std::string() : line.substr(in + 4);
+}
+
+TEST_F(PrintCli, FailedLinesAreQuotedWithTheirControlBytesShown) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A CR ends a document line: what comes after it is another line.
+    if (h.bytes.find('\r') != std::string::npos) continue;
+    // Too deep a nesting fails the line if its bytes do not.
+    const std::string line = h.bytes + "((((((((((((x))))))))))))";
+    std::ofstream(dir_ + "/bad.src", std::ios::binary) << line << "\r\n";
+    EXPECT_EQ(Run("--printer=out.prn bad.src/AP"), 1) << h.what;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
+    // The message quotes the start of the line, shown as a whole.
+    const std::string quoted = QuotedAfterIn(err_, "the print job failed");
+    bool found = false;
+    for (size_t n = 1; n <= line.size() && !found; ++n)
+      found = quoted == hostfs::SjisToUtf8(VisibleSjis(line.substr(0, n)));
+    EXPECT_TRUE(found) << h.what << ": " << err_;
+    EXPECT_NE(screen_.find(quoted), std::string::npos) << h.what << ": the screen shows it the same way\n" << screen_;
+  }
+}
+
+TEST_F(PrintCli, HostileFileNamesAreShownNotSent) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A missing document, by a name the locale may not even read.
+    EXPECT_NE(Run("--printer=out.prn '" + h.bytes + ".src/AP'"), 0) << h.what;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_NE(err_.find(h.shown), std::string::npos) << h.what << ": " << err_;
+  }
+  // Documents that exist print beside themselves, and the message names
+  // the PDF.
+  for (const auto& h : test_support::HostileTexts()) {
+    if (VisibleUtf8(h.bytes).find("\\x") != std::string::npos) continue;  // not UTF-8: refused above
+    fs::copy_file(dir_ + "/paper.src", dir_ + "/" + h.bytes + ".src", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run("'" + h.bytes + ".src/AP'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_NE(err_.find(h.shown + ".pdf"), std::string::npos) << h.what << ": " << err_;
+    EXPECT_TRUE(fs::exists(dir_ + "/" + h.bytes + ".pdf")) << h.what;
+    // The menu names the document the same way.
+    EXPECT_EQ(Run("--keys-text='<DUMP><ESC><DUMP>Q' '" + h.bytes + ".src'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
+    EXPECT_NE(screen_.find("Edit  : " + h.shown + ".src"), std::string::npos) << h.what << ": " << screen_;
+  }
+}
+
+TEST_F(PrintCli, WhatAFailedPrintCommandSaidIsShownNotSent) {
+  EXPECT_EQ(Run("'--printer=|printf \"\\033]2;OWNED\\007\\n\" >&2; exit 3' paper.src/AP"), 1);
+  EXPECT_EQ(test_support::RawControls(err_), "") << err_;
+  EXPECT_NE(err_.find(": ^[]2;OWNED^G)"), std::string::npos) << err_;
+  EXPECT_EQ(test_support::RawControls(screen_), "");
+  EXPECT_NE(screen_.find(": ^[]2;OWNED^G"), std::string::npos) << screen_;
 }
 
 }  // namespace
