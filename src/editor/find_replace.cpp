@@ -1,5 +1,6 @@
 #include "editor/find_replace.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "editor/edit_view.h"
