@@ -208,7 +208,10 @@ void ToBlockEnd(EditorCore& ed) {
 void ToLineEnd(EditorCore& ed) {
   const EditCursor& c = ed.cur();
   const int len = static_cast<int>(ed.buf.Line(c.line).size());
-  MoveTo(ed, c.line, len >= c.column ? len + 1 : kLineMax);
+  // An empty line has nothing to go beyond: its end is column 1 (the macro
+  // keys rely on that, or a join would pad the line to column 127).
+  if (len == 0) MoveTo(ed, c.line, 1);
+  else MoveTo(ed, c.line, len >= c.column ? len + 1 : kLineMax);
 }
 void ToLineStart(EditorCore& ed) { MoveTo(ed, ed.cur().line, 1); }
 void ToFirstRow(EditorCore& ed) { MoveTo(ed, ed.TopLine(), ed.cur().column); }

@@ -185,6 +185,8 @@ TEST(EditingScreenTest, MacroKeys) {
       {"down: the last word with W++", {"hello world", "foo"}, 1, 1, "^OW<1E><ESC>", "hello|world foo", 1, 6},
       {"down: japanese", {"漢字かな", "次"}, 1, 5, "<1E><ESC>", "漢字|かな次", 1, 5},
       {"down: on the last line", {"abc def"}, 1, 5, "<1E><ESC>", "abc|def", 1, 4},
+      {"down: nothing after the cursor", {"abcd", "ef"}, 1, 5, "<1E><ESC>", "abcd|ef", 1, 5},
+      {"up: onto an empty line", {"", "漢字"}, 1, 1, "<1C><ESC>", "漢|字", 1, 3},
   });
 }
 
@@ -200,6 +202,7 @@ TEST(EditingScreenTest, QuickMenuJumps) {
       {"top", forty, 30, 3, "^QR<ESC>", all, 1, 1},
       {"end", forty, 3, 3, "^QC<ESC>", all, 40, 5},
       {"line end twice", {"abc"}, 1, 1, "^QD^QD<ESC>", "abc", 1, 127},
+      {"line end of an empty line", {"", "x"}, 1, 1, "^QD<ESC>", "|x", 1, 1},
       {"line end of japanese", {"漢字"}, 1, 1, "^QD<ESC>", "漢字", 1, 5},
       {"line start", {"abc"}, 1, 3, "^QS<ESC>", "abc", 1, 1},
       {"last row, first row", forty, 10, 2, "^QX<ESC>", all, 32, 2},
