@@ -136,6 +136,7 @@ struct EditorCore {
   int prevLine = 1, prevColumn = 1;
   bool exit = false;
   int exitKey = 0x1B;
+  bool running = false;  // inside Run (not a command the menu calls)
   bool blockHidden = false;
   bool blockHighlight = false;
   int lastClockMinute = 0, lastClockSecond = 0;

@@ -26,6 +26,7 @@ int EditingScreen::Run() {
   EditCursor& c = ed_.cur();
   ed_.exit = false;
   ed_.exitKey = 0x1B;
+  ed_.running = true;
   con.KanjiMode();
   con.ClearScreen();
   c.screenComplete = false;
@@ -59,6 +60,7 @@ int EditingScreen::Run() {
     HandleEditorKey(ed_, key);
   }
   ed_.hooks.LeaveEditor(ed_);
+  ed_.running = false;
   return ed_.exitKey;
 }
 

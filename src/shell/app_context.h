@@ -29,6 +29,7 @@
 #include "platform/memory_budget.h"
 #include "index/collect.h"
 #include "printer/printer_destination.h"
+#include "shell/figure_hookup.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
@@ -110,6 +111,10 @@ class ShellEditHooks : public UnbuiltEditHooks {
  public:
   explicit ShellEditHooks(TableCalculation& calculation) : calculation_(calculation) {}
   void ClearCellCache(EditorCore&) override { calculation_.ClearCellCache(); }
+  // Ctrl-Q G and "/G": the figure editor on the cursor line, then the
+  // editing screen drawn afresh.
+  void Figure(EditorCore& ed) override;
+  std::function<void()> figureCommand;
 
  private:
   TableCalculation& calculation_;
@@ -190,6 +195,8 @@ class AppContext {
   std::unique_ptr<HelpViewer> help_;
   std::unique_ptr<ShellEditHooks> editHooks_;
   std::unique_ptr<EditingScreen> editor_;
+  std::unique_ptr<FigureHookup> figure_;
+  bool graphicsShown_ = true;  // something shows the graphics screen
   int kbAtStart_ = 0;
   bool finished_ = false;
 };

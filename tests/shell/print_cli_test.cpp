@@ -65,8 +65,9 @@ class PrintCli : public ::testing::Test {
 
 TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   // No argument and "/C": the menu page; a document: loaded, and the
-  // editing screen on its first line, ESC leading to the menu; "/G": the
-  // figure command (not built yet) says so, and the program ends.
+  // editing screen on its first line, ESC leading to the menu; "/G":
+  // the figure editor on the first line, which holds no figure call: its
+  // title page for an empty figure, and "Q" ends the program.
   const struct {
     std::string args;
     std::string keys;
@@ -74,7 +75,7 @@ TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   } cases[] = {
       {"", "<DUMP>Q", "E)dit  S)ave  W)rite as  Q)uit"},
       {"/C", "<DUMP>Q", "Edit  :\n"},
-      {"paper.src/G", "<DUMP>x", "The figure command is not built yet"},  // and the program ends
+      {"paper.src/G", "<DUMP>Q", "Figure:\"\"  Data:   0("},  // and the program ends
       {"paper.src", "<DUMP><ESC><DUMP>Q", "Line    1  Col  1  Insert   W--"},
   };
   for (const auto& c : cases) {
