@@ -1,5 +1,7 @@
 #include "util/brackets.h"
 
+#include <vector>
+
 #include "util/sjis.h"
 #include "util/sjis_scan.h"
 
@@ -152,6 +154,32 @@ bool ReplaceAll(std::string& s, std::string_view pattern, std::string_view repla
 bool IsCommand(std::string_view word, std::string_view line) {
   if (line.size() < word.size() || line.compare(0, word.size(), word) != 0) return false;
   return line.size() == word.size() || line[word.size()] == ' ';
+}
+
+std::string BracketFault(std::string_view line) {
+  struct Open {
+    char c;
+    size_t column;
+  };
+  std::vector<Open> open;
+  const auto partner = [](char c) { return c == '(' ? ')' : c == '[' ? ']' : '}'; };
+  const auto at = [](char c, size_t column) { return std::string("'") + c + "' at column " + std::to_string(column); };
+  for (size_t i = 0; i < line.size(); i += IsLead(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+    const char c = line[i];
+    if (c == '(' || c == '[' || c == '{') {
+      open.push_back({c, i + 1});
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (open.empty()) {
+        const char want = c == ')' ? '(' : c == ']' ? '[' : '{';
+        return at(c, i + 1) + " has no '" + want + "'";
+      }
+      const Open o = open.back();
+      open.pop_back();
+      if (partner(o.c) != c) return at(o.c, o.column) + " is closed by " + at(c, i + 1);
+    }
+  }
+  if (!open.empty()) return at(open.front().c, open.front().column) + " is not closed";
+  return std::string();
 }
 
 }  // namespace vm

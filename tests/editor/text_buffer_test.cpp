@@ -31,7 +31,9 @@ TEST(TextBufferTest, CapacityFollowsTheFreeMemoryAtStart) {
       {21712, -1},  {21713, 0},     {21776, 0},       {21777, 1},
       {21712 + 64 * 100, 99},       {21712 + 64 * 100 + 1, 100},
       {21712 + 64 * 4600 + 1, 4600}, {MemoryBudget::kDefaultBytes, 4600},
-      {64u << 20, 4600},
+      // Above the default size the line limit grows with the memory.
+      {MemoryBudget::kDefaultBytes * 3 / 2, 6900}, {2 * MemoryBudget::kDefaultBytes, 9200},
+      {64u << 20, 64 * 4600},
   };
   for (const Case& c : cases) {
     BufferRig rig(c.budget);
