@@ -127,7 +127,9 @@ TEST(TextEncoding, ChoicesAsTheUserWritesThem) {
   for (const Case& c : cases) {
     EncodingChoice got = EncodingChoice::kAuto;
     EXPECT_EQ(ParseEncodingChoice(c.text, got), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(got, c.choice) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(got, c.choice) << c.text;
+    }
   }
   ::setenv(kEncodingEnv, "sjis", 1);
   EXPECT_EQ(EncodingChoiceFromEnvironment(), EncodingChoice::kShiftJis);
