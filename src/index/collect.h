@@ -14,6 +14,7 @@
 
 #include "format/macros_draw.h"
 #include "format/print_job_state.h"
+#include "platform/text_encoding.h"
 
 namespace vm {
 
@@ -37,10 +38,13 @@ std::string IndexLine(std::string_view term, std::string_view reading, int page,
 // Appends the entry to the contents file (created with the definition line
 // when it does not exist). Returns the error code of the last file
 // operation: 0 when the entry was written.
-int AddContents(std::string_view fileName, std::string_view text, int page);
+// Lines are written in `form` (Shift-JIS CR LF unless the document that is
+// collected from was read otherwise).
+int AddContents(std::string_view fileName, std::string_view text, int page, const TextForm& form = TextForm{});
 // Appends the entry to the index file (created without a header); an empty
 // term writes nothing. Failures are ignored.
-void AddIndex(std::string_view fileName, std::string_view term, std::string_view reading, int page, int line);
+void AddIndex(std::string_view fileName, std::string_view term, std::string_view reading, int page, int line,
+              const TextForm& form = TextForm{});
 
 // The collector of a print job: collects the marks of the lines the job
 // publishes for collection (JobState::collectThisLine) with the page and
@@ -51,6 +55,9 @@ class Collection : public MarkCollector {
 
   std::string contentsFile = kContentsFileName;
   std::string indexFile = kIndexFileName;
+  // The encoding and line ends of the document the marks come from, which
+  // the collected files follow.
+  TextForm form;
 
   void Contents(std::string_view text) override;
   void Index(std::string_view term, std::string_view reading) override;

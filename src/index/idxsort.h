@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/locale_out.h"
+#include "platform/text_encoding.h"
 
 namespace vm::idx {
 
@@ -75,11 +76,16 @@ class IndexFiles {
   virtual bool Write(const std::string& name, const std::string& bytes) = 0;
 };
 
-// The host's files, through the host file layer.
+// The host's files, through the host file layer. The index is read in
+// Shift-JIS or UTF-8, with CR LF or LF line ends (platform/text_encoding.h),
+// and the sorted index is written in the form the input had.
 class HostIndexFiles : public IndexFiles {
  public:
   bool Read(const std::string& name, EntryReader& reader) override;
   bool Write(const std::string& name, const std::string& bytes) override;
+
+ private:
+  TextForm form_;
 };
 
 // The whole program: args are the arguments as system texts (input, output).

@@ -180,6 +180,8 @@ bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
     return false;
   }
   docFiles_->MakeDisplayName();
+  // What the job collects is written as the document was.
+  collection_->form = info_.form;
   if (plan.hasFind) {
     const FindSpec& f = plan.find;
     info_.tabLen = f.tabLen;

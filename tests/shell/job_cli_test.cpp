@@ -176,6 +176,20 @@ TEST_F(JobCli, ErrorsQuoteTheWholeLineAndSayWhy) {
   EXPECT_NE(err_.find("(division by zero) in \"calc(1/(2-2))\""), std::string::npos) << err_;
 }
 
+TEST_F(JobCli, CollectedIndexAndItsSortFollowTheDocumentsEncoding) {
+  const std::string matrixUtf8 = "\xe8\xa1\x8c\xe5\x88\x97";    // "行列"
+  const std::string readingUtf8 = "\xe3\x81\x8e\xe3\x82\x87";   // "ぎょ"
+  WriteFile(Path("idx.src"), "!Math\na\nc index(" + matrixUtf8 + "," + readingUtf8 + ")\nd index(vector,vec)\n");
+  EXPECT_EQ(Run("-q --printer=raw:out.prn --keys-text='I<CR>' idx.src/AO"), 0) << err_;
+  EXPECT_EQ(ReadFile(Path("Index.src")), matrixUtf8 + "," + readingUtf8 + ",1,3\nvector,vec,1,4\n");
+
+  const std::string idxsort = std::string(VELMORA_BINARY_DIR) + "/idxsort";
+  ASSERT_EQ(std::system(("cd '" + dir_.path() + "' && '" + idxsort + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string sorted = ReadFile(Path("Index1.src"));
+  EXPECT_NE(sorted.find("idx(" + matrixUtf8 + ",(1))\n"), std::string::npos) << sorted;
+  EXPECT_EQ(sorted.find('\r'), std::string::npos) << "LF line ends, as the index had";
+}
+
 TEST_F(JobCli, VersionNamesTheProgramAndTheBanner) {
   EXPECT_EQ(Run("--version"), 0);
   EXPECT_EQ(out_.substr(0, 8), "velmora ");
