@@ -323,6 +323,7 @@ void DocFiles::ReadLines(std::string_view text, int first, LoadResult& result) {
     const size_t length = in.ReadLine(line, kReadLineMax);
     if (length > static_cast<size_t>(kLineMax)) {
       result.wrapped = true;
+      result.longLine = last - first + 2;
       break;
     }
     buf_.SetLine(++last, line);
@@ -433,6 +434,7 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
         if (waitForKeys_) w = std::round(PromptNumber(con, kDefaultWrapWidth));
         if (!(w >= 1)) w = 1;  // also catches NaN
         if (w > kWrapWidthMax) w = kWrapWidthMax;
+        result.wrapWidth = static_cast<int>(w);
         ReadWrapped(text, first, static_cast<int>(w), result);
       }
       // An empty buffer takes the file's form; lines read into a document

@@ -113,6 +113,8 @@ struct LoadResult {
   std::string error;     // kBadText: what is wrong there (UTF-8)
   int lines = 0;         // lines added to the buffer
   bool wrapped = false;  // read in wrap mode
+  int longLine = 0;      // wrapped: the first line of the file longer than 127 bytes
+  int wrapWidth = 0;     // wrapped: the width the lines were cut at
   bool cutShort = false; // stopped at the capacity or for memory before the text ended
 };
 

@@ -179,6 +179,11 @@ bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
             " or more to print it whole";
     return false;
   }
+  if (r.wrapped) {
+    loadWarning_ = where + ":" + std::to_string(r.longLine) +
+                   ": warning: a line longer than 127 bytes: the document was read in wrap mode, its lines cut at " +
+                   std::to_string(r.wrapWidth) + " bytes";
+  }
   docFiles_->MakeDisplayName();
   // What the job collects is written as the document was.
   collection_->form = info_.form;

@@ -263,6 +263,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  if (!app.LoadWarning().empty()) std::fprintf(stderr, "%s\n", app.LoadWarning().c_str());
   JobReport report(config.documentHostPath, stderr);
   app.Format().state.diagnostics = &report;
   const PrintJobResult result = app.PrintAndQuit(plan);

@@ -108,6 +108,28 @@ TEST_F(JobCli, DocumentBeyondTheBufferFailsUnlessTheMemoryIsRaised) {
   EXPECT_TRUE(std::regex_search(prn, std::regex("\x1b\\$[^]{2}Z\x1b\\$[^]{2}Z\x1b\\$[^]{2}Z")));
 }
 
+TEST_F(JobCli, LongLinesAreWrappedWithoutAskingAndSaidSo) {
+  WriteFile(Path("wide.src"), SjisDoc({"!English", "short", std::string(200, 'a')}));
+  EXPECT_EQ(Run("-q --printer=raw:out.prn wide.src/AP"), 0) << err_;
+  EXPECT_EQ(err_,
+            "wide.src:3: warning: a line longer than 127 bytes: the document was read in wrap mode, its lines cut at "
+            "70 bytes\n");
+}
+
+TEST_F(JobCli, DocumentBeyondTheMemorySaysSo) {
+  // 200 KB hold the line slots but not 4000 long lines.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) lines.push_back(std::string(100, 'x'));
+  WriteFile(Path("heavy.src"), SjisDoc(lines));
+  EXPECT_EQ(Run("--printer=raw:out.prn heavy.src/AP", "VELMORA_MEMORY_KB=200"), 1);
+  EXPECT_NE(err_.find("heavy.src:"), std::string::npos) << err_;
+  EXPECT_NE(err_.find(": error: the document does not fit: loading stopped here, the memory is full with "
+                      "VELMORA_MEMORY_KB=200; set VELMORA_MEMORY_KB=400 or more"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(Path("out.prn")));
+}
+
 TEST_F(JobCli, BatchRunsWriteNoScreenAndOneLinePerReport) {
   WriteFile(Path("doc.src"), SjisDoc({"!Math", "x^2+1", "!English", "Text."}));
   EXPECT_EQ(Run("--printer=raw:out.prn doc.src/AP"), 0) << err_;
