@@ -13,6 +13,7 @@
 
 #include "platform/host_fs.h"
 #include "platform/interaction.h"
+#include "platform/output_file.h"
 #include "util/file_names.h"
 #include "util/sjis.h"
 
@@ -219,10 +220,7 @@ DocFileOps::Kind PosixDocFileOps::KindOf(const std::string& path) {
 }
 
 bool PosixDocFileOps::SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b || SameHostFile(a, b);
 }
 
 std::FILE* PosixDocFileOps::OpenRead(const std::string& path) {
@@ -242,54 +240,16 @@ bool PosixDocFileOps::KeepAsBackup(const std::string& doc, const std::string& ba
 }
 
 int PosixDocFileOps::CreateTemp(const std::string& beside, std::string& tempPath) {
-  const size_t slash = beside.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
-  std::string templ = dir + "." + base + ".save-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  const int fd = ::mkstemp(buf.data());
-  if (fd < 0) return -1;
-  tempPath.assign(buf.data());
-  struct stat st;
-  mode_t mode;
-  if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);  // best effort: the text matters more than its mode
-  return fd;
+  return CreateFileBeside(beside, "save", tempPath);
 }
 
-bool PosixDocFileOps::Write(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+bool PosixDocFileOps::Write(int fd, const char* data, size_t n) { return WriteAllBytes(fd, data, n); }
 
 bool PosixDocFileOps::Sync(int fd) { return ::fsync(fd) == 0; }
 
 bool PosixDocFileOps::Close(int fd) { return ::close(fd) == 0; }
 
-void PosixDocFileOps::SyncDirOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+void PosixDocFileOps::SyncDirOf(const std::string& path) { SyncDirectoryOf(path); }
 
 // --- loading and saving ----------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/host_fs.h"
+#include "platform/output_file.h"
 #include "util/sjis.h"
 
 namespace vm {
@@ -300,20 +301,20 @@ bool GlyphFiles::ReadIndexFile(const std::string& hostPath) {
 }
 
 bool GlyphFiles::WriteIndexFile(const std::string& hostPath, size_t from) {
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (size_t i = from; i < index_.size() && ok; ++i) {
+  std::string bytes;
+  for (size_t i = from; i < index_.size(); ++i) {
     const GlyphIndexEntry& e = index_[i];
     uint8_t r[kIndexRecordBytes] = {};
     r[0] = uint8_t(e.name.size());
     std::memcpy(r + 1, e.name.data(), e.name.size());
     r[9] = e.dirCode;
     WriteLe32(r + 10, e.position);
-    ok = std::fwrite(r, 1, sizeof r, f) == sizeof r;
+    bytes.append(reinterpret_cast<const char*>(r), sizeof r);
   }
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  // A half-written index would send lookups to wrong places: it takes the
+  // name only when whole.
+  std::string error;
+  return ReplaceFileContents(hostPath, bytes, error);
 }
 
 void GlyphFiles::IndexDirectory(int sizeCode) {

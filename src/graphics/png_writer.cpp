@@ -5,6 +5,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/output_file.h"
 
 namespace vm {
 
@@ -113,10 +116,8 @@ bool EncodePlanePng(const RasterView& raster, int page, int plane, std::vector<u
 
 bool WritePngFile(const std::string& hostPath, const std::vector<uint8_t>& png) {
   if (png.empty()) return false;
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  std::string error;
+  return ReplaceFileContents(hostPath, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 bool WritePagePng(const std::string& hostPath, const RasterView& raster, int page, const Palette& palette) {

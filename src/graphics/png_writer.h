@@ -31,7 +31,8 @@ bool EncodePagePng(const RasterView& raster, int page, const Palette& palette, s
 // One plane of a page, 1 bit a dot: a set dot black, a clear one white.
 bool EncodePlanePng(const RasterView& raster, int page, int plane, std::vector<uint8_t>& png);
 
-// The same, written to a host file.
+// The same, written to a host file (beside it first, renamed into place
+// when whole).
 bool WritePagePng(const std::string& hostPath, const RasterView& raster, int page,
                   const Palette& palette = Pc98Palette16());
 bool WritePlanePng(const std::string& hostPath, const RasterView& raster, int page, int plane);

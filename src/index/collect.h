@@ -5,12 +5,16 @@
 // of the user function cnt and calls it once per entry; the index file
 // holds one entry a line for idxsort, which sorts it into "Index1.src".
 //
-// Each entry opens and closes its file, so both files grow across jobs and
-// runs; deleting them starts a new collection. A file that can be neither
-// opened nor created is skipped; the job goes on.
+// Both files grow across jobs and runs; deleting them starts a new
+// collection. A file is never appended to in place: the old lines and the
+// new ones are written beside it and take its name when complete, so a
+// full disk or a file-size limit leaves the collection as it was. A job's
+// entries go to the files in one step when the job ends. A file that cannot
+// be written is skipped with a warning; the job goes on.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/macros_draw.h"
 #include "format/print_job_state.h"
@@ -35,23 +39,32 @@ std::string ContentsLine(std::string_view text, int page);
 // reading is the term.
 std::string IndexLine(std::string_view term, std::string_view reading, int page, int line);
 
+// Appends lines (each without its line end) to the collection file
+// fileName; a file that does not exist yet starts with header (when not
+// empty). Returns 0, or the error number of the failure with its message in
+// error; the file is then as it was. The lines (and header) are written in
+// `form`: Shift-JIS CR LF unless the document they come from was read
+// otherwise.
+int AppendToCollection(std::string_view fileName, std::string_view header, const std::vector<std::string>& lines,
+                       std::string& error, const TextForm& form = TextForm{});
+
 // Appends the entry to the contents file (created with the definition line
 // when it does not exist). Returns the error code of the last file
 // operation: 0 when the entry was written.
-// Lines are written in `form` (Shift-JIS CR LF unless the document that is
-// collected from was read otherwise).
-int AddContents(std::string_view fileName, std::string_view text, int page, const TextForm& form = TextForm{});
+int AddContents(std::string_view fileName, std::string_view text, int page);
 // Appends the entry to the index file (created without a header); an empty
 // term writes nothing. Failures are ignored.
-void AddIndex(std::string_view fileName, std::string_view term, std::string_view reading, int page, int line,
-              const TextForm& form = TextForm{});
+void AddIndex(std::string_view fileName, std::string_view term, std::string_view reading, int page, int line);
 
 // The collector of a print job: collects the marks of the lines the job
 // publishes for collection (JobState::collectThisLine) with the page and
-// line number published there.
+// line number published there, and appends them to the files when the job
+// ends (Flush).
 class Collection : public MarkCollector {
  public:
   explicit Collection(const JobState& job) : job_(job) {}
+  // Entries not flushed yet are written (their failures unreported).
+  ~Collection() override { Flush(); }
 
   std::string contentsFile = kContentsFileName;
   std::string indexFile = kIndexFileName;
@@ -62,8 +75,19 @@ class Collection : public MarkCollector {
   void Contents(std::string_view text) override;
   void Index(std::string_view term, std::string_view reading) override;
 
+  // Appends the entries collected since the last Flush to their files.
+  // False when a file could not be written: its entries are dropped and a
+  // warning is kept for TakeWarnings.
+  bool Flush();
+  // The warnings of failed flushes (host text, UTF-8), oldest first; the
+  // list is emptied.
+  std::vector<std::string> TakeWarnings();
+
  private:
   const JobState& job_;
+  std::vector<std::string> contents_;
+  std::vector<std::string> index_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace vm

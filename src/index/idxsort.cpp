@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/host_fs.h"
+#include "platform/output_file.h"
 #include "util/brackets.h"
 #include "util/sjis.h"
 
@@ -20,6 +21,10 @@ const char kSorting[] = "\x83\\\x81[\x83g\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB
 const char kWriting[] = "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x81" "F";  // 書き込み：
 const char kWriteFailed[] =
     " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B";  //  に書き込めませんでした。
+const char kIsTheInput[] =
+    " \x82\xcd\x93\xfc\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc6\x93\xaf\x82\xb6\x82\xc5\x82\xb7\x81\x42"
+    "\x95\xca\x82\xcc\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xf0\x8e\x77\x92\xe8\x82\xb5"
+    "\x82\xc4\x89\xba\x82\xb3\x82\xa2\x81\x42";  //  は入力ファイルと同じです。別の出力ファイル名を指定して下さい。
 const char kNewLine[] = "\n";
 
 // The page field as an integer; 0 when it is not a number.
@@ -183,20 +188,31 @@ bool HostIndexFiles::Read(const std::string& name, EntryReader& reader) {
 }
 
 bool HostIndexFiles::Write(const std::string& name, const std::string& sjis) {
+  writeError_.clear();
   std::string bytes;
   TextDecodeError err;
-  if (!EncodeTextFile(sjis, form_, bytes, err)) return false;
-  std::FILE* f = hostfs::Open(name, "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  if (!EncodeTextFile(sjis, form_, bytes, err)) {
+    writeError_ = "line " + std::to_string(err.line) + ": " + err.message;
+    return false;
+  }
+  return ReplaceFileContents(hostfs::ToHostPath(name), bytes, writeError_);
+}
+
+bool HostIndexFiles::SameFile(const std::string& a, const std::string& b) {
+  return a == b || SameHostFile(hostfs::ToHostPath(a), hostfs::ToHostPath(b));
 }
 
 int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console, size_t nameMax) {
   const std::string input = args.size() >= 1 ? CutSJ(args[0], nameMax) : std::string(kDefaultInput);
   const std::string output = args.size() >= 2 ? CutSJ(args[1], nameMax) : std::string(kDefaultOutput);
+  // The sorted index never takes the place of the entries it came from.
+  if (files.SameFile(input, output)) {
+    console.Write(output);
+    console.Write(kIsTheInput);
+    console.Write(kNewLine);
+    console.Flush();
+    return 1;
+  }
 
   console.Write(kReading);
   console.Write(input);
@@ -226,6 +242,12 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
     console.Write(output);
     console.Write(kWriteFailed);
     console.Write(kNewLine);
+    // The reason is the host's text ("cannot write Index1.src: No space left on device").
+    const std::string reason = files.WriteError();
+    if (!reason.empty()) {
+      console.Write(hostfs::Utf8ToSjis(reason));
+      console.Write(kNewLine);
+    }
     console.Flush();
     return 1;
   }

@@ -72,25 +72,35 @@ class IndexFiles {
   virtual ~IndexFiles() = default;
   // Feeds the file's bytes to the reader; false if it cannot be opened.
   virtual bool Read(const std::string& name, EntryReader& reader) = 0;
-  // Creates (or overwrites) the file with bytes; false on any write failure.
+  // Creates (or replaces) the file with bytes; false on any write failure,
+  // the previous file then kept as it was.
   virtual bool Write(const std::string& name, const std::string& bytes) = 0;
+  // True when both names are one file.
+  virtual bool SameFile(const std::string& a, const std::string& b) { return a == b; }
+  // Why the last Write failed (empty when it is not known).
+  virtual std::string WriteError() const { return {}; }
 };
 
-// The host's files, through the host file layer. The index is read in
-// Shift-JIS or UTF-8, with CR LF or LF line ends (platform/text_encoding.h),
-// and the sorted index is written in the form the input had.
+// The host's files, through the host file layer; the output is written
+// beside its name and renamed into place when complete. The index is read
+// in Shift-JIS or UTF-8, with CR LF or LF line ends
+// (platform/text_encoding.h), and the sorted index is written in the form
+// the input had.
 class HostIndexFiles : public IndexFiles {
  public:
   bool Read(const std::string& name, EntryReader& reader) override;
   bool Write(const std::string& name, const std::string& bytes) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::string WriteError() const override { return writeError_; }
 
  private:
+  std::string writeError_;
   TextForm form_;
 };
 
 // The whole program: args are the arguments as system texts (input, output).
 // Messages go to console. Returns the exit status: 0, or 1 when the output
-// could not be written.
+// could not be written or names the input (which is then left alone).
 int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console,
                size_t nameMax = kNameMax);
 

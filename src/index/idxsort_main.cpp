@@ -5,6 +5,7 @@
 
 #include "index/idxsort.h"
 #include "platform/locale_out.h"
+#include "platform/output_file.h"
 #include "util/options.h"
 
 namespace {
@@ -15,17 +16,19 @@ const char kUsage[] =
     "and writes a document that prints as the index.\n"
     "\n"
     "  INPUT      the collected index (default Index.src)\n"
-    "  OUTPUT     the document to write (default Index1.src, overwritten)\n"
+    "  OUTPUT     the document to write (default Index1.src, replaced when complete)\n"
     "\n"
     "      --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
     "Exit status: 0, also when the input is missing or empty (a message says so);\n"
-    "1 when the output could not be written; 2 for a wrong command line.\n";
+    "1 when the output could not be written or names the input; 2 for a wrong\n"
+    "command line.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   vm::GnuOptions opts;
   const int status = vm::StartProgram(argc, argv, "idxsort", kUsage, VELMORA_VERSION, opts);
   if (status >= 0) return status;

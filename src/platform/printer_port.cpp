@@ -70,8 +70,7 @@ void PrinterPort::Fail(std::string text, std::string detail) {
 // ---------------------------------------------------------------- file
 
 FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) {
-  fd_ = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) Fail("Cannot open the printer file", Reason(hostPath, errno));
+  if (!out_.Open(hostPath)) Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
 }
 
 FilePrinterPort::~FilePrinterPort() { EndJob(); }
@@ -82,20 +81,16 @@ void FilePrinterPort::Accept(const char* data, size_t n) {
   if (buffer_.size() >= kFileBufferBytes) Flush(false);
 }
 
+void FilePrinterPort::FailWrite() {
+  const int err = out_.ErrorNumber();
+  const char* text = err == ENOSPC ? "Printer file: disk full"
+                     : err == EFBIG ? "Printer file: too large"
+                                    : "Printer file: write error";
+  Fail(text, out_.Error());
+}
+
 bool FilePrinterPort::Flush(bool) {
-  size_t off = 0;
-  while (off < buffer_.size() && fd_ >= 0) {
-    ssize_t w = ::write(fd_, buffer_.data() + off, buffer_.size() - off);
-    if (w > 0) {
-      off += size_t(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else {
-      const int err = w < 0 ? errno : EIO;
-      Fail(err == ENOSPC ? "Printer file: disk full" : "Printer file: write error", Reason(path_, err));
-      break;
-    }
-  }
+  if (!buffer_.empty() && out_.IsOpen() && !out_.Write(buffer_)) FailWrite();
   buffer_.clear();
   return !Failed();
 }
@@ -103,10 +98,13 @@ bool FilePrinterPort::Flush(bool) {
 bool FilePrinterPort::EndJob() {
   if (ended_) return !Failed();
   ended_ = true;
-  if (fd_ >= 0) {
+  if (out_.IsOpen()) {
     if (!Failed()) Flush(false);
-    if (::close(fd_) != 0 && !Failed()) Fail("Printer file: write error", Reason(path_, errno));
-    fd_ = -1;
+    if (Failed()) {
+      out_.Discard();
+    } else if (!out_.Commit()) {
+      FailWrite();
+    }
   }
   return !Failed();
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/output_file.h"
+
 namespace vm {
 
 class PrinterPort {
@@ -73,8 +75,10 @@ class NullPrinterPort : public PrinterPort {
   void Accept(const char*, size_t) override {}
 };
 
-// A plain file that receives the raw stream. The file is created or
-// truncated when the port is made, so every job starts it anew.
+// A plain file that receives the raw stream; every job writes it anew. The
+// stream goes to a file beside it that takes the name when the job has
+// ended without a write error, so a failed job leaves the previous stream
+// as it was.
 class FilePrinterPort : public PrinterPort {
  public:
   explicit FilePrinterPort(const std::string& hostPath);
@@ -87,7 +91,8 @@ class FilePrinterPort : public PrinterPort {
 
  private:
   bool Flush(bool);
-  int fd_ = -1;
+  void FailWrite();
+  OutputFile out_;
   std::string path_;
   std::string buffer_;
   bool ended_ = false;

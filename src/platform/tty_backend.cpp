@@ -123,7 +123,11 @@ void InstallHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-    sigaction(kFatalSignals[i], &sa, &g_term.old_fatal[i]);
+    // A signal the program ignores stays ignored (SIGXFSZ: a file-size
+    // limit is a write error, not the end of the program).
+    sigaction(kFatalSignals[i], nullptr, &g_term.old_fatal[i]);
+    if (g_term.old_fatal[i].sa_handler == SIG_IGN) continue;
+    sigaction(kFatalSignals[i], &sa, nullptr);
   }
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, &g_term.old_tstp);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/output_file.h"
+
 #include "prnrender/page_writers.h"
 #include "prnrender/virtual_printer.h"
 
@@ -35,6 +37,24 @@ std::string DocumentStem(const std::string& doc) {
   if (nameStart >= doc.size()) return doc + "velmora";
   if (dot != std::string::npos && dot > nameStart) return doc.substr(0, dot);
   return doc;
+}
+
+bool IsCharDeviceOrPipe(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// The output path names the document itself.
+bool IsTheDocument(const std::string& output, const std::string& doc) {
+  return !doc.empty() && (output == doc || SameHostFile(output, doc));
+}
+
+std::string PdfTarget(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  return dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target : DefaultPdfPath(job.documentHostPath);
+}
+
+std::string PngTarget(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  return dest.target.empty() ? DefaultPngPrefix(job.documentHostPath) : dest.target;
 }
 
 prn::Family RenderFamily(PrnFamily f) {
@@ -203,18 +223,47 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
   return false;
 }
 
-std::string DefaultPdfPath(const std::string& documentHostPath) { return DocumentStem(documentHostPath) + ".pdf"; }
+std::string DefaultPdfPath(const std::string& documentHostPath) {
+  const std::string pdf = DocumentStem(documentHostPath) + ".pdf";
+  // A document that is itself named ".pdf" is never replaced by its print.
+  if (pdf.size() == documentHostPath.size() && strcasecmp(pdf.c_str(), documentHostPath.c_str()) == 0)
+    return documentHostPath + ".pdf";
+  return pdf;
+}
 
 std::string DefaultPngPrefix(const std::string& documentHostPath) { return DocumentStem(documentHostPath); }
 
+std::string OutputIsTheDocument(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  const std::string& doc = job.documentHostPath;
+  if (doc.empty()) return std::string();
+  std::string output;
+  switch (dest.kind) {
+    case PrinterDestKind::kCommand:
+      return std::string();
+    case PrinterDestKind::kPath:
+      if (IsCharDeviceOrPipe(dest.target) || !IsTheDocument(dest.target, doc)) return std::string();
+      output = "the printer file " + dest.target;
+      break;
+    case PrinterDestKind::kPng:
+      if (!prn::IsPngPageOf(PngTarget(dest, job), doc)) return std::string();
+      output = "the PNG pages " + prn::PngPageName(PngTarget(dest, job), 1) + " ...";
+      break;
+    default:
+      if (!IsTheDocument(PdfTarget(dest, job), doc)) return std::string();
+      output = "the PDF " + PdfTarget(dest, job);
+      break;
+  }
+  return output + " would replace the document " + doc + "; give another name with --printer";
+}
+
 std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job) {
+  const std::string conflict = OutputIsTheDocument(dest, job);
+  if (!conflict.empty()) return std::make_unique<FailedPort>("Output is the document", conflict);
   switch (dest.kind) {
     case PrinterDestKind::kCommand:
       return std::make_unique<CommandPrinterPort>(dest.target, job.stallMs);
     case PrinterDestKind::kPath: {
-      struct stat st;
-      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
+      if (IsCharDeviceOrPipe(dest.target)) return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
       return std::make_unique<FilePrinterPort>(dest.target);
     }
     case PrinterDestKind::kDefault:
@@ -224,11 +273,7 @@ std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, cons
       o.family = RenderFamily(job.family);
       o.paper = RenderPaper(job.paper);
       o.kind = dest.kind == PrinterDestKind::kPng ? prn::OutputKind::kPng : prn::OutputKind::kPdf;
-      if (dest.kind == PrinterDestKind::kPng)
-        o.target = dest.target.empty() ? DefaultPngPrefix(job.documentHostPath) : dest.target;
-      else
-        o.target = dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target
-                                                                              : DefaultPdfPath(job.documentHostPath);
+      o.target = dest.kind == PrinterDestKind::kPng ? PngTarget(dest, job) : PdfTarget(dest, job);
       o.haveWidths = job.haveWidths;
       o.widths = job.widths;
       return std::make_unique<VirtualPrinterPort>(o);
@@ -241,17 +286,12 @@ std::string DescribeDestination(const PrinterDestination& dest, const PrinterJob
   switch (dest.kind) {
     case PrinterDestKind::kCommand:
       return "command |" + dest.target;
-    case PrinterDestKind::kPath: {
-      struct stat st;
-      if (::stat(dest.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return "printer " + dest.target;
-      return "file " + dest.target;
-    }
+    case PrinterDestKind::kPath:
+      return (IsCharDeviceOrPipe(dest.target) ? "printer " : "file ") + dest.target;
     case PrinterDestKind::kPng:
-      return "PNG " + prn::PngPageName(dest.target.empty() ? DefaultPngPrefix(job.documentHostPath) : dest.target, 1) + " ...";
+      return "PNG " + prn::PngPageName(PngTarget(dest, job), 1) + " ...";
     default:
-      return "PDF " + (dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target
-                                                                                  : DefaultPdfPath(job.documentHostPath));
+      return "PDF " + PdfTarget(dest, job);
   }
 }
 

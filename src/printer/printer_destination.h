@@ -18,6 +18,10 @@
 // The prefixes may be written in any case ("PDF:x.pdf"); any other word
 // before a ":" ("xyz:out") is an error.
 //
+// No destination ever writes over the document it prints: the default
+// PDF of "notes.pdf" is "notes.pdf.pdf", and a destination that names the
+// document fails the job with a message.
+//
 // The virtual printer prints with the job's printer family and paper
 // (paper "not given" goes on B5). Only the user's option and environment
 // name a destination: nothing read from a document ever does, so a
@@ -79,11 +83,18 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
 
 // The default outputs beside a document: "dir/NAME.SRC" gives "dir/NAME.pdf"
 // and the PNG prefix "dir/NAME"; no document gives "velmora.pdf", "velmora".
+// A document named ".pdf" itself keeps its whole name: "notes.pdf" prints
+// to "notes.pdf.pdf".
 std::string DefaultPdfPath(const std::string& documentHostPath);
 std::string DefaultPngPrefix(const std::string& documentHostPath);
 
+// Why the destination would write over the job's document (a printer
+// file, PDF or PNG page of the document's name); empty when it would not.
+std::string OutputIsTheDocument(const PrinterDestination& dest, const PrinterJobInfo& job);
+
 // Opens the sink for one job. Never null: a sink that could not be opened
-// is returned failed, with its error text.
+// is returned failed, with its error text; so is a destination that would
+// write over the document (OutputIsTheDocument).
 std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job);
 
 // A short description of where a job's output goes ("PDF velmora.pdf",

@@ -15,12 +15,20 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
+#include "platform/output_file.h"
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
 
 namespace vm::prn {
+
+// Opens out for hostPath and encodes the gray image into it; false, with
+// the message in error and out discarded, when that fails.
+bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
+                   std::string& error);
 
 namespace {
 
@@ -192,24 +200,14 @@ void DrawInk(cairo_t* cr, const PageImage& page) {
   cairo_surface_destroy(ink);
 }
 
-std::string WriteError(const std::string& path, int err) {
-  return "cannot write " + path + ": " + std::strerror(err ? err : EIO);
-}
-
-bool IsRegularOrMissing(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return true;
-  return S_ISREG(st.st_mode);
-}
-
 // ---------------------------------------------------------------- PDF
 
+// The PDF goes to a file beside its name and takes the name when it is
+// complete; a PDF that failed leaves the previous one as it was.
 class PdfWriter : public PageFileWriter {
  public:
   explicit PdfWriter(const std::string& path) : path_(path) {
-    removable_ = IsRegularOrMissing(path);
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) error_ = WriteError(path, errno);
+    if (!out_.Open(path)) error_ = out_.Error();
   }
   ~PdfWriter() override { Close(); }
 
@@ -231,7 +229,7 @@ class PdfWriter : public PageFileWriter {
     const cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st != CAIRO_STATUS_SUCCESS && error_.empty())
-      error_ = writeFailed_ ? WriteError(path_, writeErrno_) : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
+      error_ = out_.Failed() ? out_.Error() : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
     if (error_.empty()) ++pages_;
     return error_.empty();
   }
@@ -239,7 +237,7 @@ class PdfWriter : public PageFileWriter {
   bool Close() override {
     if (closed_) return error_.empty();
     closed_ = true;
-    if (!surface_ && file_ && error_.empty()) {
+    if (!surface_ && out_.IsOpen() && error_.empty()) {
       // A PDF needs a page: a stream that gave none becomes one blank A4 sheet.
       surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::WriteChunk, this, 595.28, 841.89);
       cairo_t* cr = cairo_create(surface_);
@@ -250,16 +248,16 @@ class PdfWriter : public PageFileWriter {
       cairo_surface_finish(surface_);
       const cairo_status_t st = cairo_surface_status(surface_);
       if (st != CAIRO_STATUS_SUCCESS && error_.empty())
-        error_ = writeFailed_ ? WriteError(path_, writeErrno_) : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
+        error_ = out_.Failed() ? out_.Error() : std::string("cannot make the PDF: ") + cairo_status_to_string(st);
       cairo_surface_destroy(surface_);
       surface_ = nullptr;
     }
-    if (file_) {
-      // A failed write can hide in the stream's buffer: ferror tells.
-      if ((std::fflush(file_) != 0 || std::ferror(file_)) && error_.empty()) error_ = WriteError(path_, errno);
-      if (std::fclose(file_) != 0 && error_.empty()) error_ = WriteError(path_, errno);
-      file_ = nullptr;
-      if (!error_.empty() && removable_) std::remove(path_.c_str());
+    if (out_.IsOpen()) {
+      if (!error_.empty()) {
+        out_.Discard();
+      } else if (!out_.Commit()) {
+        error_ = out_.Error();
+      }
     }
     return error_.empty();
   }
@@ -267,64 +265,93 @@ class PdfWriter : public PageFileWriter {
  private:
   static cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
     auto* self = static_cast<PdfWriter*>(closure);
-    if (self->writeFailed_ || !self->file_) return CAIRO_STATUS_WRITE_ERROR;
-    if (std::fwrite(data, 1, length, self->file_) != length || std::ferror(self->file_)) {
-      self->writeFailed_ = true;
-      self->writeErrno_ = errno;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
+    if (!self->out_.Write(reinterpret_cast<const char*>(data), length)) return CAIRO_STATUS_WRITE_ERROR;
     return CAIRO_STATUS_SUCCESS;
   }
 
   std::string path_;
-  std::FILE* file_ = nullptr;
+  OutputFile out_;
   cairo_surface_t* surface_ = nullptr;
   Fonts fonts_;
   bool closed_ = false;
-  bool removable_ = true;
-  bool writeFailed_ = false;
-  int writeErrno_ = 0;
 };
 
 // ---------------------------------------------------------------- PNG
 
+// Each page is written beside its name and kept under its temporary name
+// until the job ends: then all pages take their names, and pages of an
+// earlier, longer job with the same prefix that follow the last new page
+// are removed, so the set on disk is the job's. A job that fails leaves
+// the earlier set as it was.
 class PngWriter : public PageFileWriter {
  public:
   explicit PngWriter(const std::string& prefix) : prefix_(prefix) {}
+  ~PngWriter() override {
+    for (OutputFile& f : pending_) f.Discard();
+  }
+
   bool TakePage(const PageImage& page) override {
-    if (!error_.empty()) return false;
+    if (!error_.empty() || closed_) return false;
     renderer_.Gray(page, gray_);
+    OutputFile out;
     std::string err;
-    if (!WriteGrayPng(PngPageName(prefix_, pages_ + 1), gray_.data(), page.widthDots, page.heightDots, page.dpi,
-                      err)) {
-      error_ = err;
+    if (!EncodeGrayPng(out, PngPageName(prefix_, pages_ + 1), gray_.data(), page.widthDots, page.heightDots,
+                       page.dpi, err) ||
+        !out.Finish()) {
+      error_ = err.empty() ? out.Error() : err;
+      out.Discard();
+      DiscardPending();
       return false;
     }
+    pending_.push_back(std::move(out));
     ++pages_;
     return true;
   }
-  bool Close() override { return error_.empty(); }
+
+  bool Close() override {
+    if (closed_) return error_.empty();
+    closed_ = true;
+    if (!error_.empty()) return false;
+    for (OutputFile& f : pending_) {
+      if (!f.Commit()) {
+        error_ = f.Error();
+        DiscardPending();
+        return false;
+      }
+    }
+    pending_.clear();
+    // The rest of an earlier, longer set.
+    for (int n = pages_ + 1;; ++n) {
+      const std::string stale = PngPageName(prefix_, n);
+      struct stat st;
+      if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(stale.c_str()) != 0) break;
+    }
+    return true;
+  }
 
  private:
+  void DiscardPending() {
+    for (OutputFile& f : pending_) f.Discard();
+    pending_.clear();
+  }
+
   std::string prefix_;
   PageRenderer renderer_;
   std::vector<uint8_t> gray_;
+  std::vector<OutputFile> pending_;
+  bool closed_ = false;
 };
 
 struct PngSink {
-  std::FILE* file = nullptr;
+  OutputFile* file = nullptr;
   bool failed = false;
-  int err = 0;
   std::string message;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
   if (sink->failed) return;
-  if (std::fwrite(data, 1, n, sink->file) != n || std::ferror(sink->file)) {
-    sink->failed = true;
-    sink->err = errno;
-  }
+  if (!sink->file->Write(reinterpret_cast<const char*>(data), n)) sink->failed = true;
 }
 
 void PngFlush(png_structp) {}
@@ -435,35 +462,49 @@ void PageRenderer::Gray(const PageImage& page, std::vector<uint8_t>& gray) {
   }
 }
 
-bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
-                  std::string& error) {
-  PngSink sink;
-  const bool removable = IsRegularOrMissing(hostPath);
-  sink.file = std::fopen(hostPath.c_str(), "wb");
-  if (!sink.file) {
-    error = WriteError(hostPath, errno);
+bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
+                   std::string& error) {
+  if (!out.Open(hostPath)) {
+    error = out.Error();
     return false;
   }
-  bool ok = EncodePng(&sink, gray, width, height, dpi);
-  if ((std::fflush(sink.file) != 0 || std::ferror(sink.file)) && ok) {
-    ok = false;
-    sink.err = errno;
+  PngSink sink;
+  sink.file = &out;
+  if (!EncodePng(&sink, gray, width, height, dpi)) {
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    out.Discard();
+    return false;
   }
-  if (std::fclose(sink.file) != 0 && ok) {
-    ok = false;
-    sink.err = errno;
+  return true;
+}
+
+bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
+                  std::string& error) {
+  OutputFile out;
+  if (!EncodeGrayPng(out, hostPath, gray, width, height, dpi, error)) return false;
+  if (!out.Commit()) {
+    error = out.Error();
+    return false;
   }
-  if (!ok) {
-    error = sink.failed || sink.err ? WriteError(hostPath, sink.err) : "cannot write " + hostPath + ": " + sink.message;
-    if (removable) std::remove(hostPath.c_str());
-  }
-  return ok;
+  return true;
 }
 
 std::string PngPageName(const std::string& prefix, int number) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "-%03d.png", number);
   return prefix + buf;
+}
+
+bool IsPngPageOf(const std::string& prefix, const std::string& path) {
+  if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".png") != 0) return false;
+  const size_t end = path.size() - 4;
+  size_t start = end;
+  while (start > 0 && path[start - 1] >= '0' && path[start - 1] <= '9') --start;
+  if (start == end || start == 0 || path[start - 1] != '-' || end - start > 9) return false;
+  const int number = std::atoi(path.substr(start, end - start).c_str());
+  if (number <= 0) return false;
+  const std::string page = PngPageName(prefix, number);
+  return page == path || SameHostFile(page, path);
 }
 
 std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath) {

@@ -16,7 +16,8 @@ namespace vm::prn {
 class PageFileWriter : public PageSink {
  public:
   // Finishes the output. False, with Error(), when anything could not be
-  // written; a partly written PDF file is removed.
+  // written. Files are written beside their names and take them here, only
+  // when all went well: a failed job leaves the previous output as it was.
   virtual bool Close() = 0;
   std::string Error() const override { return error_; }
   int PagesWritten() const { return pages_; }
@@ -29,8 +30,12 @@ class PageFileWriter : public PageSink {
 // A PDF at hostPath. Error() is set at once when the file cannot be made.
 std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath);
 // PNG pages prefix-001.png, prefix-002.png, ... (more digits past 999).
+// The pages take their names when the job ends; pages of an earlier,
+// longer job of the same prefix that follow the new last page are removed.
 std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix);
 std::string PngPageName(const std::string& prefix, int number);
+// True when path is, or names the same file as, one of the pages of prefix.
+bool IsPngPageOf(const std::string& prefix, const std::string& path);
 
 // Draws pages as 8-bit gray, one byte per dot (0 ink, 255 paper), with the
 // fonts loaded once.

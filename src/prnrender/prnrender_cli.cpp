@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/output_file.h"
+#include "prnrender/page_writers.h"
 #include "prnrender/virtual_printer.h"
 #include "prnrender/width_table.h"
 
@@ -70,6 +72,11 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
     opt.target = out.substr(0, out.size() - 4);
   } else {
     std::fprintf(err, "prnrender: %s: the output must end in .pdf or .png\n", out.c_str());
+    return 2;
+  }
+  // The output never takes the place of the stream it is made from.
+  if (in != "-" && (opt.kind == OutputKind::kPdf ? out == in || SameHostFile(out, in) : IsPngPageOf(opt.target, in))) {
+    std::fprintf(err, "prnrender: %s would replace the input %s; choose another output name\n", out.c_str(), in.c_str());
     return 2;
   }
   if (!widthsFile.empty()) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "prnrender/prnrender_cli.h"
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   return vm::prn::RunPrnrender(args, stderr);
 }

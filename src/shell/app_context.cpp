@@ -209,9 +209,13 @@ PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
   // A key left over from loading (the ESC that dismissed an out-of-space
   // warning) must not reach the job, where it would read as "User Stop".
   console_->ClearHeldKey();
-  PrintCommand cmd{*formatter_, image_, throttle_.get()};
+  PrintCommand cmd{*formatter_, image_, throttle_.get(), collection_.get()};
   const TextMarks& m = buffer_->marks;
   return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());
+}
+
+std::vector<std::string> AppContext::TakeCollectionWarnings() {
+  return collection_ ? collection_->TakeWarnings() : std::vector<std::string>();
 }
 
 void AppContext::Finish() {

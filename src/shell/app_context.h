@@ -119,6 +119,9 @@ class AppContext {
   // "/A": prints the loaded document with the plan's key, the whole
   // document being the block.
   PrintJobResult PrintAndQuit(const StartupPlan& plan);
+  // Why contents or index entries of the jobs were not collected (host
+  // text), oldest first; emptied.
+  std::vector<std::string> TakeCollectionWarnings();
 
   // The normal end: the console backend's last screen, the terminal put back.
   void Finish();

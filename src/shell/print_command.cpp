@@ -67,6 +67,7 @@ PrintJobResult PrintDocument(PrintCommand& cmd, const DocumentLines& doc, int fi
   if (cmd.busy) cmd.busy->SetBusy(true);
   result = PrintJob(f, rq);
   if (cmd.busy) cmd.busy->SetBusy(false);
+  if (cmd.collection) cmd.collection->Flush();
 
   cmd.image = saved;
   drawing.SetScale(savedScale);

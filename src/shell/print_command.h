@@ -16,6 +16,7 @@
 
 #include "format/document_lines.h"
 #include "format/print_job.h"
+#include "index/collect.h"
 #include "platform/console.h"
 
 namespace vm {
@@ -47,6 +48,8 @@ struct PrintCommand {
   Formatter& formatter;
   ImageDisplay& image;
   BusyHint* busy = nullptr;
+  // Where the job's contents and index marks go; written out when the job ends.
+  Collection* collection = nullptr;
 };
 
 // PrintDocument: runs the job of the key on the block of doc. A lead byte

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "shell/velmora_run.h"
 
 int main(int argc, char** argv) {
+  vm::IgnoreFileSizeSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return vm::RunVelmora(args);
 }

@@ -269,7 +269,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const PrintJobResult result = app.PrintAndQuit(plan);
   app.Format().state.diagnostics = nullptr;
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
+  const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
+  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
 
   if (!result.ok) {
     std::string line;
@@ -290,7 +292,8 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }
   }
-  return 0;
+  // A collection that was not written is a job that did not do its work.
+  return collectionWarnings.empty() ? 0 : 1;
 }
 
 }  // namespace vm

@@ -89,6 +89,8 @@ TEST_F(CollectTest, TheJobCollectsOnlyTheLinesItPublishes) {
   collection.Index("term", "");  // the job collects contents only
   job.collectIndex = true;
   collection.Index("term", "key");
+  EXPECT_FALSE(fs::exists("Contents.src"));  // the entries wait for the job's end
+  EXPECT_TRUE(collection.Flush());
   EXPECT_EQ(Read("Contents.src"), std::string(kContentsDefinition) + "\r\ncnt(Heading,4)\r\n");
   EXPECT_EQ(Read("Index.src"), "term,key,4,9\r\n");
 }
@@ -126,6 +128,7 @@ TEST_F(CollectTest, MarksOfALaidOutLineReachTheFilesAndIdxsortReadsThem) {
   job.collectLine = 1;
   root = session.LayoutLine("index(matrix)", false);
   session.Free(root);
+  EXPECT_TRUE(collection.Flush());
   EXPECT_EQ(Read("Contents.src"), std::string(kContentsDefinition) + "\r\ncnt(Matrices,12)\r\n");
   const std::string index = Read("Index.src");
   EXPECT_EQ(index, "matrix,matrix,12,5\r\ndeterminant,det,12,5\r\nmatrix,matrix,3,1\r\n");

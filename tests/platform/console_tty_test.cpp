@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+
+#include "../support/scratch_dir.h"
+#include "../support/write_faults.h"
+#include "platform/output_file.h"
 
 namespace vm {
 namespace {
@@ -210,6 +215,33 @@ TEST(TtyBackend, SignalsPutTheTerminalBack) {
     close(ready[0]);
     close(ready[1]);
   }
+}
+
+TEST(TtyBackend, AnIgnoredFileSizeSignalStaysIgnored) {
+  Pty pty(80, 25);
+  ASSERT_GE(pty.slave, 0);
+  const test_support::ScratchDir dir("ttyfsize");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    IgnoreFileSizeSignal();
+    std::string error;
+    auto tty = TtyBackend::Create(pty.slave, pty.slave, LocaleEncoding{}, error);
+    if (!tty) _exit(9);
+    rlimit lim{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    OutputFile out;
+    const bool written = out.Open(dir.Path("big.pdf")) && out.Write(std::string(5000, 'x')) && out.Commit();
+    const int err = out.ErrorNumber();
+    out.Discard();
+    tty->Finish();
+    _exit(!written && err == EFBIG ? 0 : 8);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test_support::DirListing(dir.path()), "");
 }
 
 TEST(TtyBackend, ExitPutsTheTerminalBack) {

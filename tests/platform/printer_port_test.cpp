@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "../support/scratch_dir.h"
+#include "../support/write_faults.h"
 
 namespace vm {
 namespace {
@@ -53,6 +54,31 @@ TEST(FilePrinterPort, ReportsOpenAndWriteFailures) {
   full.Write(std::string(100000, 'x'));
   EXPECT_FALSE(full.EndJob());
   EXPECT_EQ(full.ErrorText(), "Printer file: disk full");
+}
+
+TEST(FilePrinterPort, AJobThatCannotBeWrittenLeavesThePreviousStream) {
+  using test_support::WriteFault;
+  struct Case {
+    WriteFault fault;
+    const char* text;
+  } cases[] = {
+      {WriteFault::kDiskFull, "Printer file: disk full"},
+      {WriteFault::kFileSizeLimit, "Printer file: too large"},
+  };
+  for (const Case& c : cases) {
+    const test_support::ScratchDir tmp("port");
+    tmp.Write("stream.prn", "the previous stream");
+    const test_support::FaultRun run = test_support::RunUnderFault(c.fault, 40000, [&] {
+      FilePrinterPort p(tmp.Path("stream.prn"));
+      p.Write(std::string(200000, 'x'));
+      return p.EndJob() ? std::string("ended well") : p.ErrorText() + "|" + p.ErrorDetail();
+    });
+    ASSERT_TRUE(run.ended) << FaultName(c.fault);
+    EXPECT_EQ(run.result.substr(0, run.result.find('|')), c.text);
+    EXPECT_NE(run.result.find(test_support::FaultReason(c.fault)), std::string::npos) << run.result;
+    EXPECT_EQ(tmp.Read("stream.prn"), "the previous stream") << FaultName(c.fault);
+    EXPECT_EQ(test_support::DirListing(tmp.path()), "stream.prn\n") << FaultName(c.fault);
+  }
 }
 
 TEST(DevicePrinterPort, APrinterThatTakesNothingEndsTheJobInBoundedTime) {

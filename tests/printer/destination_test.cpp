@@ -89,6 +89,10 @@ TEST(DefaultOutputs, BesideTheDocument) {
   EXPECT_EQ(DefaultPdfPath(""), "velmora.pdf");
   EXPECT_EQ(DefaultPngPrefix("/home/u/PAPER.SRC"), "/home/u/PAPER");
   EXPECT_EQ(DefaultPngPrefix(""), "velmora");
+  // A document named ".pdf" is never its own print.
+  EXPECT_EQ(DefaultPdfPath("/home/u/notes.pdf"), "/home/u/notes.pdf.pdf");
+  EXPECT_EQ(DefaultPdfPath("NOTES.PDF"), "NOTES.PDF.pdf");
+  EXPECT_EQ(DefaultPdfPath("notes.pdf.src"), "notes.pdf.pdf");
 }
 
 TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
@@ -161,6 +165,53 @@ TEST(OpenPrinterJob, PngPagesThroughTheVirtualPrinter) {
   EXPECT_EQ(::stat((dir + "/pg-001.png").c_str(), &st), 0);
   EXPECT_EQ(::stat((dir + "/pg-002.png").c_str(), &st), 0);
   EXPECT_NE(::stat((dir + "/pg-003.png").c_str(), &st), 0);
+}
+
+TEST(OpenPrinterJob, ADocumentNamedPdfIsPrintedBesideItself) {
+  const test_support::ScratchDir tmp("dest");
+  const std::string doc = tmp.Path("notes.pdf");
+  tmp.Write("notes.pdf", "the document\r\n");
+  PrinterJobInfo job;
+  job.documentHostPath = doc;
+  const PrinterDestination d;  // the default
+  auto port = OpenPrinterJob(d, job);
+  ASSERT_FALSE(port->Failed()) << port->ErrorDetail();
+  PrnText(*port, "Hello\x0c", kPrnVP);
+  EXPECT_TRUE(port->EndJob()) << port->ErrorDetail();
+  EXPECT_EQ(tmp.Read("notes.pdf"), "the document\r\n");
+  EXPECT_EQ(tmp.Read("notes.pdf.pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(DescribeDestination(d, job), "PDF " + doc + ".pdf");
+}
+
+TEST(OpenPrinterJob, ADestinationThatNamesTheDocumentFailsTheJob) {
+  const test_support::ScratchDir tmp("dest");
+  tmp.Write("paper.src", "the document");
+  tmp.Write("page-002.png", "a document named like a page");
+  ASSERT_EQ(::link(tmp.Path("paper.src").c_str(), tmp.Path("linked.pdf").c_str()), 0);
+  struct Case {
+    PrinterDestination dest;
+    const char* doc;
+    std::string detail;
+  } cases[] = {
+      {{PrinterDestKind::kPath, tmp.Path("paper.src")}, "paper.src", "the printer file " + tmp.Path("paper.src")},
+      {{PrinterDestKind::kPdf, tmp.Path("paper.src")}, "paper.src", "the PDF " + tmp.Path("paper.src")},
+      {{PrinterDestKind::kPdf, tmp.Path("linked.pdf")}, "paper.src", "the PDF " + tmp.Path("linked.pdf")},
+      {{PrinterDestKind::kPng, tmp.Path("page")}, "page-002.png", "the PNG pages " + tmp.Path("page-001.png") + " ..."},
+  };
+  for (const Case& c : cases) {
+    PrinterJobInfo job;
+    job.documentHostPath = tmp.Path(c.doc);
+    auto port = OpenPrinterJob(c.dest, job);
+    EXPECT_TRUE(port->Failed()) << c.dest.target;
+    EXPECT_EQ(port->ErrorText(), "Output is the document");
+    EXPECT_EQ(port->ErrorDetail(), c.detail + " would replace the document " + tmp.Path(c.doc) +
+                                       "; give another name with --printer");
+    PrnText(*port, "x\x0c", kPrnVP);
+    EXPECT_FALSE(port->EndJob());
+  }
+  EXPECT_EQ(tmp.Read("paper.src"), "the document");
+  EXPECT_EQ(tmp.Read("page-002.png"), "a document named like a page");
+  EXPECT_FALSE(tmp.Exists("page-001.png"));
 }
 
 TEST(OpenPrinterJob, UnwritableOutputsFailWithATextThatFits) {

@@ -7,7 +7,8 @@
 # standing for the build tree, and with $HOME in the scratch directory (the
 # install lands there). A command is a line of an indented block whose first
 # word is a program of the tree (build/..., examples/..., "$HOME/...") or
-# cmake or man; document text, output samples and option lists are not.
+# cmake or man; document text, output samples, option lists and synopses
+# ("[OPTION]...") are not.
 # Two commands are not run as written:
 #   scripts/setup --example  installs and builds, which is what made this
 #                            tree; its last step, examples/run-example, runs
@@ -53,6 +54,7 @@ for cmd in "${commands[@]}"; do
   # all the README uses).
   cmd=$(sed -E "s/[[:space:]]+#[[:space:]].*$//" <<<"$cmd")
   first=${cmd%% *}
+  [[ "$cmd" == *"[OPTION]"* ]] && continue
   case "$first" in
     scripts/setup)
       case "$cmd" in

@@ -3,6 +3,7 @@
 // monochrome with the fonts' own hinting.
 //
 //   glyphgen --fonts DIR --out DIR          writes OUT/Font12/FONT ... Font32/FONT
+//   glyphgen --fonts DIR --out DIR --chr    also every glyph as OUT/FontNN/NAME.chr
 //   glyphgen --fonts DIR --markdown         prints the list of glyph names
 //   glyphgen --fonts DIR --dump NAME SIZE   prints one glyph as dots
 //
@@ -18,7 +19,10 @@
 //   them by fixed offsets;
 // - "sum", "prod" and "oint" are about one sixth taller than a letter and
 //   start at its top.
-// Record names are written upper-cased (lookups upper-case the name).
+// Record names are written upper-cased (lookups upper-case the name), in
+// the order of their glyph files' names ("NAME.chr", by bytes): the order in
+// which fontedit's "=" combines a directory of those files, so that the
+// combined file it makes of the files written by --chr is this one.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -34,6 +38,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fonts/chr_file.h"
 
 namespace {
 
@@ -503,7 +509,7 @@ Bitmap Make(const Spec& spec, const Size& size) {
 // ---------------------------------------------------------------------------
 // Output
 
-void AppendImage(std::string& out, const Bitmap& b) {
+void AppendImage(std::string& out, const Bitmap& b) {  // one glyph image
   const int c = (b.w - 1) / 8 + 1;
   auto le16 = [&](int v) {
     out += char(v & 0xFF);
@@ -532,6 +538,7 @@ void CheckNames(const std::vector<Spec>& set) {
   std::set<std::string> seen;
   for (const Spec& s : set) {
     if (s.name.size() > 8) Fail("glyph name longer than 8 characters: " + s.name);
+    if (s.name.find_first_of("./\\:*?") != std::string::npos) Fail("glyph name unfit for a file name: " + s.name);
     if (!seen.insert(Upper(s.name)).second) Fail("two glyphs named " + Upper(s.name));
   }
 }
@@ -573,20 +580,22 @@ void Markdown(const std::vector<Spec>& set) {
 int main(int argc, char** argv) {
   std::string fontsDir = "/usr/share/fonts/truetype/dejavu", outDir, dumpName;
   int dumpSize = 24;
-  bool markdown = false;
+  bool markdown = false, chr = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fonts" && i + 1 < argc) {
       fontsDir = argv[++i];
     } else if (a == "--out" && i + 1 < argc) {
       outDir = argv[++i];
+    } else if (a == "--chr") {
+      chr = true;
     } else if (a == "--markdown") {
       markdown = true;
     } else if (a == "--dump" && i + 2 < argc) {
       dumpName = argv[++i];
       dumpSize = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: glyphgen [--fonts DIR] (--out DIR | --markdown | --dump NAME SIZE)\n");
+      std::fprintf(stderr, "usage: glyphgen [--fonts DIR] (--out DIR [--chr] | --markdown | --dump NAME SIZE)\n");
       return 2;
     }
   }
@@ -613,24 +622,28 @@ int main(int argc, char** argv) {
   if (outDir.empty()) Fail("no output directory (--out)");
   int total = 0;
   for (const Size& s : kSizes) {
-    std::string font;
-    int count = 0;
+    std::vector<std::pair<std::string, std::string>> glyphs;  // file name, image
     for (const Spec& g : set) {
       if (g.onlyFont24 && s.cell != 24) continue;
       const Bitmap b = Make(g, s);
       if (b.w > 64 || b.h > 64) Fail("glyph " + g.name + " larger than 64 x 64");
-      const std::string name = Upper(g.name);
-      font += char(uint8_t(name.size()));
-      font += name;
-      AppendImage(font, b);
-      ++count;
+      std::string image;
+      AppendImage(image, b);
+      glyphs.emplace_back(Upper(g.name) + ".chr", image);
     }
+    std::sort(glyphs.begin(), glyphs.end());
     const std::string dir = outDir + "/" + s.dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) Fail("cannot make " + dir + ": " + ec.message());
+    std::string font;
+    for (const auto& [file, image] : glyphs) {
+      const std::string name = file.substr(0, file.size() - 4);
+      vm::AppendFontRecord(font, name, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+      if (chr && !WriteFile(dir + "/" + file, image)) Fail("cannot write " + dir + "/" + file);
+    }
     if (!WriteFile(dir + "/FONT", font)) Fail("cannot write " + dir + "/FONT");
-    total += count;
+    total += int(glyphs.size());
   }
   if (gClipped) Fail(std::to_string(gClipped) + " glyphs do not fit in their cells");
   // The glyph index holds 1000 entries for all directories together.

@@ -7,7 +7,7 @@ set(VELMORA_DEJAVU_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
     "Directory of the DejaVu fonts the formula glyphs are made from")
 
 add_executable(glyphgen "${CMAKE_SOURCE_DIR}/tools/glyphgen/glyphgen.cpp")
-target_link_libraries(glyphgen PRIVATE PkgConfig::FREETYPE)
+target_link_libraries(glyphgen PRIVATE vm_fonts PkgConfig::FREETYPE)
 
 set(VELMORA_GLYPH_DIR "${VELMORA_BUILD_DATA_DIR}/FONTS")
 set(VELMORA_GLYPH_FILES

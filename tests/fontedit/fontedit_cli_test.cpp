@@ -1,0 +1,142 @@
+// fontedit as a user runs it, headless: the command line, the end of a run,
+// and the whole way from an edited glyph to a printed formula: edit the
+// glyph of "x", build the combined file with "=", print "x+1" with velmora
+// from that glyph directory, and find the change on the page.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
+#include "graphics/png_writer.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::ScratchDir;
+using test_support::WriteFile;
+
+class FontEditCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = std::string(VELMORA_BINARY_DIR) + "/";
+    if (!fs::exists(bin_ + "fontedit") || !fs::exists(bin_ + "velmora") || !fs::exists(bin_ + "glyphgen"))
+      GTEST_SKIP() << "the programs are not built";
+  }
+
+  // Runs a program of the build tree in the scratch directory: its exit
+  // status; standard output and error in out_ and err_.
+  int Run(const std::string& program, const std::string& args) {
+    const std::string cmd = "cd '" + dir_.path() + "' && '" + bin_ + program + "' " + args + " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    out_ = ReadFile(dir_.path() + "/out.txt");
+    err_ = ReadFile(dir_.path() + "/err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Path(const std::string& rel) const { return dir_.path() + "/" + rel; }
+
+  ScratchDir dir_{"fontedit-cli"};
+  std::string bin_, out_, err_;
+};
+
+TEST_F(FontEditCli, HelpOptionsAndTheEndOfARun) {
+  EXPECT_EQ(Run("fontedit", "--help"), 0);
+  EXPECT_NE(out_.find("Usage: fontedit"), std::string::npos);
+  EXPECT_NE(out_.find("--printer=DEST"), std::string::npos);
+  EXPECT_EQ(Run("fontedit", "--colour"), 2);
+  EXPECT_NE(err_.find("unknown option '--colour'"), std::string::npos);
+  EXPECT_EQ(Run("fontedit", "a b c --display=headless --keys-text=x"), 2);
+  // ESC ESC leaves the editor, a third ESC the program: "567" at the end.
+  EXPECT_EQ(Run("fontedit", "--display=headless --keys-text='<ESC><IDLE><ESC><IDLE><ESC>' --dump-screen=s.txt"
+                            " --zoom=2 --home=."),
+            0)
+      << err_;
+  EXPECT_NE(ReadFile(Path("s.txt")).find("567"), std::string::npos);
+  // A script that ends while the editor waits ends the run with status 3.
+  EXPECT_EQ(Run("fontedit", "--display=headless --keys-text=d"), 3);
+  EXPECT_NE(err_.find("key script exhausted"), std::string::npos);
+}
+
+// Keys for fontedit: one key a poll, so none is taken as typed ahead of
+// the others.
+std::string OneByOne(const std::vector<std::string>& keys) {
+  std::string s;
+  for (const std::string& k : keys) s += k + "<IDLE>";
+  return s;
+}
+
+// Rows of a PNG page as RGB bytes.
+struct Page {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+Page ReadPng(const std::string& path) {
+  Page p;
+  const std::string bytes = ReadFile(path);
+  EXPECT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), p.width, p.height, p.rgb))
+      << path;
+  return p;
+}
+
+TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
+  // The home's data, and the generator's 24-dot glyphs as glyph files.
+  fs::copy(std::string(VELMORA_BINARY_DIR) + "/data", Path("home"), fs::copy_options::recursive);
+  ASSERT_EQ(Run("glyphgen", "--out gen --chr"), 0) << err_;
+  ASSERT_TRUE(WriteFile(Path("x.src"), "!Math\r\nx+1\r\n"));
+  auto print = [&](const std::string& out) {
+    for (const std::string& dest : {out + ".prn", "png:" + out})
+      ASSERT_EQ(Run("velmora", "--home=home --display=headless --dump-screen=v.txt --printer=" + dest + " x.src/AP"), 0)
+          << err_;
+  };
+  // The unedited print; it also leaves the glyph index of the home's FONT
+  // files behind, valid for them.
+  print("plain");
+  ASSERT_TRUE(fs::exists(Path("home/FONTS/Font24/VMTBL.TMP")));
+  for (const auto& e : fs::directory_iterator(Path("gen/Font24")))
+    if (e.path().extension() == ".chr") fs::copy(e.path(), Path("home/FONTS/Font24/") + e.path().filename().string());
+
+  // "x" is the glyph I78, 14 x 24 with an empty top row: set 13 dots of it,
+  // save it, build the combined file.
+  std::vector<std::string> keys = {"I", "I78<CR>"};
+  for (int i = 0; i < 13; ++i) keys.push_back("D");
+  for (const char* k : {"O", "<CR>", "=", "<CR>", "<DUMP>z", "<ESC>", "<ESC>", "<ESC>"}) keys.push_back(k);
+  ASSERT_EQ(Run("fontedit", "home/FONTS --display=headless --dump-screen=s.txt --keys-text='" + OneByOne(keys) + "'"), 0)
+      << err_;
+  EXPECT_NE(ReadFile(Path("s.txt")).find("*** OK *** "), std::string::npos);
+  // Without the glyph files velmora takes every glyph from FONT, whose
+  // index it rebuilds now that FONT is new.
+  for (const auto& e : fs::directory_iterator(Path("home/FONTS/Font24")))
+    if (e.path().extension() == ".chr") fs::remove(e.path());
+  print("edited");
+
+  const std::string edited = ReadFile(Path("edited.prn")), plain = ReadFile(Path("plain.prn"));
+  EXPECT_EQ(edited.size(), plain.size()) << "the same bands";
+  EXPECT_NE(edited, plain) << "with other dots";
+
+  // On the page the difference is the new row of "x": 13 dots side by side.
+  const Page a = ReadPng(Path("edited-001.png")), b = ReadPng(Path("plain-001.png"));
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  int rowsChanged = 0, first = -1, last = -1;
+  for (int y = 0; y < a.height; ++y) {
+    bool changed = false;
+    for (int x = 0; x < a.width; ++x) {
+      const size_t at = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+      if (a.rgb[at] == b.rgb[at]) continue;
+      changed = true;
+      EXPECT_LT(a.rgb[at], b.rgb[at]) << "a dot that was added, at " << x << ", " << y;
+      if (first < 0) first = x;
+      last = x;
+    }
+    rowsChanged += changed;
+  }
+  EXPECT_EQ(rowsChanged, 1);
+  EXPECT_EQ(last - first + 1, 13);
+}
+
+}  // namespace
+}  // namespace vm

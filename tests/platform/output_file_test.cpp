@@ -1,0 +1,162 @@
+// Output files: the new bytes take the name only when they are whole; a
+// full disk, a file-size limit or a discarded output leaves the previous
+// file and nothing else; links, devices and names that cannot be written.
+#include "platform/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
+#include "../support/write_faults.h"
+
+namespace vm {
+namespace {
+
+using test_support::DirListing;
+using test_support::ReadFile;
+using test_support::RunUnderFault;
+using test_support::WriteFault;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(OutputFile, TheNewFileTakesTheNameOnlyWhenCommitted) {
+  const test_support::ScratchDir dir("out");
+  const std::string path = dir.Path("good.pdf");
+  dir.Write("good.pdf", "the previous output");
+  ::chmod(path.c_str(), 0640);
+
+  OutputFile out;
+  ASSERT_TRUE(out.Open(path)) << out.Error();
+  ASSERT_TRUE(out.Write(std::string(100000, 'n')));
+  // While it is written the previous file is there, and the new one beside it.
+  EXPECT_EQ(ReadFile(path), "the previous output");
+  const std::string during = DirListing(dir.path());
+  EXPECT_EQ(std::count(during.begin(), during.end(), '\n'), 2) << during;
+  ASSERT_TRUE(out.Commit()) << out.Error();
+  EXPECT_EQ(ReadFile(path), std::string(100000, 'n'));
+  EXPECT_EQ(DirListing(dir.path()), "good.pdf\n");
+  EXPECT_EQ(ModeOf(path), 0640u);  // the file keeps its permissions
+}
+
+TEST(OutputFile, AnOutputNotCommittedLeavesThePreviousFile) {
+  const test_support::ScratchDir dir("out");
+  dir.Write("good.pdf", "kept");
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir.Path("good.pdf")));
+    out.Write("half a file");
+  }  // never committed
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir.Path("new.pdf")));
+    out.Write("half a file");
+    out.Discard();
+  }
+  EXPECT_EQ(DirListing(dir.path()), "good.pdf\n");
+  EXPECT_EQ(dir.Read("good.pdf"), "kept");
+}
+
+TEST(OutputFile, WriteFaultsLeaveThePreviousFileAndNoFragment) {
+  for (WriteFault fault : {WriteFault::kDiskFull, WriteFault::kFileSizeLimit}) {
+    const test_support::ScratchDir dir("out");
+    dir.Write("good.pdf", "the previous output");
+    const test_support::FaultRun run = RunUnderFault(fault, 40000, [&] {
+      OutputFile out;
+      if (!out.Open(dir.Path("good.pdf"))) return "open: " + out.Error();
+      for (int i = 0; i < 10 && out.Write(std::string(10000, 'x')); ++i) {
+      }
+      return out.Commit() ? std::string("committed") : out.Error();
+    });
+    ASSERT_TRUE(run.ended) << FaultName(fault) << ": killed";
+    EXPECT_EQ(run.result, "cannot write " + dir.Path("good.pdf") + ": " + test_support::FaultReason(fault) +
+                              (fault == WriteFault::kFileSizeLimit ? " (over the file-size limit)" : ""))
+        << FaultName(fault);
+    EXPECT_EQ(dir.Read("good.pdf"), "the previous output") << FaultName(fault);
+    EXPECT_EQ(DirListing(dir.path()), "good.pdf\n") << FaultName(fault);
+  }
+}
+
+TEST(OutputFile, NamesThatCannotBeWritten) {
+  const test_support::ScratchDir dir("out");
+  dir.MakeDir("adir");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir.Path("nodir/x.pdf"), "No such file or directory"},
+      {dir.Path("adir"), "Is a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    OutputFile out;
+    EXPECT_FALSE(out.Open(c.path)) << c.path;
+    EXPECT_EQ(out.Error(), "cannot write " + c.path + ": " + c.reason);
+    EXPECT_FALSE(out.Write("x"));
+    EXPECT_FALSE(out.Commit());
+  }
+  EXPECT_EQ(DirListing(dir.path()), "adir\n");
+}
+
+TEST(OutputFile, AFileTheUserMayNotWriteIsNotReplaced) {
+  const test_support::ScratchDir dir("out");
+  dir.Write("kept.pdf", "protected");
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(dir.Path("kept.pdf").c_str(), 0444);
+  // Root may write any file: the check runs as an ordinary user.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(9);
+    OutputFile out;
+    const bool opened = out.Open(dir.Path("kept.pdf"));
+    ::_exit(!opened && out.ErrorNumber() == EACCES ? 0 : 8);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("kept.pdf"), "protected");
+  EXPECT_EQ(DirListing(dir.path()), "kept.pdf\n");
+}
+
+TEST(OutputFile, ALinkKeepsPointingAtTheFileItNames) {
+  const test_support::ScratchDir dir("out");
+  dir.Write("real/target.pdf", "old");
+  ASSERT_EQ(::symlink("real/target.pdf", dir.Path("link.pdf").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(ReplaceFileContents(dir.Path("link.pdf"), "new", error)) << error;
+  EXPECT_EQ(dir.Read("real/target.pdf"), "new");
+  char buf[64] = {};
+  ASSERT_GT(::readlink(dir.Path("link.pdf").c_str(), buf, sizeof buf - 1), 0);
+  EXPECT_STREQ(buf, "real/target.pdf");
+  EXPECT_EQ(DirListing(dir.Path("real")), "target.pdf\n");
+}
+
+TEST(OutputFile, DevicesAreWrittenInPlace) {
+  OutputFile null;
+  ASSERT_TRUE(null.Open("/dev/null"));
+  EXPECT_TRUE(null.InPlace());
+  EXPECT_TRUE(null.Write("bytes"));
+  EXPECT_TRUE(null.Commit()) << null.Error();
+
+  if (test_support::PathExists("/dev/full")) {
+    OutputFile full;
+    ASSERT_TRUE(full.Open("/dev/full"));
+    EXPECT_FALSE(full.Write(std::string(100000, 'x')) && full.Commit());
+    EXPECT_EQ(full.Error(), "cannot write /dev/full: No space left on device");
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));  // never replaced by a file
+  }
+}
+
+}  // namespace
+}  // namespace vm
