@@ -78,6 +78,17 @@ TEST(LoadSettings, DocumentFormatFileInTheCurrentDirectory) {
   EXPECT_EQ(Load(dir.home(), "").s.KW, 22);
 }
 
+TEST(LoadSettings, FormatFileInUtf8WithLf) {
+  ScratchDir dir;
+  // "Fig=図面\" in UTF-8: the figure path arrives in Shift-JIS.
+  dir.Write("PAPER.FM8", "KW=20\nFig=\xe5\x9b\xb3\xe9\x9d\xa2\\\nLI=9\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
+  const Loaded r = Load(dir.home(), "PAPER.SRC");
+  EXPECT_EQ(r.s.KW, 20);
+  EXPECT_EQ(r.s.LI, 9);
+  EXPECT_EQ(r.s.figPath, "\x90\x7d\x96\xca\\");
+}
+
 TEST(LoadSettings, NamesMatchWhateverTheirCase) {
   ScratchDir dir;
   dir.Write("paper.fm8", "KW=20\r\n");
