@@ -55,7 +55,7 @@ class JobCli : public ::testing::Test {
   std::string bin_, out_, err_;
 };
 
-TEST_F(JobCli, Utf8LfDocumentPrintsTheStreamOfItsShiftJisCrLfTwin) {
+TEST_F(JobCli, Utf8AndLfDocumentsPrintTheStreamOfTheirShiftJisCrLfTwin) {
   // The bundled example, as it is and as an editor of today writes it.
   const std::string sjis = ReadFile(std::string(VELMORA_SOURCE_DIR) + "/examples/paper.src");
   const std::string format = ReadFile(std::string(VELMORA_SOURCE_DIR) + "/examples/paper.FM8");
@@ -63,16 +63,20 @@ TEST_F(JobCli, Utf8LfDocumentPrintsTheStreamOfItsShiftJisCrLfTwin) {
   std::string utf8 = hostfs::SjisToUtf8(sjis);
   utf8 = std::regex_replace(utf8, std::regex("\r\n"), "\n");
   ASSERT_EQ(utf8.find('\r'), std::string::npos);
+  // And as iconv writes it: Shift-JIS with LF.
+  const std::string sjisLf = std::regex_replace(sjis, std::regex("\r\n"), "\n");
   WriteFile(Path("sjis.src"), sjis);
   WriteFile(Path("utf8.src"), utf8);
-  WriteFile(Path("sjis.FM8"), format);
-  WriteFile(Path("utf8.FM8"), format);
+  WriteFile(Path("sjislf.src"), sjisLf);
+  for (const char* stem : {"sjis", "utf8", "sjislf"}) WriteFile(Path(std::string(stem) + ".FM8"), format);
 
   ASSERT_EQ(Run("--printer=raw:sjis.prn sjis.src/AP"), 0) << err_;
   ASSERT_EQ(Run("--printer=raw:utf8.prn utf8.src/AP"), 0) << err_;
+  ASSERT_EQ(Run("--printer=raw:sjislf.prn sjislf.src/AP"), 0) << err_;
   const std::string a = ReadFile(Path("sjis.prn")), b = ReadFile(Path("utf8.prn"));
   EXPECT_GT(a.size(), 10000u);
   EXPECT_TRUE(a == b) << "the streams differ";
+  EXPECT_TRUE(a == ReadFile(Path("sjislf.prn"))) << "the Shift-JIS LF stream differs";
 
   // Read as Shift-JIS on request, the UTF-8 bytes are other characters:
   // the first formula fails on them (the report shows what the job saw).
