@@ -11,15 +11,13 @@ void AppendHex(std::string& out, unsigned char c) {
   out += buf;
 }
 
-}  // namespace
-
-std::string QuoteLine(std::string_view sjis) {
-  std::string out = "\"";
+// Shift-JIS text as UTF-8 for a terminal: control bytes (and, in a quote,
+// '"' and the backslash) escaped, a byte without a character shown as \xNN.
+void AppendText(std::string& out, std::string_view sjis, bool quoted) {
   for (size_t i = 0; i < sjis.size();) {
     const unsigned char b = static_cast<unsigned char>(sjis[i]);
     if (b < 0x80) {
-      // What a terminal would act on, and the quote's own delimiters.
-      if (b == '"' || b == '\\') {
+      if (quoted && (b == '"' || b == '\\')) {
         out += '\\';
         out += static_cast<char>(b);
       } else if (b < 0x20 || b == 0x7F) {
@@ -37,12 +35,24 @@ std::string QuoteLine(std::string_view sjis) {
     if (ok && !ch.empty()) {
       out += ch;
     } else {
-      // A byte without a character stays visible as itself.
       for (size_t k = 0; k < n; ++k) AppendHex(out, static_cast<unsigned char>(sjis[i + k]));
     }
     i += n;
   }
+}
+
+}  // namespace
+
+std::string QuoteLine(std::string_view sjis) {
+  std::string out = "\"";
+  AppendText(out, sjis, true);
   out += '"';
+  return out;
+}
+
+std::string ReportText(std::string_view sjis) {
+  std::string out;
+  AppendText(out, sjis, false);
   return out;
 }
 
@@ -60,7 +70,7 @@ std::string JobReport::ErrorLine(const FormatterState& st, int lastLine, std::st
   std::string out = file_ + ":" + std::to_string(lineNo < 1 ? 1 : lineNo) + ": error: ";
   const std::string message = ofLine ? st.errorMessage : st.errorText;
   if (!ofLine) out += "the print job failed: ";
-  out += hostfs::SjisToUtf8(message);
+  out += ReportText(message);
   if (!st.errorNote.empty() && message == st.errorNoteOf) out += " (" + st.errorNote + ")";
   if (ofLine) out += " in " + QuoteLine(st.errorLine);
   if (!detail.empty()) out += " (" + std::string(detail) + ")";
