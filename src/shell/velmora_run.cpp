@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -272,7 +273,11 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
   const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
-  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", w.c_str());
+  // The collection is written when the job ends: its warnings name the line
+  // the job reached.
+  for (const std::string& w : collectionWarnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", config.documentHostPath.c_str(), std::max(1, result.lastLine),
+                 w.c_str());
 
   if (!result.ok) {
     std::string line;
