@@ -423,6 +423,7 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       // changed. A load cut short is not the file either.
       buf_.saved = wasEmpty && !result.cutShort;
       result.status = LoadResult::Status::kLoaded;
+      result.name = name;
     }
     if (waitForKeys_ && (buf_.LineCount() >= buf_.Capacity() || result.cutShort)) buf_.OutOfSpaceWarning();
   }

@@ -116,6 +116,7 @@ struct LoadResult {
   int longLine = 0;      // wrapped: the first line of the file longer than 127 bytes
   int wrapWidth = 0;     // wrapped: the width the lines were cut at
   bool cutShort = false; // stopped at the capacity or for memory before the text ended
+  std::string name;      // the name loaded (the chooser's choice for a pattern)
 };
 
 class DocFiles {

@@ -473,4 +473,6 @@ KeyEvent TtyBackend::WaitKey() {
   }
 }
 
+void LeaveTerminalNow() { LeaveTerminal(); }
+
 }  // namespace vm

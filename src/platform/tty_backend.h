@@ -108,4 +108,9 @@ class TtyBackend : public ConsoleBackend {
   bool finished_ = false;
 };
 
+// Puts the terminal back now, from a signal handler or an exit hook that
+// has work to show on the restored screen (async-signal-safe; does nothing
+// when no terminal console is active).
+void LeaveTerminalNow();
+
 }  // namespace vm

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "config/settings_editor.h"
 #include "platform/home_dir.h"
+#include "shell/emergency_save.h"
+#include "shell/main_menu.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
 
@@ -137,11 +140,22 @@ int AppContext::StartUp(const StartupPlan& plan) {
   formatter_->job.paperPrompt = printer_->HasPaper();
   screen_->SetScreenshotPrefix(config_.screenshots);
 
+  // The help viewer, its pop-up delay at the start value.
+  help_ = std::make_unique<HelpViewer>(con, home_);
+
   // The editor's buffer.
+  kbAtStart_ = static_cast<int>(budget_.LargestFree() / 1024);
   buffer_ = std::make_unique<TextBuffer>(budget_, con, *clock_);
   buffer_->AllocateSlots();
   document_ = std::make_unique<BufferDocument>(*buffer_);
   docFiles_ = std::make_unique<DocFiles>(*buffer_, info_, fileOps_);
+  chooser_ = std::make_unique<FileChooser>(con, dirs_);
+  docFiles_->SetChooser([this](int promptRow, std::string& path) {
+    int key = 0x1B;
+    chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
+    return key;
+  });
+  editor_ = std::make_unique<UnbuiltEditScreen>(con);
   return 0;
 }
 
@@ -212,6 +226,41 @@ PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
   PrintCommand cmd{*formatter_, image_, throttle_.get(), collection_.get()};
   const TextMarks& m = buffer_->marks;
   return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());
+}
+
+void AppContext::RunMenu(const StartupPlan& plan) {
+  Console& con = *console_;
+  MenuParts parts{con, *buffer_, info_, *docFiles_, *chooser_, dirs_, *help_, *editor_, {}, {}, {}, {}, {}, 0};
+  parts.kbAtStart = kbAtStart_;
+  parts.settingsEditor = [this, &con] {
+    SettingsPlaces places;
+    places.currentDir = hostfs::CurrentDirDos();
+    places.homeDir = home_;
+    places.settingsName = info_.settingsName;
+    SettingsEditor(con, places);
+  };
+  parts.reloadSettings = [this, &con] {
+    formatter_->settingsName = info_.settingsName;
+    SettingsSource src;
+    src.homeDir = home_;
+    src.documentName = info_.settingsName;
+    src.documentFirstLine = buffer_->Line(1);
+    bool stop = false;
+    LoadSettings(formatter_->settings, src, con, stop);
+    glyphFiles_->SetFontPath(formatter_->settings.fontPath);
+  };
+  parts.clearGraphics = [this] {
+    screen_->ClearPages();
+    image_.position = formatter_->settings.VL * 16 + 10;
+  };
+  parts.imageRows = [this] { return image_.on && !formatter_->settings.imageDisplayOff ? int(formatter_->settings.VL) : 0; };
+  parts.stateChanged = [this] { EmergencySave::Follow(info_); };
+
+  EmergencySave::Follow(info_);
+  EmergencySave::Arm(*buffer_);
+  MainMenu menu(parts);
+  if (menu.Start(plan)) menu.Run();
+  EmergencySave::Disarm();
 }
 
 std::vector<std::string> AppContext::TakeCollectionWarnings() {

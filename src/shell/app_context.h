@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "editor/doc_files.h"
+#include "editor/edit_screen.h"
+#include "editor/help_viewer.h"
+#include "files/directory_source.h"
+#include "files/file_chooser.h"
 #include "editor/text_buffer.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
@@ -123,6 +127,10 @@ class AppContext {
   // text), oldest first; emptied.
   std::vector<std::string> TakeCollectionWarnings();
 
+  // The main menu for a plan without "/A" and "/G": the command line's
+  // document (if any) is loaded, and the menu runs until the user quits.
+  void RunMenu(const StartupPlan& plan);
+
   // The normal end: the console backend's last screen, the terminal put back.
   void Finish();
 
@@ -162,6 +170,11 @@ class AppContext {
   PosixDocFileOps fileOps_;
   std::unique_ptr<DocFiles> docFiles_;
   ImageDisplay image_;
+  HostDirectories dirs_;
+  std::unique_ptr<FileChooser> chooser_;
+  std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<UnbuiltEditScreen> editor_;
+  int kbAtStart_ = 0;
   bool finished_ = false;
   std::string loadWarning_;
 };

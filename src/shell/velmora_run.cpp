@@ -21,6 +21,7 @@
 #include "printer/printer_destination.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
+#include "shell/emergency_save.h"
 #include "shell/job_report.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
@@ -31,6 +32,7 @@ const char kVelmoraUsage[] =
     "Usage: velmora [OPTION]... [DOCUMENT[/OPTIONS] [FIND[/TnLnCn]]]\n"
     "Velmora, a word processor for scientific documents, formulas and Japanese text.\n"
     "\n"
+    "  (none)          the main menu: open, save, write, erase documents, settings\n"
     "  DOCUMENT        the document to edit (\".SRC\" is added when the name has no \".\");\n"
     "                  a host path such as docs/paper.src or ~/paper.src\n"
     "  DOCUMENT/AP     print the document (the last letter is the print key) and quit:\n"
@@ -225,13 +227,21 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
     case StartupPlan::Mode::kEdit:
-      std::printf(
-          "velmora: the editor is not available yet; print a document with 'velmora DOCUMENT/AP' "
-          "(see 'velmora --help').\n");
-      return 0;
-    case StartupPlan::Mode::kFigure:
-      std::printf("velmora: the figure editor is not available yet.\n");
-      return 0;
+    case StartupPlan::Mode::kFigure: {
+      AppConfig config;
+      config.home = cl.options.home;
+      config.printer = dest;
+      config.screenshots = screenshots;
+      config.documentHostPath = cl.document.hostFile;
+      config.documentExists = cl.document.exists;
+      AppContext app(config);
+      EmergencySave::Install();
+      if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+      const int started = app.StartUp(plan);
+      if (started == 0) app.RunMenu(plan);
+      app.Finish();
+      return started;
+    }
     case StartupPlan::Mode::kPrint:
       break;
   }

@@ -5,8 +5,8 @@
 //                                     only when the job ended without an error)
 //   velmora --layout=TEXT / --render=TEXT --out=FILE.png / --glyph-sheet=FILE.png
 //
-// Without "/A" the editor would open; it is not there yet, which the
-// program says in one line.
+// Without "/A" the main menu runs (shell/main_menu.h), after loading the
+// document when there is one; "/G" runs the figure command and ends.
 #pragma once
 #include <string>
 #include <vector>

@@ -13,8 +13,10 @@
 #   scripts/setup --example  installs and builds, which is what made this
 #                            tree; its last step, examples/run-example, runs
 #   scripts/setup --test     is this test suite
-# A preview ("/AV") waits for a key at each screen; without a terminal the
-# keys come from a script, one at each screen.
+# A preview ("/AV") waits for a key at each screen, and velmora without "/A"
+# (and without a tool) runs the menu; without a terminal the keys come from
+# a script: one at each screen of the preview; for the menu, a key past the
+# editing screen's notice and "Q".
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -66,8 +68,12 @@ for cmd in "${commands[@]}"; do
     build/* | examples/* | '"$HOME/'*) ;;
     *) continue ;;
   esac
-  if [[ "$cmd" == *"/AV"* && "$cmd" != *"--keys"* ]]; then
-    cmd="$cmd --keys-text='<DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR>'"
+  if [[ "$cmd" != *"--keys"* ]]; then
+    if [[ "$cmd" == *"/AV"* ]]; then
+      cmd="$cmd --keys-text='<DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR>'"
+    elif [[ "$first" == build/velmora && "$cmd" != *"/A"* && "$cmd" != *" --"* ]]; then
+      cmd="$cmd --keys-text='<DUMP><CR><DUMP>Q'"
+    fi
   fi
   ran=$((ran + 1))
   if ! (eval "$cmd") </dev/null >"$tmp/out" 2>&1; then

@@ -60,12 +60,29 @@ class PrintCli : public ::testing::Test {
   std::string bin_, dir_, out_, err_, screen_;
 };
 
-TEST_F(PrintCli, WithoutPrintOptionSaysTheEditorIsNotThereYet) {
-  for (const std::string& args : {std::string(), std::string("paper.src"), std::string("/C")}) {
-    EXPECT_EQ(Run(args), 0) << args;
-    EXPECT_NE(out_.find("the editor is not available yet"), std::string::npos) << args;
-    EXPECT_EQ(std::count(out_.begin(), out_.end(), '\n'), 1) << "one line: " << out_;
+TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
+  // No argument and "/C": the menu page; a document: loaded, and the
+  // editing screen (not built yet) says so before the menu comes; "/G":
+  // the figure command (not built yet either) says so, and the program ends.
+  const struct {
+    std::string args;
+    std::string keys;
+    std::string seen;
+  } cases[] = {
+      {"", "<DUMP>Q", "E)dit  S)ave  W)rite as  Q)uit"},
+      {"/C", "<DUMP>Q", "Edit  :\n"},
+      {"paper.src/G", "<DUMP>x", "The figure editor is not built yet"},  // and the program ends
+      {"paper.src", "<DUMP>x<DUMP>Q", "is not built yet"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run("--keys-text='" + c.keys + "' " + c.args), 0) << c.args << err_;
+    EXPECT_EQ(out_, "") << c.args;
+    std::string flat = screen_;
+    for (size_t p; (p = flat.find(" \n")) != std::string::npos;) flat.erase(p, 1);
+    EXPECT_NE(flat.find(c.seen), std::string::npos) << c.args << "\n" << screen_;
   }
+  EXPECT_NE(screen_.find("Edit  : paper.src"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("Text  :    6 lines ( 66 bytes )"), std::string::npos) << screen_;
 }
 
 TEST_F(PrintCli, PrintsTheDocumentToAFile) {

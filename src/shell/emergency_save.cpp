@@ -1,0 +1,178 @@
+#include "shell/emergency_save.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_fs.h"
+#include "platform/tty_backend.h"
+#include "util/file_names.h"
+#include "util/sjis.h"
+
+namespace vm {
+namespace {
+
+constexpr size_t kPathMax = 4096;
+constexpr int kSignals[] = {SIGHUP, SIGTERM};
+
+// What a handler needs, prepared outside it.
+struct State {
+  const TextBuffer* buffer = nullptr;
+  volatile sig_atomic_t armed = 0;
+  // Set while a thread writes the file: a signal that reaches another
+  // thread (the print threads do not block them) waits for it.
+  std::atomic<int> writing{0};
+  char path[kPathMax] = {};
+  char temp[kPathMax + 16] = {};
+  bool installed = false;
+  struct sigaction old[2];
+};
+
+State g_save;
+
+bool Put(int fd, const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void Say(const char* a, const char* b) {
+  Put(2, a, std::strlen(a));
+  Put(2, b, std::strlen(b));
+  Put(2, "\n", 1);
+}
+
+void OnSignal(int sig) {
+  const int savedErrno = errno;
+  EmergencySave::WriteNow();
+  while (g_save.writing.load() != 0) {
+  }
+  // Chain to what was there (the terminal console puts the terminal back
+  // and ends the program the signal's way).
+  size_t i = sig == SIGHUP ? 0 : 1;
+  const struct sigaction& prev = g_save.old[i];
+  if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN && prev.sa_handler != nullptr &&
+      !(prev.sa_flags & SA_SIGINFO)) {
+    prev.sa_handler(sig);
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+  errno = savedErrno;
+}
+
+
+void AtExit() { EmergencySave::WriteNow(); }
+
+size_t FilePartStart(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); i += IsLead(static_cast<unsigned char>(path[i])) ? 2 : 1)
+    if (path[i] == '\\' || path[i] == ':' || path[i] == '/') start = i + 1;
+  return start;
+}
+
+}  // namespace
+
+std::string EmergencySave::NameFor(std::string_view docName) {
+  const size_t start = FilePartStart(docName);
+  const std::string_view file = docName.substr(start);
+  std::string dir(docName.substr(0, start));
+  if (file.empty() || PosChar('*', file) > 0 || PosChar('?', file) > 0) return dir + "NONAME.SAV";
+  return dir + MakeFileName(file, "SAV", "NONAME.SAV");
+}
+
+void EmergencySave::Install() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kSignals) sigaddset(&sa.sa_mask, sig);
+  sa.sa_handler = OnSignal;
+  for (size_t i = 0; i < 2; ++i) {
+    struct sigaction now {};
+    sigaction(kSignals[i], nullptr, &now);
+    if (now.sa_handler == OnSignal) continue;  // already first in line
+    g_save.old[i] = now;
+    sigaction(kSignals[i], &sa, nullptr);
+  }
+  if (!g_save.installed) {
+    std::atexit(AtExit);
+    g_save.installed = true;
+  }
+}
+
+void EmergencySave::Arm(const TextBuffer& buffer) {
+  g_save.buffer = &buffer;
+  Install();
+  g_save.armed = 1;
+}
+
+void EmergencySave::Follow(const DocumentInfo& info) {
+  std::string host = hostfs::ToHostPath(NameFor(info.name));
+  if (!host.empty() && host[0] != '/') {
+    // The directory may change before the file is needed.
+    char cwd[kPathMax];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
+  }
+  const bool fits = !host.empty() && host.size() < kPathMax;
+  // The handler reads the path while it may be changed here: it is armed
+  // only while the path is whole.
+  const sig_atomic_t was = g_save.armed;
+  g_save.armed = 0;
+  if (fits) {
+    std::memcpy(g_save.path, host.c_str(), host.size() + 1);
+    std::memcpy(g_save.temp, host.c_str(), host.size());
+    std::memcpy(g_save.temp + host.size(), ".new", 5);
+  } else {
+    std::memcpy(g_save.path, "NONAME.SAV", 11);
+    std::memcpy(g_save.temp, "NONAME.SAV.new", 15);
+  }
+  g_save.armed = was;
+}
+
+void EmergencySave::Disarm() { g_save.armed = 0; }
+
+bool EmergencySave::WriteNow() {
+  if (!g_save.armed || g_save.buffer == nullptr || g_save.buffer->saved) return false;
+  int idle = 0;
+  if (!g_save.writing.compare_exchange_strong(idle, 1)) return false;  // another thread is at it
+  g_save.armed = 0;  // once
+  // A hang-up that comes while the text is being written (the terminal
+  // closing sends one after the program has noticed) waits until it is.
+  sigset_t both, old;
+  sigemptyset(&both);
+  for (int sig : kSignals) sigaddset(&both, sig);
+  sigprocmask(SIG_BLOCK, &both, &old);
+  const TextBuffer& buf = *g_save.buffer;
+  const int fd = ::open(g_save.temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = fd >= 0;
+  for (int i = 1; ok && i <= buf.LineCount(); ++i) {
+    const std::string& line = buf.Line(i);
+    ok = Put(fd, line.data(), line.size()) && Put(fd, "\r\n", 2);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(g_save.temp, g_save.path) == 0;
+  LeaveTerminalNow();
+  if (ok) {
+    Say("velmora: the unsaved text was written to ", g_save.path);
+  } else {
+    ::unlink(g_save.temp);
+    Say("velmora: the unsaved text could not be written to ", g_save.path);
+  }
+  g_save.writing.store(0);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+}  // namespace vm
