@@ -30,8 +30,8 @@ size_t LineCutPoint(std::string_view text) {
 int SlotLimit(size_t budgetBytes) {
   if (budgetBytes <= MemoryBudget::kDefaultBytes) return kSlotMax;
   const unsigned long long limit =
-      static_cast<unsigned long long>(kSlotMax) * budgetBytes / MemoryBudget::kDefaultBytes;
-  return limit > 100000000ull ? 100000000 : static_cast<int>(limit);
+      static_cast<unsigned long long>(kSlotMax) * (budgetBytes / 1024) / (MemoryBudget::kDefaultBytes / 1024);
+  return limit > static_cast<unsigned long long>(kSlotLimitMax) ? kSlotLimitMax : static_cast<int>(limit);
 }
 
 TextBuffer::TextBuffer(MemoryBudget& budget, Console& console, Clock& clock)

@@ -36,7 +36,9 @@ constexpr size_t LineBlockSize(size_t length) { return (length + 20) / 16 * 16; 
 // Highest slot number a buffer may have with a memory of budgetBytes: 4600 at
 // the default size and below, growing in proportion above it (a budget of
 // twice the default holds 9200 lines), so that $VELMORA_MEMORY_KB raises
-// the line capacity together with the memory the lines need.
+// the line capacity together with the memory the lines need; at most
+// kSlotLimitMax, whatever the budget (every slot takes real memory too).
+inline constexpr int kSlotLimitMax = 1000000;
 int SlotLimit(size_t budgetBytes);
 
 // Where the editor's cursor and view stand. The buffer moves the cursor when

@@ -44,6 +44,13 @@ TEST(TextBufferTest, CapacityFollowsTheFreeMemoryAtStart) {
   }
 }
 
+TEST(TextBufferTest, LineLimitGrowsWithTheMemoryUpToAMillion) {
+  EXPECT_EQ(SlotLimit(0), 4600);
+  EXPECT_EQ(SlotLimit(MemoryBudget::kDefaultBytes), 4600);
+  EXPECT_EQ(SlotLimit(10 * MemoryBudget::kDefaultBytes), 46000);
+  EXPECT_EQ(SlotLimit(size_t(1) << 40), kSlotLimitMax);  // a terabyte asked for
+}
+
 TEST(TextBufferTest, DefaultBudgetHoldsAFullDocumentAndTheRestOfTheProgram) {
   BufferRig rig;
   const std::string line(127, 'x');
