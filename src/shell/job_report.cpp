@@ -73,7 +73,8 @@ std::string JobReport::ErrorLine(const FormatterState& st, int lastLine, std::st
   out += ReportText(message);
   if (!st.errorNote.empty() && message == st.errorNoteOf) out += " (" + st.errorNote + ")";
   if (ofLine) out += " in " + QuoteLine(st.errorLine);
-  if (!detail.empty()) out += " (" + std::string(detail) + ")";
+  // A detail the message already holds is not said twice.
+  if (!detail.empty() && out.find(detail) == std::string::npos) out += " (" + std::string(detail) + ")";
   return out;
 }
 
