@@ -52,7 +52,8 @@ TEST(JobReport, ErrorLineNamesTheLineItsTextAndTheReason) {
   EXPECT_EQ(report.ErrorLine(printer, 12, "no space left"),
             "docs/a.src:12: error: the print job failed: Printer error (no space left)");
   printer.SetError("Print command failed (exit 3)");
-  EXPECT_EQ(report.ErrorLine(printer, 1, "exit 3"), "docs/a.src:1: error: the print job failed: Print command failed (exit 3)");
+  EXPECT_EQ(report.ErrorLine(printer, 1, "exit 3"),
+            "docs/a.src:1: error: the print job failed: Print command failed (exit 3)");
 
   // Warnings: one line each, a repeat on the same line said once.
   report.Warning(4, "unknown command line, skipped", "!Foobar");
