@@ -14,6 +14,8 @@
 #include "platform/console_options.h"
 #include "platform/direct_keys.h"
 #include "platform/host_fs.h"
+#include "platform/screen_shots.h"
+#include "platform/shown_graphics.h"
 #include "printer/printer_destination.h"
 #include "util/options.h"
 
@@ -36,7 +38,8 @@ const char kFontEditUsage[] =
     "                          (also $VELMORA_PRINTER)\n"
     "      --screenshots=PREFIX  save the graphics screen as PREFIX-001.png ... whenever\n"
     "                          it has changed and the program waits for a key\n"
-    "      --display=tty|headless, --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
+    "      --display=auto|tty|window|headless, --graphics=auto|sixel|kitty|none,\n"
+    "      --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
     "                          the console (headless runs read keys from a script)\n"
     "      --zoom=N    the window's magnification (taken for the window presenter)\n"
     "      --home=DIR  read the data files from DIR\n"
@@ -75,9 +78,9 @@ class DestinationTables : public TablePrinterOut {
 };
 
 // PREFIX-001.png ... of the screen, when it differs from the last one.
-class ScreenShots {
+class RasterShots {
  public:
-  ScreenShots(std::string prefix, const RasterView& raster) : prefix_(std::move(prefix)), raster_(raster) {}
+  RasterShots(std::string prefix, const RasterView& raster) : prefix_(std::move(prefix)), raster_(raster) {}
   void Take() {
     const size_t bytes = raster_.PlaneBytes() * size_t(raster_.planes);
     if (last_.size() == bytes && std::memcmp(last_.data(), raster_.bits, bytes) == 0) return;
@@ -92,6 +95,24 @@ class ScreenShots {
   RasterView raster_;
   std::vector<uint8_t> last_;
   int count_ = 0;
+};
+
+// The high-resolution screen as the console's presenters show it.
+class HiResShown : public ShownGraphics {
+ public:
+  explicit HiResShown(const HiResRaster& raster) : raster_(raster) {
+    const Palette& p = Pc98Palette16();
+    for (size_t i = 0; i < palette_.size(); ++i) palette_[i] = Rgb{p[i].r, p[i].g, p[i].b};
+  }
+  PlanarPage ShownPage() const override {
+    return PlanarPage{raster_.Plane(0, 0), HiResRaster::kWidth, HiResRaster::kHeight, HiResRaster::kRowBytes,
+                      HiResRaster::kPlanes, size_t(HiResRaster::kPlaneBytes)};
+  }
+  const Palette16& ShownPalette() const override { return palette_; }
+
+ private:
+  const HiResRaster& raster_;
+  Palette16 palette_{};
 };
 
 }  // namespace
@@ -161,18 +182,25 @@ int RunFontEdit(const std::vector<std::string>& argsIn) {
   DevicePatterns devicePatterns(patterns);
   dev.SetPatternSource(&devicePatterns);
 
+  // The window shows the screen; a key script's <SHOT> takes it.
+  HiResShown shown(raster);
+  ScreenShots scriptShots;
+  scriptShots.Attach(&shown, &console.Screen(), &patterns);
+  setup.backend->AttachScreen(&shown, &patterns, &scriptShots);
+
   DestinationTables tables(dest);
   FontEditContext ctx(console, keys, dev);
   ctx.SetBase(base);
   if (opts.args.size() > 1) ctx.SetPrinterName(opts.args[1]);
   ctx.printer = &tables;
-  std::unique_ptr<ScreenShots> shots;
+  std::unique_ptr<RasterShots> shots;
   if (haveShots) {
-    shots = std::make_unique<ScreenShots>(screenshots, raster.View());
+    shots = std::make_unique<RasterShots>(screenshots, raster.View());
     ctx.beforeWait = [&shots] { shots->Take(); };
   }
   RunFontEditProgram(ctx);
   setup.backend->Finish();
+  setup.backend->AttachScreen(nullptr, nullptr, nullptr);
   return 0;
 }
 

@@ -117,9 +117,9 @@ void LineOutput::SetPort(PrinterPort* port) {
   if (pipeline_) FinishLines();
   handingOver_ = false;
   if (pipeline_ && pipeline_->Active()) {
-    // Screenshots show what was drawn on the screen, so a job that takes
-    // them draws every line there.
-    handingOver_ = port != nullptr && screen_.ScreenshotPrefix().empty();
+    // Screenshots and the console's presenters show what was drawn on the
+    // screen, so a job that someone looks at draws every line there.
+    handingOver_ = port != nullptr && !screen_.Watched();
     PrinterPort& ordered = pipeline_->Begin(handingOver_ ? port : nullptr);
     port_ = handingOver_ ? &ordered : port;
     return;

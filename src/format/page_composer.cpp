@@ -160,12 +160,14 @@ void PageComposer::EnsurePage() {
 void PageComposer::NextScreen() {
   // A screen with nothing on it (the first page of a job) has nothing to
   // look at: no pause.
+  // The screenshot holds what the user sees at the pause, prompt included.
   const bool shown = !job_.Collecting() && screen_.Dirty();
-  if (shown) screen_.Screenshot();
   if (st_.stopRequest) {
+    if (shown) screen_.Screenshot();
     StopDialogue(console_, screen_.Device(), st_);
   } else if (shown) {
     console_.Write(">");
+    screen_.Screenshot();
     if (!job_.printing) {
       const int key = console_.GetKey();
       if (key == kEsc || key == kCtrlC) st_.SetError("User Stop");

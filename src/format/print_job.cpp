@@ -156,6 +156,7 @@ struct PrintJobRun {
 };
 
 void PrintJobRun::Run() {
+  bool shotAtEnd = false;  // a screenshot of the last screen is due
   Console& con = f.console;
   FormatterState& st = f.state;
   JobState& job = f.job;
@@ -269,7 +270,7 @@ void PrintJobRun::Run() {
     // A break at the very end leaves a page that never began.
     result.pages = st.page.pageCounter - (f.composer.Pending() ? 1 : 0);
     result.printed = job.printing;
-    if (f.screen.Dirty()) f.screen.Screenshot();
+    shotAtEnd = f.screen.Dirty();
   } else if (st.HasError()) {
     ShowError(con, st.errorText);
   }
@@ -281,6 +282,8 @@ void PrintJobRun::Run() {
 
   con.Write(kColourReset);
   con.Write(" Press any key to return : ");
+  // The last screen as the user sees it, the closing prompt included.
+  if (shotAtEnd) f.screen.Screenshot();
   int key = 0;
   if (job.automatic) {
     if (job.printing && port && go) PrnFormFeed(*port);

@@ -7,7 +7,41 @@
 namespace vm {
 
 ScreenDevice::ScreenDevice(CharPatternSource& patterns)
-    : device_(raster_), drawing_(device_), patternCache_(patterns), devicePatterns_(patterns) {}
+    : device_(raster_),
+      drawing_(device_),
+      patternCache_(patterns),
+      devicePatterns_(patterns),
+      patternSource_(patterns) {
+  shots_.Attach(this, nullptr, &patternSource_);
+}
+
+PlanarPage ScreenDevice::ShownPage() const {
+  PlanarPage p;
+  p.bits = raster_.Plane(device_.VisualPage(), 0);
+  p.width = PageRaster::kWidth;
+  p.height = PageRaster::kHeight;
+  p.row_bytes = PageRaster::kRowBytes;
+  p.planes = PageRaster::kPlanes;
+  p.plane_bytes = PageRaster::kPlaneBytes;
+  return p;
+}
+
+const Palette16& ScreenDevice::ShownPalette() const {
+  static const auto convert = [](const Palette& from) {
+    Palette16 to;
+    for (size_t i = 0; i < to.size(); ++i) to[i] = Rgb{from[i].r, from[i].g, from[i].b};
+    return to;
+  };
+  static const Palette16 p16 = convert(Pc98Palette16()), p8 = convert(Pc98Palette8());
+  return dig8_ ? p8 : p16;
+}
+
+void ScreenDevice::SetScreenshotPrefix(std::string prefix) { shots_.SetGraphicsPrefix(std::move(prefix)); }
+
+void ScreenDevice::SetComposedScreenshots(std::string prefix, const TextScreen* text) {
+  shots_.SetComposedPrefix(std::move(prefix));
+  shots_.Attach(this, text, &patternSource_);
+}
 
 int ScreenDevice::Start(Console* console) {
   int r = 0;
@@ -37,17 +71,12 @@ void ScreenDevice::ClearRows(int first, int last) {
   for (int page = 0; page < PageRaster::kPages; ++page) device_.ClearRows(page, first, last);
 }
 
-std::string ScreenDevice::ScreenshotName(const std::string& prefix, int n) {
-  char number[16];
-  std::snprintf(number, sizeof number, "-%03d.png", n);
-  return prefix + number;
-}
+std::string ScreenDevice::ScreenshotName(const std::string& prefix, int n) { return ScreenShots::Name(prefix, n); }
 
 bool ScreenDevice::Screenshot(std::string* path) {
-  if (prefix_.empty()) return true;
-  const std::string name = ScreenshotName(prefix_, ++shots_);
-  if (path != nullptr) *path = name;
-  return WritePagePng(name, raster_.View(), device_.VisualPage(), dig8_ ? Pc98Palette8() : Pc98Palette16());
+  if (!shots_.OnAtPauses()) return true;
+  if (path != nullptr) *path = ScreenshotName(ScreenshotPrefix(), shots_.Count() + 1);
+  return shots_.Take(false);
 }
 
 }  // namespace vm

@@ -2,9 +2,11 @@
 // that double as the printer's raster, the drawing layer over them, the
 // character patterns for running text, and pictures of the shown page.
 //
-// The screen lives in memory only; what it shows can be saved as PNG files
-// ("--screenshots=PREFIX": PREFIX-001.png, PREFIX-002.png, ... at every
-// screen pause of a job and at its end).
+// The screen lives in memory; the console's presenters show its shown page
+// (ShownGraphics), and it can be saved as PNG files at every screen pause of
+// a job and at its end: the composed screen (with the text screen over it,
+// "--screenshots=PREFIX") and the graphics page alone
+// ("--screenshots-graphics=PREFIX"), PREFIX-001.png, PREFIX-002.png, ...
 #pragma once
 #include <memory>
 #include <string>
@@ -15,11 +17,13 @@
 #include "graphics/page_raster.h"
 #include "platform/char_patterns.h"
 #include "platform/console.h"
+#include "platform/screen_shots.h"
+#include "platform/shown_graphics.h"
 #include "printer/bands.h"
 
 namespace vm {
 
-class ScreenDevice : public RasterPageSelector {
+class ScreenDevice : public RasterPageSelector, public ShownGraphics {
  public:
   // Rows 0-9 stay free for the progress line; a job draws below them.
   static constexpr int kViewportTop = 10;
@@ -63,13 +67,30 @@ class ScreenDevice : public RasterPageSelector {
   // "CRT=Dig8": the 8-colour palette for pictures.
   void SetDig8(bool on) { dig8_ = on; }
 
-  // Screenshots of the shown page; an empty prefix switches them off.
-  void SetScreenshotPrefix(std::string prefix) { prefix_ = std::move(prefix); }
-  const std::string& ScreenshotPrefix() const { return prefix_; }
-  // Writes the next PREFIX-NNN.png when screenshots are on. False when the
-  // file cannot be written (the name is in *path either way).
+  // ShownGraphics: the page shown now, in the palette of "CRT=".
+  PlanarPage ShownPage() const override;
+  const Palette16& ShownPalette() const override;
+
+  // Screenshots of the shown page alone; an empty prefix switches them off.
+  void SetScreenshotPrefix(std::string prefix);
+  // Screenshots of the composed screen, with the text screen given (not
+  // owned) over the page; an empty prefix switches them off.
+  void SetComposedScreenshots(std::string prefix, const TextScreen* text);
+  // The prefix of the pictures taken at pauses (composed first), empty when
+  // none are taken.
+  const std::string& ScreenshotPrefix() const {
+    return shots_.ComposedPrefix().empty() ? shots_.GraphicsPrefix() : shots_.ComposedPrefix();
+  }
+  // Someone looks at the screen: screenshots are taken at pauses, or the
+  // console shows the graphics page (SetShown).
+  bool Watched() const { return shown_ || !ScreenshotPrefix().empty(); }
+  void SetShown(bool shown) { shown_ = shown; }
+  // Writes the next pictures when screenshots are on. False when a file
+  // cannot be written (the composed picture's name is in *path either way).
   bool Screenshot(std::string* path = nullptr);
-  int ScreenshotCount() const { return shots_; }
+  int ScreenshotCount() const { return shots_.Count(); }
+  // The pictures, also taken at a key script's <SHOT>.
+  ScreenShots& Shots() { return shots_; }
   // The name of screenshot n (1-based).
   static std::string ScreenshotName(const std::string& prefix, int n);
 
@@ -81,8 +102,9 @@ class ScreenDevice : public RasterPageSelector {
   DevicePatterns devicePatterns_;
   bool dirty_ = false;
   bool dig8_ = false;
-  std::string prefix_;
-  int shots_ = 0;
+  CharPatternSource& patternSource_;
+  ScreenShots shots_;
+  bool shown_ = false;
 };
 
 }  // namespace vm

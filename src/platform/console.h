@@ -15,6 +15,11 @@
 
 namespace vm {
 
+class CharPatternSource;
+class PointerDevice;
+class ScreenShots;
+class ShownGraphics;
+
 // One key press as the keyboard reports it: a character code, or code 0 and
 // the scan code of the standard PC keyboard for keys without a character.
 struct KeyEvent {
@@ -47,6 +52,15 @@ class ConsoleBackend {
   // has put a saved screen back). The default writes the bytes that rebuild
   // it, which suits any backend that understands the console stream.
   virtual void Repaint(const TextScreen& screen) { Write(screen.RepaintBytes()); }
+  // The graphics screen to show under the text screen, the character
+  // patterns to draw the text with, and the screenshots a key script asks
+  // for (none owned; each may be null). A backend uses what it can show.
+  virtual void AttachScreen(const ShownGraphics* /*graphics*/, CharPatternSource* /*patterns*/,
+                            ScreenShots* /*shots*/) {}
+  // True when the attached graphics screen is shown to the user.
+  virtual bool ShowsGraphics() const { return false; }
+  // This backend's pointer device; null when it has none.
+  virtual PointerDevice* Pointer() { return nullptr; }
   // Called once when the program ends normally (final screen dump, terminal
   // put back). Safe to call more than once.
   virtual void Finish() {}

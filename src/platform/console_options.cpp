@@ -11,12 +11,18 @@
 #include "platform/key_script.h"
 #include "platform/locale_out.h"
 #include "platform/tty_backend.h"
+#include "platform/window_backend.h"
 
 namespace vm {
 
 ConsoleEnvironment ConsoleEnvironment::FromProcess() {
   ConsoleEnvironment env;
   if (const char* d = std::getenv("VELMORA_DISPLAY")) env.display = d;
+  if (const char* g = std::getenv("VELMORA_GRAPHICS")) env.graphics = g;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != 0) env.has_screen = true;
+  }
   env.stdin_tty = isatty(0) != 0;
   env.stdout_tty = isatty(1) != 0;
   return env;
@@ -55,6 +61,12 @@ bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& opts, st
     } else if (name == "dump-screen") {
       target = &opts.dump_file;
       has = &opts.has_dump_file;
+    } else if (name == "zoom") {
+      target = &opts.zoom;
+      has = &opts.has_zoom;
+    } else if (name == "graphics") {
+      target = &opts.graphics;
+      has = &opts.has_graphics;
     } else {
       rest.push_back(a);
       continue;
@@ -94,20 +106,54 @@ bool ChooseDisplay(const ConsoleOptions& opts, const ConsoleEnvironment& env, Di
     kind = !scripted && env.stdin_tty && env.stdout_tty ? DisplayKind::kTty : DisplayKind::kHeadless;
     return true;
   }
-  if (asked == "tty") {
+  const bool terminal = env.stdin_tty && env.stdout_tty;
+  if (asked == "auto") {
+    kind = !scripted && terminal ? DisplayKind::kTty
+           : !scripted && env.has_screen ? DisplayKind::kWindow
+                                         : DisplayKind::kHeadless;
+    return true;
+  }
+  if (asked == "tty" || asked == "window") {
     if (scripted) {
       error = "--keys, --keys-text and --dump-screen need --display=headless";
       return false;
     }
-    kind = DisplayKind::kTty;
+    kind = asked == "tty" ? DisplayKind::kTty : DisplayKind::kWindow;
     return true;
   }
   if (asked == "headless") {
     kind = DisplayKind::kHeadless;
     return true;
   }
-  error = "unknown display \"" + asked + "\" in " + where + " (use tty or headless)";
+  error = "unknown display \"" + asked + "\" in " + where + " (use auto, tty, window or headless)";
   return false;
+}
+
+bool ChooseZoom(const ConsoleOptions& opts, int& zoom, std::string& error) {
+  zoom = 0;
+  if (!opts.has_zoom) return true;
+  const std::string& z = opts.zoom;
+  if (z.size() == 1 && z[0] >= '1' && z[0] <= '8') {
+    zoom = z[0] - '0';
+    return true;
+  }
+  error = "--zoom must be a whole number from 1 to 8, not \"" + z + "\"";
+  return false;
+}
+
+bool ChooseTermGraphics(const ConsoleOptions& opts, const ConsoleEnvironment& env, TermGraphics& g,
+                        std::string& error) {
+  const std::string& asked = opts.has_graphics ? opts.graphics : env.graphics;
+  if (asked.empty() || asked == "auto") g = TermGraphics::kAuto;
+  else if (asked == "sixel") g = TermGraphics::kSixel;
+  else if (asked == "kitty") g = TermGraphics::kKitty;
+  else if (asked == "none") g = TermGraphics::kNone;
+  else {
+    error = "unknown graphics \"" + asked + "\" in " + (opts.has_graphics ? "--graphics" : "VELMORA_GRAPHICS") +
+            " (use auto, sixel, kitty or none)";
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -130,10 +176,21 @@ bool ReadAll(const std::string& path, std::string& text) {
 ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment& env) {
   ConsoleSetup s;
   if (!ChooseDisplay(opts, env, s.kind, s.error)) return s;
+  int zoom = 0;
+  TermGraphics graphics = TermGraphics::kAuto;
+  if (!ChooseZoom(opts, zoom, s.error) || !ChooseTermGraphics(opts, env, graphics, s.error)) return s;
 
+  if (s.kind == DisplayKind::kWindow) {
+    std::unique_ptr<WindowBackend> window = WindowBackend::Create(zoom, s.error);
+    if (!window) return s;
+    s.clock = std::make_unique<SystemClock>();
+    s.backend = std::move(window);
+    return s;
+  }
   if (s.kind == DisplayKind::kTty) {
     std::unique_ptr<TtyBackend> tty = TtyBackend::Create(0, 1, LocaleEncoding::FromEnvironment(), s.error);
     if (!tty) return s;
+    tty->StartGraphics(graphics);
     s.clock = std::make_unique<SystemClock>();
     s.backend = std::move(tty);
     return s;

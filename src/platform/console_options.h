@@ -1,8 +1,17 @@
 // Choosing and creating the console backend from the program's options and
 // environment:
 //
-//   --display=tty|headless   (or $VELMORA_DISPLAY; default: tty when standard
-//                            input and output are terminals, else headless)
+//   --display=auto|tty|window|headless
+//                            (or $VELMORA_DISPLAY; default: tty when standard
+//                            input and output are terminals, else headless;
+//                            auto: the same, but a window instead of headless
+//                            when there is a display, $DISPLAY or
+//                            $WAYLAND_DISPLAY)
+//   --zoom=N                 the window's pixels per screen dot (1 to 8;
+//                            default: the largest that fits the display)
+//   --graphics=auto|sixel|kitty|none
+//                            (or $VELMORA_GRAPHICS; default auto) how a tty
+//                            shows the graphics page: auto asks the terminal
 //   --keys=FILE              headless key script from a file ("-": standard input)
 //   --keys-text=TEXT         headless key script given directly
 //   --dump-screen=FILE       headless screen dumps (default: standard output
@@ -19,10 +28,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/headless_backend.h"
+#include "platform/terminal_picture.h"
 
 namespace vm {
 
-enum class DisplayKind { kTty, kHeadless };
+enum class DisplayKind { kTty, kHeadless, kWindow };
 
 struct ConsoleOptions {
   std::string display;  // as given, "" when absent
@@ -32,10 +42,16 @@ struct ConsoleOptions {
   std::string keys_text;
   bool has_dump_file = false;
   std::string dump_file;
+  bool has_zoom = false;
+  std::string zoom;
+  bool has_graphics = false;
+  std::string graphics;
 };
 
 struct ConsoleEnvironment {
   std::string display;  // $VELMORA_DISPLAY, "" when unset
+  std::string graphics;  // $VELMORA_GRAPHICS, "" when unset
+  bool has_screen = false;  // $DISPLAY or $WAYLAND_DISPLAY is set
   bool stdin_tty = false;
   bool stdout_tty = false;
 
@@ -52,6 +68,12 @@ bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleOptions& opts, st
 // an unknown display or options that do not fit together.
 bool ChooseDisplay(const ConsoleOptions& opts, const ConsoleEnvironment& env, DisplayKind& kind,
                    std::string& error);
+
+// The zoom (0: what fits) and the terminal graphics the options and
+// environment ask for. False and an error for a value that is no choice.
+bool ChooseZoom(const ConsoleOptions& opts, int& zoom, std::string& error);
+bool ChooseTermGraphics(const ConsoleOptions& opts, const ConsoleEnvironment& env, TermGraphics& g,
+                        std::string& error);
 
 // Everything a run's console needs, kept alive together. Destroy after the
 // Console that uses the backend; call backend->Finish() at the normal end.
@@ -71,7 +93,7 @@ struct ConsoleSetup {
   }
 };
 
-// Creates the backend: a tty on file descriptors 0 and 1, or headless with
+// Creates the backend: a tty on file descriptors 0 and 1, a window, or headless with
 // its key script read and its dump file opened (truncated). A headless run
 // gets an InstantClock, a tty run the SystemClock.
 ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment& env);

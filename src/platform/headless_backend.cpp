@@ -14,6 +14,19 @@ void FileDumpWriter::WriteDump(const std::string& text) {
 HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, DumpWriter* dumps, ExhaustedHandler on_exhausted)
     : script_(std::move(script)), dumps_(dumps), on_exhausted_(std::move(on_exhausted)) {
   if (!on_exhausted_) on_exhausted_ = &HeadlessBackend::ExitExhausted;
+  own_shots_.Attach(nullptr, &screen_, nullptr);
+}
+
+void HeadlessBackend::AttachScreen(const ShownGraphics*, CharPatternSource*, ScreenShots* shots) {
+  shots_ = shots != nullptr ? shots : &own_shots_;
+}
+
+void HeadlessBackend::Shot() {
+  std::string error;
+  if (!shots_->Take(true, &error)) {
+    std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+    std::fflush(stderr);
+  }
 }
 
 void HeadlessBackend::Dump() {
@@ -36,7 +49,10 @@ void HeadlessBackend::ExitExhausted(HeadlessBackend& backend) {
 
 void HeadlessBackend::Settle() {
   while (next_ < script_.size() && script_[next_].kind != ScriptItem::Kind::kKey) {
-    if (script_[next_].kind == ScriptItem::Kind::kDump) Dump();
+    const ScriptItem& item = script_[next_];
+    if (item.kind == ScriptItem::Kind::kDump) Dump();
+    if (item.kind == ScriptItem::Kind::kShot) Shot();
+    if (item.kind == ScriptItem::Kind::kPointer) pointer_.Report(item.x, item.y, item.buttons);
     ++next_;  // an <IDLE> met while waiting is a poll that found nothing
   }
 }
@@ -56,7 +72,13 @@ bool HeadlessBackend::Poll(KeyEvent& ev, bool busy) {
         ++next_;
         empty_polls_ = 0;
         return false;
+      case ScriptItem::Kind::kPointer:
+        ++next_;
+        empty_polls_ = 0;
+        pointer_.Report(item.x, item.y, item.buttons);
+        return false;
       case ScriptItem::Kind::kDump:
+      case ScriptItem::Kind::kShot:
         break;  // wait for the program to settle before dumping
     }
   }

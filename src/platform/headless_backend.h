@@ -9,6 +9,8 @@
 
 #include "platform/console.h"
 #include "platform/key_script.h"
+#include "platform/pointer.h"
+#include "platform/screen_shots.h"
 #include "platform/text_screen.h"
 
 namespace vm {
@@ -64,12 +66,19 @@ class HeadlessBackend : public ConsoleBackend {
   KeyEvent WaitKey() override;
   // The dump at the end (once).
   void Finish() override;
+  // <SHOT> writes through shots (else pictures of the text screen alone).
+  void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override;
+  // The pointer that <PTR X,Y,B> moves.
+  PointerDevice* Pointer() override { return &pointer_; }
+  const BasicPointer& ScriptPointer() const { return pointer_; }
 
   const TextScreen& Screen() const { return screen_; }
   int DumpCount() const { return dump_count_; }
   bool Exhausted() const { return next_ >= script_.size(); }
   // Writes a dump of the screen now.
   void Dump();
+  // Takes the screenshot of a <SHOT> now.
+  void Shot();
 
   // The default end of a run whose script is exhausted.
   static void ExitExhausted(HeadlessBackend& backend);
@@ -86,6 +95,9 @@ class HeadlessBackend : public ConsoleBackend {
   DumpWriter* dumps_;
   ExhaustedHandler on_exhausted_;
   TextScreen screen_;
+  BasicPointer pointer_;
+  ScreenShots own_shots_;  // until the program's screen is attached
+  ScreenShots* shots_ = &own_shots_;
   int empty_polls_ = 0;
   int dump_count_ = 0;
   bool finished_ = false;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/host_fs.h"
+#include "platform/pc_keys.h"
 
 namespace vm {
 
@@ -15,11 +16,7 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"CR", false, 0x0D},   {"LF", false, 0x0A},    {"ESC", false, 0x1B},  {"TAB", false, 0x09},
-    {"BS", false, 0x08},   {"UP", true, 0x48},     {"DOWN", true, 0x50},  {"LEFT", true, 0x4B},
-    {"RIGHT", true, 0x4D}, {"PGUP", true, 0x49},   {"PGDN", true, 0x51},  {"HOME", true, 0x47},
-    {"END", true, 0x4F},   {"INS", true, 0x52},    {"DEL", true, 0x53},   {"F1", true, 0x3B},
-    {"F2", true, 0x3C},
+    {"CR", false, 0x0D}, {"LF", false, 0x0A}, {"ESC", false, 0x1B}, {"TAB", false, 0x09}, {"BS", false, 0x08},
 };
 
 int Utf8Length(unsigned char b) {
@@ -35,6 +32,25 @@ bool HexDigit(char c, int& v) {
   else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
   else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
   else return false;
+  return true;
+}
+
+// "PTR X,Y,B" with X, Y of 0 to 9999 and B of 0 to 3.
+bool PointerNotation(const std::string& name, ScriptItem& item) {
+  if (name.size() < 4 || name.compare(0, 4, "PTR ") != 0) return false;
+  int v[3] = {0, 0, 0};
+  size_t i = 4;
+  for (int k = 0; k < 3; ++k) {
+    const size_t start = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 4) v[k] = v[k] * 10 + (name[i++] - '0');
+    if (i == start) return false;
+    if (k < 2) {
+      if (i >= name.size() || name[i] != ',') return false;
+      ++i;
+    }
+  }
+  if (i != name.size() || v[2] > 3) return false;
+  item = ScriptItem::Pointer(v[0], v[1], v[2]);
   return true;
 }
 
@@ -57,9 +73,20 @@ bool Bracketed(std::string name, ScriptItem& item) {
     item = {ScriptItem::Kind::kIdle, {}};
     return true;
   }
+  if (name == "SHOT") {
+    item = {ScriptItem::Kind::kShot, {}};
+    return true;
+  }
+  if (name.rfind("PTR", 0) == 0) return PointerNotation(name, item);
   for (const NamedKey& k : kNamedKeys) {
     if (name == k.name) {
       item = k.scan ? ScriptItem::Scan(k.code) : ScriptItem::Key(k.code);
+      return true;
+    }
+  }
+  for (const pckey::NamedKey& k : pckey::kNamed) {
+    if (name == k.name) {
+      item = ScriptItem::Scan(k.scan);
       return true;
     }
   }
@@ -105,7 +132,12 @@ bool ParseKeyScript(std::string_view s, std::vector<ScriptItem>& items, std::str
       if (close == std::string_view::npos) return fail("\"<\" without \">\" (write <<> for \"<\")");
       ScriptItem item;
       const std::string name(s.substr(i + 1, close - i - 1));
-      if (!Bracketed(name, item)) return fail("unknown key name <" + name + ">");
+      if (!Bracketed(name, item)) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.rfind("PTR", 0) == 0) return fail("bad pointer notation <" + name + "> (write <PTR X,Y,B>, B 0 to 3)");
+        return fail("unknown key name <" + name + ">");
+      }
       items.push_back(item);
       i = close + 1;
       continue;

@@ -1,6 +1,7 @@
 #include "platform/terminal_keys.h"
 
 #include "platform/host_fs.h"
+#include "platform/pc_keys.h"
 
 namespace vm {
 
@@ -16,11 +17,7 @@ int Utf8Length(uint8_t b) {
   return 0;
 }
 
-// Scan codes of the PC keyboard.
-constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kPgUp = 0x49, kPgDn = 0x51,
-              kHome = 0x47, kEnd = 0x4F, kIns = 0x52, kDel = 0x53, kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D,
-              kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44,
-              kF11 = 0x85, kF12 = 0x86;
+using namespace pckey;
 
 int LetterScan(char c) {
   switch (c) {
@@ -105,6 +102,55 @@ void TerminalKeyDecoder::Feed(std::string_view bytes) {
   for (char c : bytes) Feed(static_cast<uint8_t>(c));
 }
 
+bool TerminalKeyDecoder::MouseSequence(std::string_view seq, MouseReport& r) {
+  if (seq.size() < 7 || seq[0] != '[' || seq[1] != '<' || (seq.back() != 'M' && seq.back() != 'm')) return false;
+  int v[3] = {0, 0, 0};
+  size_t i = 2;
+  for (int k = 0; k < 3; ++k) {
+    const size_t start = i;
+    while (i < seq.size() && seq[i] >= '0' && seq[i] <= '9') {
+      if (v[k] < 100000) v[k] = v[k] * 10 + (seq[i] - '0');
+      ++i;
+    }
+    if (i == start) return false;
+    if (k < 2 && (i >= seq.size() || seq[i++] != ';')) return false;
+  }
+  if (i != seq.size() - 1 || v[1] < 1 || v[2] < 1) return false;
+  r.code = v[0];
+  r.column = v[1];
+  r.row = v[2];
+  r.release = seq.back() == 'm';
+  return true;
+}
+
+void ApplyMouseReport(const MouseReport& r, BasicPointer& pointer) {
+  int buttons = pointer.Read().buttons;
+  if ((r.code & 64) == 0) {  // the wheel moves no button
+    int bit = 0;
+    switch (r.code & 3) {
+      case 0: bit = PointerDevice::kLeft; break;
+      case 2: bit = PointerDevice::kRight; break;
+      default: break;
+    }
+    if (r.release) {
+      buttons &= ~bit;
+      if ((r.code & 3) == 3) buttons = 0;
+    } else if ((r.code & 32) == 0) {
+      buttons |= bit;
+    } else if ((r.code & 3) == 3) {
+      buttons = 0;  // moved with no button held
+    }
+  }
+  pointer.Report((r.column - 1) * 8 + 4, (r.row - 1) * 16 + 8, buttons);
+}
+
+bool TerminalKeyDecoder::TakeMouse(MouseReport& report) {
+  if (mouse_.empty()) return false;
+  report = mouse_.front();
+  mouse_.pop_front();
+  return true;
+}
+
 bool TerminalKeyDecoder::Take(KeyEvent& ev) {
   if (keys_.empty()) return false;
   ev = keys_.front();
@@ -178,7 +224,10 @@ void TerminalKeyDecoder::Feed(uint8_t b) {
 void TerminalKeyDecoder::EndSequence() {
   state_ = State::kGround;
   const int scan = SequenceScan(seq_);
-  if (seq_ == "OM") {
+  MouseReport report;
+  if (MouseSequence(seq_, report)) {
+    mouse_.push_back(report);
+  } else if (seq_ == "OM") {
     PushChar(0x0D);  // keypad Enter in application mode
   } else if (scan > 0) {
     keys_.push_back(KeyEvent{0, static_cast<uint8_t>(scan)});

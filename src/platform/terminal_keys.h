@@ -15,8 +15,25 @@
 
 #include "platform/console.h"
 #include "platform/locale_out.h"
+#include "platform/pointer.h"
 
 namespace vm {
+
+// A mouse report of a terminal in SGR mode (1006): ESC "[<" b ";" column
+// ";" row, then "M" for a press or motion, "m" for a release.
+struct MouseReport {
+  int code = 0;  // b: bits 0-1 the button (0 left, 1 middle, 2 right, 3 none), 32 motion, 64 wheel
+  int column = 1;
+  int row = 1;
+  bool release = false;
+  bool operator==(const MouseReport& o) const {
+    return code == o.code && column == o.column && row == o.row && release == o.release;
+  }
+};
+
+// Carries a report over to the pointer: the cell's centre in dots of the
+// 640 x 400 screen (8 x 16 dots a cell), the buttons pressed or released.
+void ApplyMouseReport(const MouseReport& report, BasicPointer& pointer);
 
 class TerminalKeyDecoder {
  public:
@@ -26,6 +43,8 @@ class TerminalKeyDecoder {
   void Feed(uint8_t b);
   // The next decoded key; false when none is ready.
   bool Take(KeyEvent& ev);
+  // The next mouse report; false when none came.
+  bool TakeMouse(MouseReport& report);
   bool HasKey() const { return !keys_.empty(); }
   // Bytes are held that may begin a sequence or a character.
   bool Pending() const { return state_ != State::kGround; }
@@ -43,6 +62,8 @@ class TerminalKeyDecoder {
   // 0 for a known key without a scan code of its own, -1 for a sequence
   // that stands for no key.
   static int SequenceScan(std::string_view seq);
+  // A complete sequence after ESC as an SGR mouse report ("[<0;10;5M").
+  static bool MouseSequence(std::string_view seq, MouseReport& report);
 
  private:
   enum class State : uint8_t { kGround, kEscape, kCsi, kSs3, kLinuxF, kText };
@@ -59,6 +80,7 @@ class TerminalKeyDecoder {
   std::string text_;  // a character's bytes so far
   int text_len_ = 0;  // its length (UTF-8), 0 when unknown
   std::deque<KeyEvent> keys_;
+  std::deque<MouseReport> mouse_;
   int bells_ = 0;
 };
 

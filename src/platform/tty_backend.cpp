@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <algorithm>
+
 #include "platform/host_fs.h"
 #include "util/sjis.h"
 
@@ -30,7 +32,12 @@ namespace {
 // a handler.
 
 constexpr char kEnterSeq[] = "\x1b[?1049h\x1b[H\x1b[2J";
-constexpr char kLeaveSeq[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Mouse reports off as well: a pointer user may have switched them on.
+constexpr char kLeaveSeq[] = "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char kMouseOnSeq[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOffSeq[] = "\x1b[?1003l\x1b[?1006l\x1b[?1000l";
+// How often a busy program's polls send the graphics page's changes.
+constexpr int64_t kPictureIntervalMs = 50;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS,
                                  SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
@@ -384,10 +391,132 @@ TtyBackend::~TtyBackend() { Finish(); }
 
 void TtyBackend::Finish() {
   if (finished_) return;
+  if (graphics_kind_ == TermGraphics::kNone && !saw_graphics_ && graphics_ != nullptr) ShowPicture();
+  if (picture_) RawOutput(picture_->Remove());
   finished_ = true;
   out_.Flush();
   LeaveTerminal();
   RemoveHandlers();
+  if (saw_graphics_ && !graphics_note_.empty()) {
+    std::fprintf(stderr, "%s\n", graphics_note_.c_str());
+    std::fflush(stderr);
+  }
+}
+
+// --- the terminal's mouse ----------------------------------------------------
+
+class TtyBackend::TerminalPointer : public BasicPointer {
+ public:
+  explicit TerminalPointer(TtyBackend& tty) : tty_(tty) {}
+  bool Reset(int& buttons) override {
+    BasicPointer::Reset(buttons);
+    tty_.RawOutput(kMouseOnSeq);
+    return true;
+  }
+  void End() override {
+    if (Active()) tty_.RawOutput(kMouseOffSeq);
+    BasicPointer::End();
+  }
+
+ private:
+  TtyBackend& tty_;
+};
+
+PointerDevice* TtyBackend::Pointer() {
+  if (!pointer_) pointer_ = std::make_unique<TerminalPointer>(*this);
+  return pointer_.get();
+}
+
+void TtyBackend::TakeMouseReports() {
+  MouseReport r;
+  while (keys_.TakeMouse(r)) {
+    if (pointer_ && pointer_->Active()) ApplyMouseReport(r, *pointer_);
+  }
+}
+
+void TtyBackend::RawOutput(std::string_view bytes) {
+  if (bytes.empty() || finished_) return;
+  if (!out_.Flush() || !sink_.Put(bytes)) TerminalGone();
+}
+
+// --- the graphics page below the text ----------------------------------------
+
+void TtyBackend::StartGraphics(TermGraphics asked) {
+  graphics_note_.clear();
+  picture_.reset();
+  graphics_kind_ = TermGraphics::kNone;
+  const char* kHint = "; --screenshots=PREFIX saves the screen as PNG files, --display=window shows it in a window";
+  if (asked == TermGraphics::kNone) {
+    graphics_note_ = std::string("The graphics screen was not shown (--graphics=none)") + kHint;
+    return;
+  }
+  winsize ws{};
+  const bool have_size = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0;
+  int cell_height = have_size && ws.ws_row > 0 ? ws.ws_ypixel / ws.ws_row : 0;
+  TerminalReplies replies;
+  if (asked == TermGraphics::kAuto || (asked == TermGraphics::kSixel && cell_height == 0)) {
+    RawOutput(kTerminalProbe);
+    std::string got;
+    const int64_t until = NowMs() + 1000;
+    while (!replies.complete && NowMs() < until) {
+      pollfd p{in_fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, until - NowMs()))) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      replies = ParseTerminalReplies(got);
+    }
+    replies = ParseTerminalReplies(got);
+    keys_.Feed(replies.rest);  // keys typed meanwhile
+    // A terminal that knows none of the queries may have shown some of
+    // their bytes: draw the screen afresh.
+    renderer_.Invalidate();
+    Output(renderer_.Update(model_));
+    if (replies.cell_height > 0) cell_height = replies.cell_height;
+  }
+  const TermGraphics kind = ResolveTermGraphics(asked, replies);
+  if (kind == TermGraphics::kNone) {
+    graphics_note_ = std::string("This terminal shows no graphics") + kHint;
+    return;
+  }
+  if (kind == TermGraphics::kSixel && cell_height <= 0) {
+    graphics_note_ = std::string("The terminal did not tell its cell size, so no sixel graphics") + kHint;
+    return;
+  }
+  auto picture = std::make_unique<TerminalPicture>(kind, TextScreen::kRows + 1, cell_height);
+  // A sixel image leaves the cursor on the row below it, which must exist.
+  const int need = TextScreen::kRows + picture->Rows(400) + (kind == TermGraphics::kSixel ? 1 : 0);
+  if (have_size && ws.ws_row > 0 && ws.ws_row < need) {
+    graphics_note_ = "The terminal needs " + std::to_string(need) + " rows to show the graphics below the text" + kHint;
+    return;
+  }
+  graphics_kind_ = kind;
+  picture_ = std::move(picture);
+}
+
+void TtyBackend::AttachScreen(const ShownGraphics* graphics, CharPatternSource*, ScreenShots*) {
+  graphics_ = graphics;
+  if (picture_) picture_->Invalidate();
+}
+
+void TtyBackend::ShowPicture() {
+  last_picture_ms_ = NowMs();
+  if (graphics_ == nullptr || finished_) return;
+  const PlanarPage page = graphics_->ShownPage();
+  if (!page.Valid()) return;
+  if (!picture_) {
+    // Nothing to show it with: remember that there was something to see.
+    if (saw_graphics_) return;
+    const size_t bytes = page.plane_bytes * size_t(page.planes);
+    saw_graphics_ = std::any_of(page.bits, page.bits + bytes, [](uint8_t b) { return b != 0; });
+    return;
+  }
+  const std::string bytes = picture_->Update(page, graphics_->ShownPalette());
+  if (bytes.empty()) return;
+  RawOutput(bytes);
+  renderer_.ForgetPosition();
+  Output(renderer_.Update(model_));
 }
 
 void TtyBackend::Output(const std::string& sjis) {
@@ -399,7 +528,9 @@ void TtyBackend::CheckSignals() {
   if (!g_term.redraw) return;
   g_term.redraw = 0;
   renderer_.Invalidate();
+  if (picture_) picture_->Invalidate();
   Output(renderer_.Update(model_));
+  if (picture_) ShowPicture();
 }
 
 void TtyBackend::Write(std::string_view bytes) {
@@ -456,14 +587,23 @@ bool TtyBackend::PollKey(KeyEvent& ev) {
   CheckSignals();
   if (keys_.HasKey()) return keys_.Take(ev);
   if (!ReadInput(1)) TerminalGone();
-  return TakeKey(ev);
+  TakeMouseReports();
+  if (TakeKey(ev)) return true;
+  if (NowMs() - last_picture_ms_ >= kPictureIntervalMs) ShowPicture();
+  return false;
 }
 
 KeyEvent TtyBackend::WaitKey() {
   KeyEvent ev;
+  bool shown = false;
   for (;;) {
     CheckSignals();
+    TakeMouseReports();
     if (TakeKey(ev)) return ev;
+    if (!shown) {
+      ShowPicture();  // the program has settled: the page as it stands
+      shown = true;
+    }
     int timeout = -1;
     if (keys_.Pending()) {
       const int64_t left = kEscTimeoutMs - (NowMs() - last_byte_ms_);

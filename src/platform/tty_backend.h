@@ -17,7 +17,10 @@
 
 #include "platform/console.h"
 #include "platform/locale_out.h"
+#include "platform/pointer.h"
+#include "platform/shown_graphics.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_picture.h"
 #include "platform/text_screen.h"
 
 namespace vm {
@@ -38,6 +41,8 @@ class TtyRenderer {
   std::string Update(const TextScreen& screen);
   // The terminal's contents are unknown: the next update clears and redraws.
   void Invalidate() { valid_ = false; }
+  // Something else moved the terminal's cursor: the next update places it.
+  void ForgetPosition() { pos_known_ = false; }
 
   // Width of a character by the C library's tables for UTF-8.
   static int TerminalWidth(std::string_view sjis_char);
@@ -78,8 +83,25 @@ class TtyBackend : public ConsoleBackend {
   // Leaves the alternate screen and puts the terminal back (idempotent).
   void Finish() override;
 
+  // How the graphics page is shown below the text rows: as asked, or with
+  // auto as the terminal's replies to kTerminalProbe say (none when it
+  // shows no pictures, or has too few rows for them).
+  void StartGraphics(TermGraphics asked);
+  TermGraphics Graphics() const { return graphics_kind_; }
+  // Why the graphics page is not shown, for the line at the end ("" when it is).
+  const std::string& GraphicsNote() const { return graphics_note_; }
+  void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override;
+  // The terminal's mouse (SGR reports, on from Reset until End).
+  PointerDevice* Pointer() override;
+  bool ShowsGraphics() const override { return graphics_ != nullptr && picture_ != nullptr; }
+  // Sends the changed bands of the graphics page now.
+  void ShowPicture();
+
  private:
   TtyBackend(int in_fd, int out_fd, const LocaleEncoding& enc);
+  class TerminalPointer;
+  void TakeMouseReports();
+  void RawOutput(std::string_view bytes);
   class FdSink : public ByteSink {
    public:
     explicit FdSink(int fd) : fd_(fd) {}
@@ -106,6 +128,13 @@ class TtyBackend : public ConsoleBackend {
   TtyRenderer renderer_;
   int64_t last_byte_ms_ = 0;
   bool finished_ = false;
+  TermGraphics graphics_kind_ = TermGraphics::kNone;
+  std::string graphics_note_;
+  const ShownGraphics* graphics_ = nullptr;
+  std::unique_ptr<TerminalPicture> picture_;
+  bool saw_graphics_ = false;
+  int64_t last_picture_ms_ = 0;
+  std::unique_ptr<TerminalPointer> pointer_;
 };
 
 // Puts the terminal back now, from a signal handler or an exit hook that

@@ -65,7 +65,10 @@ AppContext::AppContext(AppConfig config) : config_(std::move(config)), budget_(M
   home_ = ProgramHomeDir(config_.home);
 }
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext() {
+  // The screen goes before the console's backend.
+  if (console_) console_->Backend().AttachScreen(nullptr, nullptr, nullptr);
+}
 
 bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnvironment& env, std::string& error) {
   consoleSetup_ = CreateConsole(options, env);
@@ -75,7 +78,7 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
   }
   clock_ = consoleSetup_.clock.get();
   ConsoleBackend* backend = consoleSetup_.backend.get();
-  if (consoleSetup_.kind == DisplayKind::kTty) {
+  if (consoleSetup_.kind == DisplayKind::kTty || consoleSetup_.kind == DisplayKind::kWindow) {
     throttle_ = std::make_unique<PollThrottle>(*backend, *clock_);
     backend = throttle_.get();
   }
@@ -103,6 +106,10 @@ int AppContext::StartUp(const StartupPlan& plan) {
   screen_ = std::make_unique<ScreenDevice>(*sharedPatterns_);
   const int r = screen_->Start(&con);
   if (r != 0) return r;
+  screen_->SetComposedScreenshots(config_.screenshots, &con.Screen());
+  screen_->SetScreenshotPrefix(config_.screenshotsGraphics);
+  con.Backend().AttachScreen(screen_.get(), sharedPatterns_.get(), &screen_->Shots());
+  screen_->SetShown(con.Backend().ShowsGraphics());
 
   // Glyph files, the glyph cache and the pattern cache; the drawing scale.
   if (plan.patternCache) screen_->Patterns().SwitchOn(budget_);
@@ -138,7 +145,6 @@ int AppContext::StartUp(const StartupPlan& plan) {
   printer_ = std::make_unique<DestinationPrinter>(config_.printer, config_.documentHostPath);
   formatter_->printer = printer_.get();
   formatter_->job.paperPrompt = printer_->HasPaper();
-  screen_->SetScreenshotPrefix(config_.screenshots);
 
   // The help viewer, its pop-up delay at the start value.
   help_ = std::make_unique<HelpViewer>(con, home_);

@@ -62,6 +62,11 @@ class PollThrottle : public ConsoleBackend, public BusyHint {
   KeyEvent WaitKey() override { return inner_.WaitKey(); }
   void Repaint(const TextScreen& screen) override { inner_.Repaint(screen); }
   void Finish() override { inner_.Finish(); }
+  void AttachScreen(const ShownGraphics* graphics, CharPatternSource* patterns, ScreenShots* shots) override {
+    inner_.AttachScreen(graphics, patterns, shots);
+  }
+  PointerDevice* Pointer() override { return inner_.Pointer(); }
+  bool ShowsGraphics() const override { return inner_.ShowsGraphics(); }
   void SetBusy(bool busy) override { busy_ = busy; }
 
  private:
@@ -93,6 +98,7 @@ struct AppConfig {
   std::string home;              // --home; empty: the program's home directory
   PrinterDestination printer;    // --printer / VELMORA_PRINTER
   std::string screenshots;       // --screenshots=PREFIX
+  std::string screenshotsGraphics;  // --screenshots-graphics=PREFIX
   std::string documentHostPath;  // the document as a host path (PDF beside it)
   bool documentExists = true;
 };

@@ -57,9 +57,17 @@ const char kVelmoraUsage[] =
     "                          Shift-JIS); a file without CR has LF line ends; a document\n"
     "                          is saved as it was read\n"
     "  -q, --quiet             no line saying what was printed (errors and warnings stay)\n"
-    "      --screenshots=PREFIX  save the screen as PREFIX-001.png ... at every pause\n"
-    "      --display=tty|headless, --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
-    "                          the console (headless runs read keys from a script)\n"
+    "      --screenshots=PREFIX  save the screen as the user sees it (graphics page with the\n"
+    "                          text over it) as PREFIX-001.png ... at every pause and <SHOT>\n"
+    "      --screenshots-graphics=PREFIX  the graphics page alone, at the same moments\n"
+    "      --display=auto|tty|window|headless  the console (also $VELMORA_DISPLAY; default:\n"
+    "                          tty on a terminal, else headless; auto: a window when there\n"
+    "                          is no terminal but a display)\n"
+    "      --zoom=N            the window's pixels per screen dot, 1 to 8 (default: what fits)\n"
+    "      --graphics=auto|sixel|kitty|none  the graphics page on a terminal, below the text\n"
+    "                          (also $VELMORA_GRAPHICS; auto asks the terminal)\n"
+    "      --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
+    "                          headless runs read keys from a script and dump the screen\n"
     "      --layout=TEXT [--english]  print the box tree of one line, one box a line:\n"
     "                          SLOT KIND X Y WIDTH HEIGHT SIZE \"TEXT\", SLOT being root or\n"
     "                          the child link A, B or C (children follow their box, two\n"
@@ -155,8 +163,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     return 0;
   }
 
-  std::string screenshots, layoutText, renderText, out, scale, sheet, magnify;
+  std::string screenshots, shotsGraphics, layoutText, renderText, out, scale, sheet, magnify;
   const bool haveShots = TakeOption(cl.options, "screenshots", &screenshots);
+  const bool haveShotsGraphics = TakeOption(cl.options, "screenshots-graphics", &shotsGraphics);
   const bool layout = TakeOption(cl.options, "layout", &layoutText);
   const bool render = TakeOption(cl.options, "render", &renderText);
   const bool english = TakeOption(cl.options, "english");
@@ -184,6 +193,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     return 2;
   }
   if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");
+  if (haveShotsGraphics && shotsGraphics.empty()) return UsageError("--screenshots-graphics needs a PREFIX");
 
   // The tools of the command line.
   if (layout || render) {
@@ -232,6 +242,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       config.home = cl.options.home;
       config.printer = dest;
       config.screenshots = screenshots;
+      config.screenshotsGraphics = shotsGraphics;
       config.documentHostPath = cl.document.hostFile;
       config.documentExists = cl.document.exists;
       AppContext app(config);
@@ -256,6 +267,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   config.home = cl.options.home;
   config.printer = dest;
   config.screenshots = screenshots;
+  config.screenshotsGraphics = shotsGraphics;
   config.documentHostPath = cl.document.hostFile;
   config.documentExists = cl.document.exists;
   if (!config.documentExists) {

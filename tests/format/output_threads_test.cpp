@@ -300,5 +300,16 @@ TEST(PrintThreads, AJobThatTakesScreenshotsDrawsEveryLineItself) {
   EXPECT_GT(rig.screen.ScreenshotCount(), 0);
 }
 
+TEST(PrintThreads, AJobShownByTheConsoleDrawsEveryLineItself) {
+  GlyphRig rig(SettingsText("VP", "A4"), 4);
+  rig.screen.SetShown(true);  // a window or the terminal shows the page
+  const PrintJobResult r = rig.Run(MixedDocument(2), "NP");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(rig.LinesByThreads(), 0u);
+  rig.screen.SetShown(false);
+  EXPECT_TRUE(rig.Run(MixedDocument(2), "NP").ok);
+  EXPECT_GT(rig.LinesByThreads(), 0u) << "nobody looks: the threads draw";
+}
+
 }  // namespace
 }  // namespace vm

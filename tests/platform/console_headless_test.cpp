@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -87,6 +89,48 @@ TEST(Headless, NamedKeysArriveAsTheKeyboardLayerDeliversThem) {
   EXPECT_EQ(con.GetKey(), 0x1D);
   EXPECT_EQ(con.GetKey(), 0x03);
   EXPECT_EQ(con.GetKey(), 0x1C);
+}
+
+TEST(Headless, PointerNotationReachesThePointerAtTheNextPoll) {
+  HeadlessBackend b(Script("a<PTR 100,50,1>b<PTR 700,500,3><PTR 5,6,0>"), nullptr);
+  Console con(b);
+  PointerDevice* ptr = b.Pointer();
+  ASSERT_NE(ptr, nullptr);
+  int buttons = 0;
+  ASSERT_TRUE(ptr->Reset(buttons));
+  EXPECT_EQ(buttons, 2);
+  EXPECT_EQ(con.GetKey(), 'a');
+  EXPECT_EQ(ptr->Read(), (PointerState{0, 0, 0}));
+  EXPECT_FALSE(con.KeyWaiting());  // the poll that meets it sees no key
+  EXPECT_EQ(ptr->Read(), (PointerState{100, 50, PointerDevice::kLeft}));
+  EXPECT_EQ(con.GetKey(), 'b');
+  EXPECT_FALSE(con.KeyWaiting());
+  // Held to the ranges: the whole screen after a reset.
+  EXPECT_EQ(ptr->Read(), (PointerState{639, 399, 3}));
+  ptr->SetRangeX(10, 20);
+  EXPECT_EQ(ptr->Read().x, 20);
+  EXPECT_FALSE(con.KeyWaiting());
+  EXPECT_EQ(ptr->Read(), (PointerState{10, 6, 0}));
+}
+
+TEST(Headless, ShotWaitsUntilTheProgramHasSettled) {
+  StringDumpWriter dumps;
+  HeadlessBackend b(Script("ab<SHOT>c<ESC>"), &dumps);
+  Console con(b);
+  char tmpl[] = "/tmp/vm_headless_shot_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  ScreenShots shots(dir + "/s", "");
+  TextScreen text;
+  shots.Attach(nullptr, &text, nullptr);
+  b.AttachScreen(nullptr, nullptr, &shots);
+  EXPECT_EQ(con.GetKey(), 'a');
+  EXPECT_EQ(con.GetKey(), 'b');
+  EXPECT_EQ(shots.Count(), 0);
+  EXPECT_EQ(con.GetKey(), 'c');  // waiting: the program has settled
+  EXPECT_EQ(shots.Count(), 1);
+  EXPECT_TRUE(test_support::PathExists(dir + "/s-001.png"));
+  std::remove((dir + "/s-001.png").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Headless, ExhaustedHandlerThatReturnsUnwindsWithEsc) {

@@ -13,6 +13,8 @@ ScriptItem K(uint8_t c) { return ScriptItem::Key(c); }
 ScriptItem S(uint8_t s) { return ScriptItem::Scan(s); }
 const ScriptItem kDump{ScriptItem::Kind::kDump, {}};
 const ScriptItem kIdle{ScriptItem::Kind::kIdle, {}};
+const ScriptItem kShot{ScriptItem::Kind::kShot, {}};
+ScriptItem P(int x, int y, int b) { return ScriptItem::Pointer(x, y, b); }
 
 TEST(KeyScript, Notation) {
   const struct {
@@ -29,6 +31,8 @@ TEST(KeyScript, Notation) {
       {"<<><^>", {K('<'), K('^')}},
       {"a<DUMP><IDLE>b", {K('a'), kDump, kIdle, K('b')}},
       {"<cr><dump>", {K(0x0D), kDump}},
+      {"a<SHOT><shot>", {K('a'), kShot, kShot}},
+      {"<PTR 100,50,1><ptr 0,0,0><PTR 639,399,3>", {P(100, 50, 1), P(0, 0, 0), P(639, 399, 3)}},
       {"x>y", {K('x'), K('>'), K('y')}},
       {"あ", {K(0x82), K(0xA0)}},
       {"ｱ", {K(0xB1)}},
@@ -54,6 +58,10 @@ TEST(KeyScript, MistakesAreReportedWithTheirPlace) {
       {"x<CR", "\"<\" without \">\" (write <<> for \"<\") at byte 2"},
       {"<>", "empty key name \"<>\" at byte 1"},
       {"<ENTER>", "unknown key name <ENTER> at byte 1"},
+      {"<PTR 1,2>", "bad pointer notation <PTR 1,2> (write <PTR X,Y,B>, B 0 to 3) at byte 1"},
+      {"a<PTR 1,2,4>", "bad pointer notation <PTR 1,2,4> (write <PTR X,Y,B>, B 0 to 3) at byte 2"},
+      {"<PTR -1,2,0>", "bad pointer notation <PTR -1,2,0> (write <PTR X,Y,B>, B 0 to 3) at byte 1"},
+      {"<PTR1,2,0>", "bad pointer notation <PTR1,2,0> (write <PTR X,Y,B>, B 0 to 3) at byte 1"},
       {"<100>", "unknown key name <100> at byte 1"},
       {"<00>", "unknown key name <00> at byte 1"},
       {"a\xff", "text that is not UTF-8 at byte 2"},

@@ -56,9 +56,10 @@ TEST(ConsoleOptions, ChoosingTheDisplay) {
     o.has_keys_text = keys;
     return o;
   };
-  auto env = [](std::string display, bool in, bool out) {
+  auto env = [](std::string display, bool in, bool out, bool screen = false) {
     ConsoleEnvironment e;
     e.display = std::move(display);
+    e.has_screen = screen;
     e.stdin_tty = in;
     e.stdout_tty = out;
     return e;
@@ -80,9 +81,21 @@ TEST(ConsoleOptions, ChoosingTheDisplay) {
       {"explicit tty with a script", opts("tty", true), env("", true, true), false, DisplayKind::kTty,
        "--keys, --keys-text and --dump-screen need --display=headless"},
       {"unknown option value", opts("x11", false), env("", true, true), false, DisplayKind::kTty,
-       "unknown display \"x11\" in --display (use tty or headless)"},
-      {"unknown environment value", opts("", false), env("window", true, true), false, DisplayKind::kTty,
-       "unknown display \"window\" in VELMORA_DISPLAY (use tty or headless)"},
+       "unknown display \"x11\" in --display (use auto, tty, window or headless)"},
+      {"unknown environment value", opts("", false), env("sdl", true, true), false, DisplayKind::kTty,
+       "unknown display \"sdl\" in VELMORA_DISPLAY (use auto, tty, window or headless)"},
+      {"window asked for", opts("window", false), env("", true, true), true, DisplayKind::kWindow, ""},
+      {"window from the environment", opts("", false), env("window", false, false), true, DisplayKind::kWindow,
+       ""},
+      {"window with a script", opts("window", true), env("", false, false), false, DisplayKind::kTty,
+       "--keys, --keys-text and --dump-screen need --display=headless"},
+      {"auto on terminals: tty", opts("auto", false), env("", true, true), true, DisplayKind::kTty, ""},
+      {"auto with a display: window", opts("auto", false), env("", false, false, true), true,
+       DisplayKind::kWindow, ""},
+      {"auto without either: headless", opts("auto", false), env("", false, false), true, DisplayKind::kHeadless,
+       ""},
+      {"default with a display stays headless", opts("", false), env("", false, false, true), true,
+       DisplayKind::kHeadless, ""},
   };
   for (const auto& c : cases) {
     DisplayKind kind = DisplayKind::kTty;

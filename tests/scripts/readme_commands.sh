@@ -9,10 +9,12 @@
 # word is a program of the tree (build/..., examples/..., "$HOME/...") or
 # cmake or man; document text, output samples, option lists and synopses
 # ("[OPTION]...") are not.
-# Two commands are not run as written:
+# Some commands are not run as written:
 #   scripts/setup --example  installs and builds, which is what made this
 #                            tree; its last step, examples/run-example, runs
 #   scripts/setup --test     is this test suite
+#   ... --display=window     needs a display and someone at it (the window's
+#                            own tests run it under Xvfb)
 # A preview ("/AV") waits for a key at each screen, and velmora without "/A"
 # (and without a tool) runs the menu; without a terminal the keys come from
 # a script: one at each screen of the preview; for the menu, a key past the
@@ -56,7 +58,7 @@ for cmd in "${commands[@]}"; do
   # all the README uses).
   cmd=$(sed -E "s/[[:space:]]+#[[:space:]].*$//" <<<"$cmd")
   first=${cmd%% *}
-  [[ "$cmd" == *"[OPTION]"* ]] && continue
+  [[ "$cmd" == *"[OPTION]"* || "$cmd" == *"--display=window"* ]] && continue
   case "$first" in
     scripts/setup)
       case "$cmd" in

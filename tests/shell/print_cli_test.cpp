@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host_fs.h"
+#include "platform/screen_shots.h"
 
 namespace vm {
 namespace {
@@ -184,10 +185,50 @@ TEST_F(PrintCli, PreviewSavesScreenshots) {
   EXPECT_EQ(ReadFile(dir_ + "/shot-001.png").substr(1, 3), "PNG");
 }
 
+TEST_F(PrintCli, ComposedScreenshotsHoldTheTextOverThePage) {
+  WriteDoc("two.src", {"!Math", "x^2+y^2=z^2", "a/b", "sqrt(x)", "(a+b)/(c+d)", "x^2", "y^2", "z", "w", "!PageNew",
+                       "b"});
+  // <SHOT> at the first pause: the banner over page 1.
+  EXPECT_EQ(Run("--screenshots=c --screenshots-graphics=g --keys-text='<SHOT><CR><CR>' two.src/AV"), 0) << err_;
+  RgbImage composed, graphics;
+  ASSERT_TRUE(ReadRgbPng(dir_ + "/c-001.png", composed));
+  ASSERT_TRUE(ReadRgbPng(dir_ + "/g-001.png", graphics));
+  ASSERT_EQ(composed.width, 640);
+  ASSERT_EQ(graphics.height, 400);
+  EXPECT_TRUE(fs::exists(dir_ + "/c-002.png")) << "the pause and the shot are two pictures";
+  // The banner's rows: the text's dots, white, over the page; everything
+  // else as the graphics page has it.
+  int text_dots = 0, other = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const Rgb c = composed.At(x, y), g = graphics.At(x, y);
+      if (c == g) continue;
+      if (y >= 16 && y < 80 && c == Rgb{255, 255, 255}) ++text_dots;
+      else if (y >= 80) ++other;
+    }
+  }
+  EXPECT_GT(text_dots, 500);
+  int page_dots = 0;
+  for (int y = 80; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) page_dots += !(graphics.At(x, y) == Rgb{0, 0, 0});
+  EXPECT_GT(page_dots, 50) << "the page is drawn below the banner";
+  EXPECT_LT(other, 200) << "below the banner only the cursor and prompt rows may differ";
+}
+
+TEST_F(PrintCli, ShotWithoutTheOptionUsesThePrefixShot) {
+  WriteDoc("two.src", {"a", "!PageNew", "b"});
+  EXPECT_EQ(Run("--keys-text='<SHOT><CR><CR>' two.src/AV"), 0) << err_;
+  EXPECT_TRUE(fs::exists(dir_ + "/shot-001.png"));
+  EXPECT_FALSE(fs::exists(dir_ + "/shot-002.png")) << "pauses write nothing without --screenshots";
+}
+
 TEST_F(PrintCli, HelpNamesThePrintingOptions) {
   EXPECT_EQ(Run("--help"), 0);
   EXPECT_NE(out_.find("--printer=DEST"), std::string::npos);
   EXPECT_NE(out_.find("--screenshots=PREFIX"), std::string::npos);
+  for (const char* option : {"--screenshots-graphics=PREFIX", "--display=auto|tty|window|headless", "--zoom=N",
+                             "--graphics=auto|sixel|kitty|none"})
+    EXPECT_NE(out_.find(option), std::string::npos) << option;
   EXPECT_NE(out_.find("DOCUMENT/AP"), std::string::npos);
   EXPECT_EQ(Run("--no-such-option"), 2);
 }

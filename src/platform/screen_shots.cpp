@@ -1,0 +1,121 @@
+#include "platform/screen_shots.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/output_file.h"
+
+namespace vm {
+
+namespace {
+
+class NoPatterns : public CharPatternSource {
+ public:
+  bool GetPattern(uint16_t code, CharPattern& out) override {
+    BlankPattern(code, out);
+    return false;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+bool EncodeRgbPng(const RgbImage& image, std::string& bytes) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.Row(y)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteRgbPng(const std::string& host_path, const RgbImage& image, std::string* error) {
+  std::string bytes;
+  if (image.width <= 0 || image.height <= 0 || !EncodeRgbPng(image, bytes)) {
+    if (error != nullptr) *error = "cannot write " + host_path + ": the picture could not be encoded";
+    return false;
+  }
+  std::string why;
+  if (!ReplaceFileContents(host_path, bytes, why)) {
+    if (error != nullptr) *error = why;
+    return false;
+  }
+  return true;
+}
+
+bool ReadRgbPng(const std::string& host_path, RgbImage& image) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, host_path.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  image.Resize(static_cast<int>(img.width), static_cast<int>(img.height));
+  if (!png_image_finish_read(&img, nullptr, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return false;
+  }
+  return true;
+}
+
+std::string ScreenShots::Name(const std::string& prefix, int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "-%03d.png", n);
+  return prefix + number;
+}
+
+void ScreenShots::ComposeNow(RgbImage& out) const {
+  static const Palette16 kBlack{};
+  const PlanarPage page = graphics_src_ != nullptr ? graphics_src_->ShownPage() : PlanarPage{};
+  const Palette16& palette = graphics_src_ != nullptr ? graphics_src_->ShownPalette() : kBlack;
+  NoPatterns none;
+  ScreenComposer composer(patterns_ != nullptr ? *patterns_ : static_cast<CharPatternSource&>(none));
+  static const TextScreen kBlank;
+  composer.Compose(page, palette, text_ != nullptr ? *text_ : kBlank, out);
+}
+
+bool ScreenShots::Take(bool by_script, std::string* error) {
+  const std::string composed = composed_.empty() && by_script ? std::string(kScriptPrefix) : composed_;
+  if (composed.empty() && graphics_.empty()) return true;
+  const int n = ++count_;
+  bool ok = true;
+  std::string why;
+  if (!composed.empty()) {
+    RgbImage image;
+    ComposeNow(image);
+    ok = WriteRgbPng(Name(composed, n), image, &why) && ok;
+  }
+  if (!graphics_.empty()) {
+    static const Palette16 kBlack{};
+    const PlanarPage page = graphics_src_ != nullptr ? graphics_src_->ShownPage() : PlanarPage{};
+    RgbImage image;
+    ScreenComposer::GraphicsOnly(page, graphics_src_ != nullptr ? graphics_src_->ShownPalette() : kBlack, image);
+    std::string why2;
+    if (!WriteRgbPng(Name(graphics_, n), image, &why2)) {
+      ok = false;
+      if (why.empty()) why = why2;
+    }
+  }
+  if (!ok && error != nullptr) *error = why;
+  return ok;
+}
+
+}  // namespace vm
