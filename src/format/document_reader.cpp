@@ -240,8 +240,8 @@ void DocumentReader::HandleCurrentLine(LineSink& sink) {
   if (st_.diagnostics) {
     if (kind == LineKind::kCommand && !IsKnownCommand(CommandText(st_.current))) {
       Warn("unknown command line, skipped");
-    } else if (kind == LineKind::kText && !st_.englishMode) {
-      const std::string fault = BracketFault(st_.current);
+    } else if (kind == LineKind::kText) {
+      const std::string fault = st_.englishMode ? FormulaBracketFault(st_.current) : BracketFault(st_.current);
       if (!fault.empty()) Warn("unbalanced brackets: " + fault);
     }
   }

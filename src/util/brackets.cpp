@@ -156,14 +156,16 @@ bool IsCommand(std::string_view word, std::string_view line) {
   return line.size() == word.size() || line[word.size()] == ' ';
 }
 
-std::string BracketFault(std::string_view line) {
+std::string BracketFault(std::string_view line, size_t columnOffset) {
   struct Open {
     char c;
     size_t column;
   };
   std::vector<Open> open;
   const auto partner = [](char c) { return c == '(' ? ')' : c == '[' ? ']' : '}'; };
-  const auto at = [](char c, size_t column) { return std::string("'") + c + "' at column " + std::to_string(column); };
+  const auto at = [columnOffset](char c, size_t column) {
+    return std::string("'") + c + "' at column " + std::to_string(column + columnOffset);
+  };
   for (size_t i = 0; i < line.size(); i += IsLead(static_cast<unsigned char>(line[i])) ? 2 : 1) {
     const char c = line[i];
     if (c == '(' || c == '[' || c == '{') {
@@ -179,6 +181,27 @@ std::string BracketFault(std::string_view line) {
     }
   }
   if (!open.empty()) return at(open.front().c, open.front().column) + " is not closed";
+  return std::string();
+}
+
+std::string FormulaBracketFault(std::string_view line) {
+  for (size_t i = 0; i + 1 < line.size(); i += IsLead(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+    const bool open = (line[i] == '{' && line[i + 1] == '@') || (line[i] == '@' && line[i + 1] == '{');
+    if (!open) continue;
+    const size_t brace = line[i] == '{' ? i : i + 1;
+    const size_t start = i + 2;  // the formula after "{@" or "@{"
+    // The group ends at the brace that closes it, counting braces only.
+    int depth = 1;
+    size_t j = start;
+    for (; j < line.size(); j += IsLead(static_cast<unsigned char>(line[j])) ? 2 : 1) {
+      if (line[j] == '{') ++depth;
+      if (line[j] == '}' && --depth == 0) break;
+    }
+    if (j >= line.size()) return "'{' at column " + std::to_string(brace + 1) + " is not closed";
+    const std::string fault = BracketFault(line.substr(start, j - start), start);
+    if (!fault.empty()) return fault;
+    i = j;
+  }
   return std::string();
 }
 

@@ -29,7 +29,12 @@ bool ReplaceAll(std::string& s, std::string_view pattern, std::string_view repla
 // empty when every bracket has its partner, else for example
 // "'(' at column 3 is closed by ']' at column 8", "'(' at column 5 is not
 // closed" or "')' at column 4 has no '('".
-std::string BracketFault(std::string_view line);
+// columnOffset is added to the columns named (for a part of a line).
+std::string BracketFault(std::string_view line, size_t columnOffset = 0);
+
+// The same for the formulas of an English-mode line, the groups "{@...}"
+// and "@{...}" (running text around them may hold any brackets).
+std::string FormulaBracketFault(std::string_view line);
 
 // True if line equals word or begins with word followed by a blank.
 bool IsCommand(std::string_view word, std::string_view line);

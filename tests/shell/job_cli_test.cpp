@@ -174,18 +174,21 @@ TEST_F(JobCli, PrinterDestinationsByPrefixAndByName) {
 }
 
 TEST_F(JobCli, WarningsNameTheLineAndTheJobGoesOn) {
-  WriteFile(Path("warn.src"), SjisDoc({"!Math", "x=((a+b]", "!Foobar", "sqrt(x", "y=1"}));
+  WriteFile(Path("warn.src"),
+            SjisDoc({"!Math", "x=((a+b]", "!Foobar", "sqrt(x", "y=1", "!English", "(text) and {@sqrt(x} here"}));
   EXPECT_EQ(Run("-q --printer=raw:out.prn warn.src/AP"), 0) << err_;
   EXPECT_EQ(err_,
             "warn.src:2: warning: unbalanced brackets: '(' at column 4 is closed by ']' at column 8: \"x=((a+b]\"\n"
             "warn.src:3: warning: unknown command line, skipped: \"!Foobar\"\n"
-            "warn.src:4: warning: unbalanced brackets: '(' at column 5 is not closed: \"sqrt(x\"\n");
+            "warn.src:4: warning: unbalanced brackets: '(' at column 5 is not closed: \"sqrt(x\"\n"
+            "warn.src:7: warning: unbalanced brackets: '(' at column 18 is not closed: "
+            "\"(text) and {@sqrt(x} here\"\n");
   EXPECT_TRUE(fs::exists(Path("out.prn")));
   // Definitions and the commands the formatter knows are no warnings; nor
-  // are brackets in English text.
+  // are brackets in English text outside its formulas.
   WriteFile(Path("fine.src"),
             SjisDoc({"!Foot=- page -", "!half(%1)=%1/2", "!FMT KW=30", "{!Math}", "half(x)", "!English",
-                     "(see above", "!Table", "1,2", "!TableEnd"}));
+                     "(see above {@(a+b)/2} and @{x[1]}", "!Table", "1,2", "!TableEnd"}));
   EXPECT_EQ(Run("-q --printer=raw:out.prn fine.src/AP"), 0) << err_;
   EXPECT_EQ(err_, "");
 }
