@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -106,7 +107,7 @@ bool LoadWidthTable(PageSettings& s, const std::string& homeDir, Console& consol
     s.propWidth.fill(0);
     s.widthTablePresent = false;
     console.Write("No file : ");
-    console.Write(hostfs::Utf8ToSjis(path));
+    console.Write(VisibleSjis(hostfs::Utf8ToSjis(path)));
     console.GetKey();
     // What the program writes next starts on a line of its own.
     console.Write("\r\n");

@@ -16,6 +16,7 @@
 #include "platform/output_file.h"
 #include "util/file_names.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -370,21 +371,21 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       }
     }
     if (!opened) {
-      con.Write(name);
+      con.Write(VisibleSjis(name));
       con.Write(kNotFound);
       if (waitForKeys_) con.GetCommandKey();
       result.status = LoadResult::Status::kNotFound;
     } else if (!decoded) {
-      con.Write(name);
+      con.Write(VisibleSjis(name));
       con.Write(":" + std::to_string(bad.line) + ": ");
-      con.Write(hostfs::Utf8ToSjis(bad.message));
+      con.Write(VisibleSjis(hostfs::Utf8ToSjis(bad.message)));
       if (waitForKeys_) con.GetCommandKey();
       result.status = LoadResult::Status::kBadText;
       result.errorLine = bad.line;
       result.error = bad.message;
     } else {
       con.Write(kLoading);
-      con.Write(name);
+      con.Write(VisibleSjis(name));
       const bool wasEmpty = buf_.IsEmpty();
       const int first = buf_.LineCount() + 1;
       ReadLines(text, first, result);
@@ -447,7 +448,7 @@ bool DocFiles::WriteDocument(const std::string& hostDoc) {
   con.Write("\r");
   con.EraseEol();
   con.Write(kWriting);
-  con.Write(info_.name);
+  con.Write(VisibleSjis(info_.name));
 
   buf_.TrimTrailingEmptyLines();
   bool ok = true;
@@ -521,7 +522,7 @@ bool DocFiles::SaveFile(std::string_view nameIn) {
     // backup" would delete the document.
     if (!ops_.SameFile(hostDoc, hostBak) && ops_.KindOf(hostBak) != DocFileOps::Kind::kNone) {
       if (!ops_.Remove(hostBak)) {
-        con.Write(bakName);
+        con.Write(VisibleSjis(bakName));
         con.Write(kInvalid);
         con.LineEnd();
       }

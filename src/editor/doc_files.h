@@ -90,8 +90,9 @@ class PosixDocFileOps : public DocFileOps {
 // Tabs to blanks with stops every t columns (t 0 counts as 2); cut at 127.
 std::string ExpandTabs(std::string_view line, int tabLen);
 // Runs of two or more blanks that end on a tab stop to tabs (t 0 counts as
-// 2); blanks at the line's end are dropped. Expanding the result with the
-// same t gives the line back without its trailing blanks.
+// 2); blanks after the line's last tab stop are dropped (those before it
+// become tabs like any others). Expanding the result with the same t gives
+// the line back but for those last blanks.
 std::string CompressTabs(std::string_view line, int tabLen);
 // name + ".SRC" when name is not empty and has no ".".
 std::string WithDefaultExtension(std::string_view name);

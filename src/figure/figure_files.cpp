@@ -6,6 +6,7 @@
 #include "platform/text_encoding.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -168,7 +169,7 @@ FigureReadResult ReadFigureFiles(std::string_view name, Figure& fig, const Figur
   FileCloser closeTexts(texts);
   if (!elements || !texts) {
     FigureReadResult r;
-    r.message = "\"" + base + "\"" + kFigureMissingMessage;
+    r.message = "\"" + VisibleSjis(base) + "\"" + kFigureMissingMessage;
     return r;
   }
   FigureReadResult r =

@@ -5,6 +5,7 @@
 #include "files/path_ops.h"
 #include "platform/line_input.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -162,7 +163,7 @@ int FileChooser::FileList(int row, const std::string& dir, const std::string& pa
   int selection = 1;
   for (;;) {
     const unsigned long long kb = dirs_.FreeBytes(dir) / 1024;
-    const std::string header = JoinPath(dir, pattern) + " (" + std::to_string(kb) + "KB free)";
+    const std::string header = VisibleSjis(JoinPath(dir, pattern)) + " (" + std::to_string(kb) + "KB free)";
     const bool chosen = ListWindow(row, header, list, selection, firstRow);
     if (!chosen) return kEsc;
     const Listed& e = list[static_cast<size_t>(selection - 1)];

@@ -2,6 +2,7 @@
 
 #include "files/directory_source.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 
 namespace vm {
@@ -79,9 +80,10 @@ std::string Padded(std::string s, size_t width) {
 }
 
 // s shown in width columns: whole when it fits, else its first characters
-// and "~".
-std::string Shown(std::string_view s, size_t width) {
-  if (s.size() <= width) return Padded(std::string(s), width);
+// and "~". Control bytes of the name are shown, not sent.
+std::string Shown(std::string_view name, size_t width) {
+  const std::string s = VisibleSjis(name);
+  if (s.size() <= width) return Padded(s, width);
   return Padded(CutSJ(s, width - 1) + "~", width);
 }
 

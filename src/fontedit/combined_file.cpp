@@ -8,6 +8,7 @@
 #include "fonts/glyph_image.h"
 #include "platform/host_fs.h"
 #include "platform/line_input.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -32,8 +33,8 @@ std::string Number3(int j) {
 class ConsoleProgress : public CombinedProgress {
  public:
   explicit ConsoleProgress(FontEditContext& ctx) : ctx_(ctx) {}
-  void Loading(int j, const std::string& name) override { ctx_.con.Write("\r" + Number3(j) + " Load " + name); }
-  void Saved(int j, const std::string& name) override { ctx_.con.Write("\r" + Number3(j) + " Save " + name); }
+  void Loading(int j, const std::string& name) override { ctx_.con.Write("\r" + Number3(j) + " Load " + VisibleSjis(name)); }
+  void Saved(int j, const std::string& name) override { ctx_.con.Write("\r" + Number3(j) + " Save " + VisibleSjis(name)); }
   void Skipped(int, const std::string&) override {
     ctx_.con.Write(" : Disk Error Skipped.");
     ctx_.WaitKey();

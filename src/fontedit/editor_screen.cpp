@@ -1,4 +1,5 @@
 #include "fontedit/editor_screen.h"
+#include "util/visible_text.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ void EditorScreen::ShowHelp(const std::string& path) {
 void EditorScreen::ShowPath(const std::string& path) {
   con_.CursorTo(kPathColumn, 1);
   con_.White();
-  con_.Write(path);
+  con_.Write(VisibleSjis(path));
   con_.EraseEol();
 }
 

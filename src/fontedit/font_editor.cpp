@@ -8,6 +8,7 @@
 #include "fonts/glyph_image.h"
 #include "platform/host_fs.h"
 #include "platform/line_input.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -102,7 +103,7 @@ void FontEditor::LoadGlyph(bool put) {
   std::vector<uint8_t> image;
   switch (LoadGlyphForScreen(ctx_, name_, image)) {
     case ChrRead::kNotFound:
-      con.Write("\r" + name_ + " is not found. ");
+      con.Write("\r" + VisibleSjis(name_) + " is not found. ");
       return;
     case ChrRead::kReadError:
       con.LineEnd();
@@ -152,7 +153,7 @@ void FontEditor::SaveGlyph() {
   }
   const std::string host = hostfs::ToHostPath(ctx_.GlyphFile(name_));
   con.LineEnd();
-  con.Write("write " + name_);
+  con.Write("write " + VisibleSjis(name_));
   const FileWrite r =
       WriteFileReplacing(host, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   if (r == FileWrite::kOk) return;

@@ -8,6 +8,7 @@
 #include "platform/host_fs.h"
 #include "platform/line_input.h"
 #include "printer/bands.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -22,9 +23,10 @@ bool IsChrName(const std::string& n) {
 
 std::string Stem(const std::string& n) { return n.substr(0, n.find('.')); }
 
+// A message on line 25; it may quote a glyph name or what the printer said.
 void Line25(Console& con, const std::string& text) {
   con.CursorTo(1, EditorScreen::kTableRow);
-  con.Write(text);
+  con.Write(VisibleSjis(text));
   con.EraseEol();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/shown_graphics.h"
 #include "printer/printer_destination.h"
 #include "util/options.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -49,7 +50,7 @@ const char kFontEditUsage[] =
 namespace {
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "fontedit: %s\nTry 'fontedit --help'.\n", message.c_str());
+  std::fprintf(stderr, "fontedit: %s\nTry 'fontedit --help'.\n", VisibleUtf8(message).c_str());
   return 2;
 }
 
@@ -152,7 +153,7 @@ int RunFontEdit(const std::vector<std::string>& argsIn) {
   TakeOption(opts, "zoom", &zoom);
   const std::string unknown = UnclaimedOptionError(opts, "fontedit");
   if (!unknown.empty()) {
-    std::fprintf(stderr, "%s\nTry 'fontedit --help'.\n", unknown.c_str());
+    std::fprintf(stderr, "%s\nTry 'fontedit --help'.\n", VisibleUtf8(unknown).c_str());
     return 2;
   }
   if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");

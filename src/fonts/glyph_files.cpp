@@ -9,6 +9,7 @@
 #include "platform/host_fs.h"
 #include "platform/output_file.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -156,7 +157,7 @@ bool GlyphFiles::SetModTime(const std::string& hostPath, const FileTime& t) {
 
 void GlyphFiles::ShowOpenError(const std::string& fileName) {
   std::string m = "\r\nSet \"";
-  m += fileName;
+  m += VisibleSjis(fileName);
   m += "\" and restart !";
   console_.Write(m);
   console_.GetKey();

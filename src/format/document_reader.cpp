@@ -7,6 +7,7 @@
 #include "util/brackets.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -309,7 +310,7 @@ bool DocumentReader::FormatRange(const FormatRangeRequest& req, LineSink& sink, 
   if (st_.HasError()) {
     st_.SetError(st_.errorText);
     console.Write("\x1b[31;7m");
-    console.Write(st_.errorText);
+    console.Write(VisibleSjis(st_.errorText));
   }
   return !st_.HasError();
 }

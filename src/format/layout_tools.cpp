@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -91,6 +92,9 @@ struct LayoutToolEnv {
 
 namespace {
 
+// An error text (Shift-JIS, it may quote the line) as a message in UTF-8.
+std::string ShownError(const std::string& sjis) { return hostfs::SjisToUtf8(VisibleSjis(sjis)); }
+
 bool ToSjis(const LayoutToolOptions& o, std::string& sjis, std::ostream& err) {
   bool ok = true;
   sjis = hostfs::Utf8ToSjis(o.text, &ok);
@@ -110,7 +114,7 @@ int RunLayoutTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   if (o.install) o.install(env.session->ctx);
   Box* root = env.session->LayoutLine(sjis, o.english);
   if (!root) {
-    err << DumpText(env.session->state.errorText) << "\n";
+    err << ShownError(env.session->state.errorText) << "\n";
     return 1;
   }
   out << DumpLayout(root);
@@ -134,7 +138,7 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   if (o.install) o.install(env.session->ctx);
   Box* root = env.session->LayoutLine(sjis, o.english);
   if (!root) {
-    err << DumpText(env.session->state.errorText) << "\n";
+    err << ShownError(env.session->state.errorText) << "\n";
     return 1;
   }
   LineRenderer renderer(env.settings, *env.cache);
@@ -143,11 +147,11 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   const bool ok = renderer.Render(*root, o.english ? 2 : 0, 1, error);
   env.session->Free(root);
   if (!ok) {
-    err << DumpText(error) << "\n";
+    err << ShownError(error) << "\n";
     return 1;
   }
   if (!renderer.WritePng(o.out, o.scale)) {
-    err << "Cannot write " << o.out << "\n";
+    err << "Cannot write " << VisibleUtf8(o.out) << "\n";
     return 1;
   }
   return 0;

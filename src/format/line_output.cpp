@@ -60,7 +60,6 @@ LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& 
 
 void LineOutput::BeginJob() {
   screen_.ClearPages();
-  dirtyBottom_ = 0;
   screen_.SetJobViewport();
   screen_.Device().SetVisualPage(0);
   screen_.Device().SetActivePage(0);
@@ -383,17 +382,14 @@ StripLine LineOutput::StripOf(const Box* root) const {
 }
 
 void LineOutput::ClearBelow(int row) {
-  // Only the rows that drawing since the last clear can have reached.
-  if (dirtyBottom_ > row) screen_.ClearRows(row + 1, dirtyBottom_);
-  dirtyBottom_ = std::max(row, 0);
+  // Down to the bottom: a figure or a picture may reach far below its box
+  // (the device clears only the rows it drew on).
+  screen_.ClearRowsFrom(row + 1);
 }
 
 void LineOutput::DrawLine(Box* root, bool ruleRow) {
   if (!root) return;
   SettleLine(root);
-  // Glyphs may reach a little beyond their boxes.
-  const int bottom = BottomOf(root);
-  dirtyBottom_ = std::max(dirtyBottom_, std::min(PageRaster::kHeight - 1, RasterRow(bottom) + 64));
   DrawContext dc = MakeDrawContext(root, lineStretch_);
   DrawStrips(screen_, dc, root, StripOf(root), ruleRow, s_, Reach(root, ruleRow));
   screen_.MarkDirty();
@@ -433,7 +429,6 @@ void LineOutput::ForEachRuleStrip(int reach, F draw) {
   dev.SetActivePage(0);
   d.SetColour(saved);
   screen_.MarkDirty();
-  dirtyBottom_ = PageRaster::kHeight - 1;
 }
 
 void LineOutput::DrawHorizontalRules(int y, int reach) {
@@ -540,6 +535,11 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
 
   if (!(h > 0 && HandOver(tree, text, ruleRow))) {
     SettleLine(tree);
+    // A line prints what it draws itself. Its rows can still hold the rule
+    // of an empty rule row that did not print (that rule belongs to the
+    // next text row of the block, which draws it again): a page's foot
+    // right after such a row would print it.
+    if (job_.printing && !ruleRow) ClearBelow(RasterRow(TopOf(tree)) - 1);
     DrawLine(tree, ruleRow);
     const int reach = Reach(tree, ruleRow);
     if (ruleRow) DrawRowRules(tree, topRule, reach);

@@ -140,9 +140,6 @@ class LineOutput : public LineSink {
   DrawExtension* drawExtension_ = nullptr;
   PrinterTextList texts_;
   PrintPainter printPainter_;
-  // The lowest raster row a line may have drawn on since the rows below
-  // the last printed line were cleared.
-  int dirtyBottom_ = PageRaster::kHeight - 1;
   const Box* extentRoot_ = nullptr;
   const Box* pendingRoot_ = nullptr;  // the line whose stretch and move wait
   double pendingScale_ = 1.0;

@@ -9,9 +9,11 @@
 #include "format/line_kind.h"
 #include "format/line_scale.h"
 #include "format/prepare_line.h"
+#include "platform/host_fs.h"
 #include "printer/command_set.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -32,13 +34,20 @@ const char* FamilyName(PrnFamily f) {
 
 bool Has(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
 
+// What a failed printer said (a host text: a device path, a print command
+// and the first line it wrote) as the text screen shows it.
+std::string ShownDetail(const std::string& detail) {
+  return VisibleSjis(hostfs::Utf8ToSjis(std::string_view(detail).substr(0, 160)));
+}
+
 }  // namespace
 
 // ---- the stop dialogue and the error display ----
 
 void ShowError(Console& console, std::string_view text) {
   console.Write("\x1b[31;7m");
-  console.Write(text);
+  // The error text may quote the document's line.
+  console.Write(VisibleSjis(text));
 }
 
 void StopDialogue(Console& console, GraphicsDevice& device, FormatterState& state) {
@@ -277,7 +286,7 @@ void PrintJobRun::Run() {
   if (!result.detail.empty()) {
     con.Write("\r\n");
     con.Write(kColourReset);
-    con.Write(result.detail.substr(0, 160));
+    con.Write(ShownDetail(result.detail));
   }
 
   con.Write(kColourReset);
@@ -299,7 +308,7 @@ void PrintJobRun::Run() {
       if (!result.detail.empty()) {
         con.Write(kColourReset);
         con.Write("\r\n");
-        con.Write(result.detail.substr(0, 160));
+        con.Write(ShownDetail(result.detail));
       }
       if (!job.automatic) con.GetKey();
     }

@@ -194,6 +194,7 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
     const Box* from;
     Box** link;
     bool moved;  // parameters of an arc keep their place
+    bool point;  // a polygon's point: its C is the next point
   };
   // Every box waits on the stack at most once, so the hint bounds both.
   const size_t room = sizeHint + 3;
@@ -203,7 +204,7 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
   Pending* const waiting = stack.data();
   size_t top = 0;
   Box* unused = nullptr;
-  waiting[top++] = {root, &unused, true};
+  waiting[top++] = {root, &unused, true, false};
   const bool scale = move.scaleX != 1.0;
   while (top > 0) {
     const Pending at = waiting[--top];
@@ -228,16 +229,19 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
     // Under a sequence, a box with neither text nor children draws nothing
     // and holds no printer text, and the sequence draws its children only
     // as such: it is left out (the empty step before every character of a
-    // Japanese run is one).
-    const bool sequence = from->kind == kBoxSequence || from->kind == kBoxFixedHeight;
+    // Japanese run is one). A polygon's points are such boxes too, but each
+    // is a corner (the chain runs from the polygon's A along C): they all
+    // stay.
+    const bool points = from->kind == kBoxPoly || at.point;
+    const bool sequence = !points && (from->kind == kBoxSequence || from->kind == kBoxFixedHeight);
     auto wanted = [sequence](const Box* k) {
       return k && !(sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 &&
                     !k->A && !k->B && !k->C);
     };
     to->A = to->B = to->C = nullptr;
-    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, kidsMoved};
-    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, kidsMoved};
-    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, kidsMoved};
+    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, kidsMoved, points};
+    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, kidsMoved, points};
+    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, kidsMoved, points};
   }
   return true;
 }

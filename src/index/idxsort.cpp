@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "util/brackets.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm::idx {
 namespace {
@@ -205,9 +206,12 @@ bool HostIndexFiles::SameFile(const std::string& a, const std::string& b) {
 int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOut& console, size_t nameMax) {
   const std::string input = args.size() >= 1 ? CutSJ(args[0], nameMax) : std::string(kDefaultInput);
   const std::string output = args.size() >= 2 ? CutSJ(args[1], nameMax) : std::string(kDefaultOutput);
+  // The names are quoted as the user gave them, but never steer the terminal.
+  const std::string shownInput = VisibleSjis(input);
+  const std::string shownOutput = VisibleSjis(output);
   // The sorted index never takes the place of the entries it came from.
   if (files.SameFile(input, output)) {
-    console.Write(output);
+    console.Write(shownOutput);
     console.Write(kIsTheInput);
     console.Write(kNewLine);
     console.Flush();
@@ -215,13 +219,13 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
   }
 
   console.Write(kReading);
-  console.Write(input);
+  console.Write(shownInput);
   EntryReader reader;
   if (!files.Read(input, reader)) reader.Entries().clear();
   std::vector<std::string>& entries = reader.Entries();
   console.Write(kNewLine);
   if (entries.empty()) {
-    console.Write(input);
+    console.Write(shownInput);
     console.Write(kNotFound);
     console.Write(kNewLine);
     console.Write(kCheckPath);
@@ -234,18 +238,18 @@ int RunIdxsort(const std::vector<std::string>& args, IndexFiles& files, LocaleOu
   SortEntries(entries);
   console.Write(kNewLine);
   console.Write(kWriting);
-  console.Write(output);
+  console.Write(shownOutput);
   const bool written = files.Write(output, FormatIndex(entries));
   entries.clear();
   console.Write(kNewLine);
   if (!written) {
-    console.Write(output);
+    console.Write(shownOutput);
     console.Write(kWriteFailed);
     console.Write(kNewLine);
     // The reason is the host's text ("cannot write Index1.src: No space left on device").
     const std::string reason = files.WriteError();
     if (!reason.empty()) {
-      console.Write(hostfs::Utf8ToSjis(reason));
+      console.Write(VisibleSjis(hostfs::Utf8ToSjis(reason)));
       console.Write(kNewLine);
     }
     console.Flush();

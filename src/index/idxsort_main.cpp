@@ -7,6 +7,7 @@
 #include "platform/locale_out.h"
 #include "platform/output_file.h"
 #include "util/options.h"
+#include "util/visible_text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     names.push_back(vm::LocaleToSjis(a, enc, &ok));
     if (!ok) {
-      std::fprintf(stderr, "idxsort: '%s' has no Shift-JIS form\n", a.c_str());
+      std::fprintf(stderr, "idxsort: '%s' has no Shift-JIS form\n", vm::VisibleUtf8(a).c_str());
       return 2;
     }
   }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/visible_text.h"
+
 namespace vm {
 
 namespace {
@@ -66,7 +68,7 @@ ShinonomePatterns::Face* ShinonomePatterns::Open(bool kanji) {
   if (!ok) {
     f.failed = true;
     warn_(std::string("velmora: cannot read the ") + (kanji ? "kanji" : "one-byte") + " character patterns \"" +
-          path + "\" (set " + (kanji ? "VELMORA_KANJI_FONT" : "VELMORA_ANK_FONT") +
+          VisibleUtf8(path) + "\" (set " + (kanji ? "VELMORA_KANJI_FONT" : "VELMORA_ANK_FONT") +
           "); those characters are drawn blank");
     return nullptr;
   }

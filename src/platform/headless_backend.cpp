@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "util/visible_text.h"
+
 namespace vm {
 
 void FileDumpWriter::WriteDump(const std::string& text) {
@@ -24,7 +26,7 @@ void HeadlessBackend::AttachScreen(const ShownGraphics*, CharPatternSource*, Scr
 void HeadlessBackend::Shot() {
   std::string error;
   if (!shots_->Take(true, &error)) {
-    std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "screenshot: %s\n", VisibleUtf8(error).c_str());
     std::fflush(stderr);
   }
 }

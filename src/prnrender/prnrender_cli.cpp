@@ -7,6 +7,7 @@
 #include "prnrender/page_writers.h"
 #include "prnrender/virtual_printer.h"
 #include "prnrender/width_table.h"
+#include "util/visible_text.h"
 
 namespace vm::prn {
 
@@ -19,6 +20,9 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && strncasecmp(s.c_str() + s.size() - n, suffix, n) == 0;
 }
+
+// A name or text quoted in a message, its control bytes shown.
+std::string Shown(const std::string& s) { return VisibleUtf8(s); }
 
 }  // namespace
 
@@ -41,18 +45,18 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
     }
     if (a.rfind("--family=", 0) == 0) {
       if (!ParseFamily(a.substr(9), opt.family)) {
-        std::fprintf(err, "prnrender: unknown printer family \"%s\" (PR, NM or VP)\n", a.substr(9).c_str());
+        std::fprintf(err, "prnrender: unknown printer family \"%s\" (PR, NM or VP)\n", Shown(a.substr(9)).c_str());
         return 2;
       }
     } else if (a.rfind("--paper=", 0) == 0) {
       if (!ParsePaper(a.substr(8), opt.paper)) {
-        std::fprintf(err, "prnrender: unknown paper \"%s\" (A4, A3Y, B5, B4Y or B4T)\n", a.substr(8).c_str());
+        std::fprintf(err, "prnrender: unknown paper \"%s\" (A4, A3Y, B5, B4Y or B4T)\n", Shown(a.substr(8)).c_str());
         return 2;
       }
     } else if (a.rfind("--widths=", 0) == 0) {
       widthsFile = a.substr(9);
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      std::fprintf(err, "prnrender: unknown option %s\n%s", a.c_str(), kUsage);
+      std::fprintf(err, "prnrender: unknown option %s\n%s", Shown(a).c_str(), kUsage);
       return 2;
     } else {
       files.push_back(a);
@@ -71,7 +75,7 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
     opt.kind = OutputKind::kPng;
     opt.target = out.substr(0, out.size() - 4);
   } else {
-    std::fprintf(err, "prnrender: %s: the output must end in .pdf or .png\n", out.c_str());
+    std::fprintf(err, "prnrender: %s: the output must end in .pdf or .png\n", Shown(out).c_str());
     return 2;
   }
   // The output never takes the place of the stream it is made from.
@@ -81,7 +85,7 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
   }
   if (!widthsFile.empty()) {
     if (!LoadWidthTable(widthsFile, opt.widths)) {
-      std::fprintf(err, "prnrender: %s: not a width table\n", widthsFile.c_str());
+      std::fprintf(err, "prnrender: %s: not a width table\n", Shown(widthsFile).c_str());
       return 2;
     }
     opt.haveWidths = true;
@@ -89,12 +93,13 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
 
   std::FILE* f = in == "-" ? stdin : std::fopen(in.c_str(), "rb");
   if (!f) {
-    std::fprintf(err, "prnrender: cannot read %s: %s\n", in.c_str(), std::strerror(errno));
+    const int openErr = errno;
+    std::fprintf(err, "prnrender: cannot read %s: %s\n", Shown(in).c_str(), std::strerror(openErr));
     return 2;
   }
   VirtualPrinter printer(opt);
   if (!printer.Ok()) {
-    std::fprintf(err, "prnrender: %s\n", printer.Error().c_str());
+    std::fprintf(err, "prnrender: %s\n", Shown(printer.Error()).c_str());
     if (f != stdin) std::fclose(f);
     return 2;
   }
@@ -106,12 +111,13 @@ int RunPrnrender(const std::vector<std::string>& args, std::FILE* err) {
   const int readErr = errno;
   if (f != stdin) std::fclose(f);
   const bool written = printer.Finish();
-  for (const std::string& p : printer.Problems()) std::fprintf(err, "prnrender: %s: %s\n", in.c_str(), p.c_str());
+  for (const std::string& p : printer.Problems())
+    std::fprintf(err, "prnrender: %s: %s\n", Shown(in).c_str(), Shown(p).c_str());
   if (readFailed) {
-    std::fprintf(err, "prnrender: cannot read %s to its end: %s\n", in.c_str(), std::strerror(readErr));
+    std::fprintf(err, "prnrender: cannot read %s to its end: %s\n", Shown(in).c_str(), std::strerror(readErr));
   }
   if (!written) {
-    std::fprintf(err, "prnrender: %s\n", printer.Error().c_str());
+    std::fprintf(err, "prnrender: %s\n", Shown(printer.Error()).c_str());
     return 2;
   }
   if (readFailed) return 2;

@@ -4,10 +4,12 @@
 
 #include "config/settings_editor.h"
 #include "platform/home_dir.h"
+#include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -83,6 +85,13 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
     backend = throttle_.get();
   }
   console_ = std::make_unique<Console>(*backend);
+  // A terminal without sixel or kitty pictures shows the text screen
+  // alone; the window shows the graphics, and so do a headless run's
+  // screenshots.
+  if (consoleSetup_.kind == DisplayKind::kTty) {
+    const auto* tty = dynamic_cast<const TtyBackend*>(consoleSetup_.backend.get());
+    graphicsShown_ = tty && tty->Graphics() != TermGraphics::kNone;
+  }
   return true;
 }
 
@@ -99,7 +108,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   // The graphics screen and the drawing layer.
   patterns_ = std::make_unique<ShinonomePatterns>(ShinonomePatterns::PathsFromEnvironment(),
                                                   [this](const std::string& warning) {
-                                                    console_->Write(hostfs::Utf8ToSjis(warning));
+                                                    console_->Write(VisibleSjis(hostfs::Utf8ToSjis(warning)));
                                                     console_->Write("\r\n");
                                                   });
   sharedPatterns_ = std::make_unique<SynchronizedPatterns>(*patterns_);
@@ -162,6 +171,17 @@ int AppContext::StartUp(const StartupPlan& plan) {
     return key;
   });
   editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
+                                plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
+                                hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
+  figureParts.imagePosition = &image_.position;
+  figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
+  figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editor_->figureCommand = [this] {
+    const int line = buffer_->cursor.line;
+    figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),
+                     buffer_->cursor.column);
+  };
   return 0;
 }
 

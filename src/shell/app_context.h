@@ -28,6 +28,7 @@
 #include "platform/memory_budget.h"
 #include "index/collect.h"
 #include "printer/printer_destination.h"
+#include "shell/figure_hookup.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
@@ -180,6 +181,8 @@ class AppContext {
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
   std::unique_ptr<UnbuiltEditScreen> editor_;
+  std::unique_ptr<FigureHookup> figure_;
+  bool graphicsShown_ = true;  // something shows the graphics screen
   int kbAtStart_ = 0;
   bool finished_ = false;
   std::string loadWarning_;

@@ -13,6 +13,7 @@
 #include "platform/tty_backend.h"
 #include "util/file_names.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -29,6 +30,9 @@ struct State {
   std::atomic<int> writing{0};
   char path[kPathMax] = {};
   char temp[kPathMax + 16] = {};
+  // The path as the messages show it (its control bytes shown, so up to
+  // four bytes each), made beforehand: the handler cannot format.
+  char shown[4 * kPathMax] = {};
   bool installed = false;
   struct sigaction old[2];
 };
@@ -137,6 +141,8 @@ void EmergencySave::Follow(const DocumentInfo& info) {
     std::memcpy(g_save.path, "NONAME.SAV", 11);
     std::memcpy(g_save.temp, "NONAME.SAV.new", 15);
   }
+  const std::string shown = VisibleUtf8(g_save.path).substr(0, sizeof g_save.shown - 1);
+  std::memcpy(g_save.shown, shown.c_str(), shown.size() + 1);
   g_save.armed = was;
 }
 
@@ -165,10 +171,10 @@ bool EmergencySave::WriteNow() {
   if (ok) ok = ::rename(g_save.temp, g_save.path) == 0;
   LeaveTerminalNow();
   if (ok) {
-    Say("velmora: the unsaved text was written to ", g_save.path);
+    Say("velmora: the unsaved text was written to ", g_save.shown);
   } else {
     ::unlink(g_save.temp);
-    Say("velmora: the unsaved text could not be written to ", g_save.path);
+    Say("velmora: the unsaved text could not be written to ", g_save.shown);
   }
   g_save.writing.store(0);
   sigprocmask(SIG_SETMASK, &old, nullptr);

@@ -19,11 +19,10 @@
 
 namespace vm {
 
-// A document line as a report quotes it: UTF-8 in double quotes, bytes that
-// are no character, control bytes, '"' and '\' escaped.
+// A document line as a report quotes it: in double quotes, UTF-8, with the
+// bytes that would steer a terminal shown instead of sent (util/visible_text.h).
 std::string QuoteLine(std::string_view sjis);
-// The same without the quotes (and with '"' and the backslash as they
-// are): a message of the formatter as a report shows it.
+// The same without the quotes: a message of the formatter as a report shows it.
 std::string ReportText(std::string_view sjis);
 
 class JobReport : public JobDiagnostics {

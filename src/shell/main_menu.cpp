@@ -8,6 +8,7 @@
 #include "platform/line_input.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -161,7 +162,7 @@ void MainMenu::DrawPage() {
   ReadCurrentDir();
   if (!currentDirOk_) {
     con.Write("ActErr: ");
-    con.Write(lastKnown);
+    con.Write(VisibleSjis(lastKnown));
     con.Write(" ");
     con.SetColour(Colour::kRed, true);
     con.Write(kNoDirectory);
@@ -171,7 +172,7 @@ void MainMenu::DrawPage() {
     char free[32];
     std::snprintf(free, sizeof free, "%3.1f", static_cast<double>(p_.dirs.FreeBytes(currentDir_)) / 1024.0);
     con.Write("Active: ");
-    con.Write(currentDir_);
+    con.Write(VisibleSjis(currentDir_));
     con.Write(" (DiskFree:");
     con.Write(free);
     con.Write(" KB)");
@@ -179,7 +180,7 @@ void MainMenu::DrawPage() {
   }
   if (buf.LowMemory()) con.Write("\x1b[31m");
   con.Write("Edit  : ");
-  con.Write(p_.info.name);
+  con.Write(VisibleSjis(p_.info.name));
   con.LineEnd();
   con.Write("Text  : " + IntText(buf.LineCount(), 4, ' ') + " lines ( " + std::to_string(buf.TextBytes()) +
             " bytes )");
@@ -420,10 +421,10 @@ void MainMenu::Erase() {
   p_.chooser.ChooseFile(12, 13, path, "*.*", key);
   if (key != kCr || path.empty()) return;
   // The whole path is shown, however long: the user must see what goes.
-  con.Write("Delete file \"" + path + "\",OK? ");
+  con.Write("Delete file \"" + VisibleSjis(path) + "\",OK? ");
   if (AskYesNo(con, "") != 'Y') return;
   if (!p_.dirs.Remove(path)) {
-    con.Write(path);
+    con.Write(VisibleSjis(path));
     con.Write(" : invalid.");
     con.LineEnd();
   }

@@ -25,6 +25,7 @@
 #include "shell/job_report.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -92,8 +93,12 @@ const char kVelmoraUsage[] =
 
 namespace {
 
+// Messages quote what the user typed, file names and document text: their
+// control bytes are shown, never sent to the terminal.
+std::string Shown(const std::string& text) { return VisibleUtf8(text); }
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", message.c_str());
+  std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", Shown(message).c_str());
   return 2;
 }
 
@@ -115,7 +120,7 @@ int RunGlyphSheet(const std::string& png, const std::string& magnify, const std:
   ShinonomePatterns patterns;
   std::string error;
   if (!WriteGlyphSheet(home, s.fontPath, patterns, png, error, o)) {
-    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    std::fprintf(stderr, "velmora: %s\n", Shown(error).c_str());
     return 1;
   }
   return 0;
@@ -189,7 +194,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   const std::string unknown = UnclaimedOptionError(cl.options, "velmora");
   if (!unknown.empty()) {
-    std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", unknown.c_str());
+    std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", Shown(unknown).c_str());
     return 2;
   }
   if (haveShots && screenshots.empty()) return UsageError("--screenshots needs a PREFIX");
@@ -230,7 +235,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     if (optionLike) dir = dir.substr(0, dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
     if ((cl.document.hasTail || optionLike) && !dir.empty() && IsDirectoryName(dir)) {
       std::fprintf(stderr, "velmora: %s is a directory, not a document\n",
-                   optionLike ? host.substr(0, slash).c_str() : host.c_str());
+                   Shown(optionLike ? host.substr(0, slash) : host).c_str());
       return 1;
     }
   }
@@ -271,7 +276,7 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   config.documentHostPath = cl.document.hostFile;
   config.documentExists = cl.document.exists;
   if (!config.documentExists) {
-    std::fprintf(stderr, "velmora: %s: no such file\n", cl.document.hostFile.c_str());
+    std::fprintf(stderr, "velmora: %s: no such file\n", Shown(cl.document.hostFile).c_str());
     return 1;
   }
 
@@ -284,10 +289,10 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   if (!app.LoadDocument(plan, error)) {
     app.Finish();
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", Shown(error).c_str());
     return 1;
   }
-  if (!app.LoadWarning().empty()) std::fprintf(stderr, "%s\n", app.LoadWarning().c_str());
+  if (!app.LoadWarning().empty()) std::fprintf(stderr, "%s\n", Shown(app.LoadWarning()).c_str());
   JobReport report(config.documentHostPath, stderr);
   app.Format().state.diagnostics = &report;
   const PrintJobResult result = app.PrintAndQuit(plan);
@@ -298,8 +303,8 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   // The collection is written when the job ends: its warnings name the line
   // the job reached.
   for (const std::string& w : collectionWarnings)
-    std::fprintf(stderr, "%s:%d: warning: %s\n", config.documentHostPath.c_str(), std::max(1, result.lastLine),
-                 w.c_str());
+    std::fprintf(stderr, "%s:%d: warning: %s\n", Shown(config.documentHostPath).c_str(),
+                 std::max(1, result.lastLine), Shown(w).c_str());
 
   if (!result.ok) {
     std::string line;
@@ -309,13 +314,13 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     } else {
       line = report.ErrorLine(app.Format().state, result.lastLine, result.detail);
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Shown(line).c_str());
     return 1;
   }
   if (result.formatted && !quiet) {
     if (result.printed) {
       std::fprintf(stderr, "velmora: %d page%s printed to %s\n", result.pages, result.pages == 1 ? "" : "s",
-                   DescribeDestination(dest, info).c_str());
+                   Shown(DescribeDestination(dest, info)).c_str());
     } else {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }

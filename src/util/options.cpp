@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/visible_text.h"
+
 namespace vm {
 
 bool ParseGnuOptions(const std::vector<std::string>& args, GnuOptions& out, std::string& error) {
@@ -111,7 +113,7 @@ std::string UnclaimedOptionError(const GnuOptions& opts, std::string_view progra
   if (opts.extra.empty()) return std::string();
   std::string msg(program);
   msg += ": unknown option '--";
-  msg += opts.extra.front().name;
+  msg += VisibleUtf8(opts.extra.front().name);
   msg += "'";
   return msg;
 }

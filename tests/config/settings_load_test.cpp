@@ -132,6 +132,13 @@ TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
   for (uint8_t w : r.s.propWidth) EXPECT_EQ(w, 0);
 }
 
+TEST(LoadSettings, MissingWidthTableNamedWithControlBytesIsShown) {
+  ScratchDir dir;
+  dir.Write("home/VQOPT.VM8", "EFile=\x1b]2;X\x07.D\r\n");
+  const Loaded r = Load(dir.home(), "", 1);
+  EXPECT_EQ(r.console, "No file : " + dir.home() + "/^[]2;X^G.D\r\n");
+}
+
 TEST(LoadSettings, SavedCopyAndFontPathReturned) {
   ScratchDir dir;
   dir.Write("home/VQOPT.VM8", "Font=A:\\FONT\r\nPaper=A4\r\nKW=26\r\nLM=3\r\n");

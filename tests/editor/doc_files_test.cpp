@@ -14,8 +14,11 @@
 
 #include "../support/files.h"
 #include "../support/golden.h"
+#include "../support/hostile_text.h"
 #include "../support/scratch_dir.h"
+#include "../support/unprivileged.h"
 #include "editor_fakes.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -387,6 +390,35 @@ TEST_F(DocFilesTest, NamesThatCannotBeLoadedAreNotFound) {
   }
 }
 
+TEST_F(DocFilesTest, MessagesShowTheControlBytesOfNames) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A lead byte takes the "." after it: "az\x82.SRC" gets ".SRC" again.
+    const std::string name = h.bytes + ".SRC";
+    const std::string shown = VisibleSjis(WithDefaultExtension(name));
+    ASSERT_EQ(shown.substr(0, h.shown.size()), h.shown) << h.what;
+    {
+      PosixDocFileOps ops;
+      DocRig rig(ops);
+      rig.backend.Type("x");
+      EXPECT_EQ(rig.files.LoadFile(name, 18).status, LoadResult::Status::kNotFound) << h.what;
+      EXPECT_TRUE(rig.Wrote(shown + " is not found.")) << h.what << ": " << rig.backend.out;
+      EXPECT_FALSE(rig.Wrote(h.bytes)) << h.what;
+    }
+    // Names the host can hold load and save under their own bytes.
+    if (h.shown.find("\\x") != std::string::npos) continue;
+    PosixDocFileOps ops;
+    DocRig rig(ops);
+    rig.Fill({"text"});
+    ASSERT_TRUE(rig.files.SaveFile(name)) << h.what;
+    EXPECT_TRUE(rig.Wrote("Writing " + shown)) << h.what;
+    EXPECT_EQ(ReadFile(Path(name)), "text\r\n");
+    DocRig again(ops);
+    EXPECT_EQ(again.files.LoadFile(name, 18).status, LoadResult::Status::kLoaded) << h.what;
+    EXPECT_TRUE(again.Wrote("Loading " + shown)) << h.what;
+    EXPECT_FALSE(again.Wrote(h.bytes)) << h.what;
+  }
+}
+
 TEST_F(DocFilesTest, ChooserPicksTheFileForPatterns) {
   WriteFile(Path("PICK.SRC"), "picked\r\n");
   PosixDocFileOps ops;
@@ -591,20 +623,33 @@ TEST_F(DocFilesTest, FileSystemThatFills) {
 }
 
 TEST_F(DocFilesTest, UnwritableDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WriteFile(Path("U.SRC"), "old\r\n");
   WriteFile(Path("U.BAK"), "older\r\n");
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  PosixDocFileOps ops;
-  DocRig rig(ops);
-  rig.Fill({"new"});
-  rig.backend.Type("\x1b");
-  EXPECT_FALSE(rig.files.SaveFile("U.SRC"));
-  EXPECT_TRUE(rig.Wrote("U.BAK : invalid.\r\n"));
-  EXPECT_TRUE(rig.Wrote(kCantWrite));
+  // Permissions do not stop root: the save runs in a child that is not,
+  // and reports each check that failed as a bit of its exit status.
+  enum Fault { kSaved = 1, kNoBackupMessage = 2, kNoCantWrite = 4, kFlaggedSaved = 8 };
+  const int faults = test_support::RunUnprivileged([] {
+    PosixDocFileOps ops;
+    DocRig rig(ops);
+    rig.Fill({"new"});
+    rig.backend.Type("\x1b");
+    int f = 0;
+    if (rig.files.SaveFile("U.SRC")) f |= kSaved;
+    if (!rig.Wrote("U.BAK : invalid.\r\n")) f |= kNoBackupMessage;
+    if (!rig.Wrote(kCantWrite)) f |= kNoCantWrite;
+    if (rig.buffer.saved) f |= kFlaggedSaved;
+    return f;
+  });
+  ASSERT_NE(faults, test_support::kCannotDropRoot) << "the child could not give up root";
+  ASSERT_GE(faults, 0) << "no child ran";
+  ASSERT_LT(faults, 16) << "the child ended with status " << faults;
+  EXPECT_FALSE(faults & kSaved) << "the save reported success";
+  EXPECT_FALSE(faults & kNoBackupMessage);
+  EXPECT_FALSE(faults & kNoCantWrite);
+  EXPECT_FALSE(faults & kFlaggedSaved);
   EXPECT_EQ(ReadFile(Path("U.SRC")), "old\r\n");
   EXPECT_EQ(ReadFile(Path("U.BAK")), "older\r\n");
-  EXPECT_FALSE(rig.buffer.saved);
 }
 
 TEST_F(DocFilesTest, ReadOnlyDocumentIsReplacedKeepingItsMode) {

@@ -117,6 +117,17 @@ TEST_F(ChooserTest, ListsMatchingFilesAndDirectoriesInFiveColumns) {
                              r.dumps[0] + kDumpSeparator + r.dumps[1]);
 }
 
+TEST_F(ChooserTest, NamesShowTheirControlBytes) {
+  root_.Write("WORK/a\x1b[2J.src", "x");
+  root_.Write("WORK/b.src", "x");
+  root_.MakeDir("WORK/D\x07");
+  const Run r = Choose("<DUMP><CR><DUMP><ESC>");
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_NE(r.dumps[1].find(" a^[[2J  .src"), std::string::npos) << r.dumps[1];
+  EXPECT_NE(r.dumps[1].find("\\D^G"), std::string::npos) << r.dumps[1];
+  EXPECT_NE(r.dumps[1].find(" b       .src"), std::string::npos) << "nothing was cleared\n" << r.dumps[1];
+}
+
 TEST_F(ChooserTest, Keys) {
   MakeThirtyFiles();
   const struct {

@@ -63,6 +63,10 @@ TEST(PathOps, ListText) {
       {"page.html", false, " page    .ht~"},
       {"a-very-long-name", false, " a-very-long~"},
       {"paper.v2.src", false, " paper.v2.src"},
+      // Control bytes are shown, in the same columns.
+      {"a\x1b[2J", false, " a^[[2J      "},
+      {"x\x07\x7f.s\x1b", false, " x^G^?   .s^["},
+      {"\x1b\x1b\x1b\x1b\x1b.SRC", false, " ^[^[^[^~.SRC"},
   };
   for (const auto& c : cases) EXPECT_EQ(ListText(c.name, c.dir), c.text) << c.name;
 }

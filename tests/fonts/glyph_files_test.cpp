@@ -241,6 +241,19 @@ TEST_F(GlyphFilesTest, MissingCombinedFileForAnIndexedName) {
   EXPECT_EQ(backend_.out, "\r\nSet \"FONTS\\Font24\\FONT\" and restart !");
 }
 
+TEST_F(GlyphFilesTest, MissingFileNamedWithControlBytesIsShown) {
+  const std::string dir = "F\x1b[2J\x07";
+  GlyphFiles files(console_, buffer_.data(), dir_.Root(), dir + "\\");
+  std::string font;
+  AppendRecord(font, "G", ImageFromArt({"#"}));
+  dir_.Write(dir + "/Font24/FONT", font);
+  files.BuildGlyphIndex();
+  std::filesystem::remove(dir_.Root() + dir + "/Font24/FONT");
+  backend_.out.clear();
+  EXPECT_FALSE(files.FindGlyph(4, "G"));
+  EXPECT_EQ(backend_.out, "\r\nSet \"F^[[2J^G\\Font24\\FONT\" and restart !");
+}
+
 TEST_F(GlyphFilesTest, NamesThatAreNoFileNames) {
   dir_.Write("G.chr", AsString(ImageFromArt({"#"})));
   // "..\..\G" would leave the size directory.

@@ -5,6 +5,7 @@
 // do without threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,10 @@ struct GlyphRig {
   PrintJobResult Run(const std::vector<std::string>& utf8Lines, const std::string& options) {
     std::vector<std::string> sjis;
     for (const std::string& l : utf8Lines) sjis.push_back(hostfs::Utf8ToSjis(l));
+    return RunRaw(sjis, options);
+  }
+  // The same over Shift-JIS lines as they are.
+  PrintJobResult RunRaw(const std::vector<std::string>& sjis, const std::string& options) {
     doc.lines() = sjis;
     printer.bytes.clear();
     screen.Draw().SetScale(1);
@@ -241,6 +246,20 @@ TEST(PrintThreads, PageRangesAndCopiesPrintTheSameBytes) {
   }
 }
 
+// A job as the program prints it, with the figures and pictures of the
+// build tree; the lines are Shift-JIS unless utf8.
+Outcome PrintWithFigures(const std::string& settings, const std::vector<std::string>& doc, int threads,
+                         bool utf8 = true) {
+  std::string dir;
+  EXPECT_TRUE(hostfs::HostToDos(std::string(VELMORA_BUILD_DATA_DIR) + "/examples/", dir));
+  GlyphRig rig(settings, threads);
+  FakeClock clock;  // the pictures' random thresholds are seeded from it
+  FigureSupport figures(*rig.f, clock);
+  figures.SetDocumentDir(dir);
+  const PrintJobResult r = utf8 ? rig.Run(doc, "NP") : rig.RunRaw(doc, "NP");
+  return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), 0};
+}
+
 TEST(PrintThreads, FiguresAmongTheLinesPrintTheSameBytes) {
   // Figure lines are drawn on the formatter's thread (a figure reads files)
   // between lines drawn on the print threads.
@@ -250,25 +269,137 @@ TEST(PrintThreads, FiguresAmongTheLinesPrintTheSameBytes) {
     if (i % 7 == 3) doc.push_back("center(figure(EXAMPLE))");
     if (i % 11 == 5) doc.push_back("x=sqrt(y) spc(20) figure(PHOTO,0,0,200,120)");
   }
-  std::string dir;
-  ASSERT_TRUE(hostfs::HostToDos(std::string(VELMORA_BUILD_DATA_DIR) + "/examples/", dir));
-  auto print = [&](int threads) {
-    GlyphRig rig(SettingsText("VP", "A4"), threads);
-    FakeClock clock;  // the pictures' random thresholds are seeded from it
-    FigureSupport figures(*rig.f, clock);
-    figures.SetDocumentDir(dir);
-    const PrintJobResult r = rig.Run(doc, "NP");
-    return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), 0};
-  };
-  const Outcome serial = print(0);
+  const Outcome serial = PrintWithFigures(SettingsText("VP", "A4"), doc, 0);
   ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
-  const Outcome threaded = print(3);
+  const Outcome threaded = PrintWithFigures(SettingsText("VP", "A4"), doc, 3);
   EXPECT_GT(threaded.byThreads, 30u);
   ExpectSame(serial, threaded);
   // The figures are in it: the stream is far longer than the text alone.
   GlyphRig plain(SettingsText("VP", "A4"), 0);
   plain.Run(doc, "NP");
   EXPECT_GT(serial.bytes.size(), plain.printer.bytes.size() + 20000);
+}
+
+TEST(PrintThreads, TheFiguresExamplePrintsTheSameBytesOnEveryPrinter) {
+  std::string text;
+  ASSERT_TRUE(hostfs::ReadHostFile(std::string(VELMORA_SOURCE_DIR) + "/examples/figures.src", text));
+  std::vector<std::string> doc;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    doc.push_back(line);
+    at = end + 1;
+  }
+  ASSERT_GT(doc.size(), 20u);
+  for (const char* family : {"PR", "NM", "VP"}) {
+    SCOPED_TRACE(family);
+    const Outcome serial = PrintWithFigures(SettingsText(family, "A4"), doc, 0, false);
+    ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
+    EXPECT_EQ(serial.pages, 3);
+    const Outcome threaded = PrintWithFigures(SettingsText(family, "A4"), doc, 4, false);
+    EXPECT_GT(threaded.byThreads, 10u);
+    ExpectSame(serial, threaded);
+  }
+}
+
+TEST(PrintThreads, APolygonPrintsEveryPoint) {
+  // The points of a polygon are empty boxes in a chain; the last one has
+  // no text and no children of its own. Each closed shape is printed once
+  // with its last point and once without it: the two must differ.
+  struct Case {
+    const char* closed;
+    const char* open;  // the same less the last point
+  };
+  const Case cases[] = {
+      {"三角 poly(0,0,60,0,30,24,0,0,) spc(70)", "三角 poly(0,0,60,0,30,24,) spc(70)"},
+      {"網掛け poly(0,0,80,0,80,24,0,24,13P) spc(90)", "網掛け poly(0,0,80,0,80,24,13P) spc(90)"},
+  };
+  const std::string settings = SettingsText("VP", "A4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    const std::vector<std::string> closed = {"!Math", "本文の行。", c.closed, "本文の行。"};
+    const std::vector<std::string> open = {"!Math", "本文の行。", c.open, "本文の行。"};
+    const Outcome serial = Print(settings, closed, "NP", 0);
+    const Outcome threaded = Print(settings, closed, "NP", 4);
+    EXPECT_GE(threaded.byThreads, 3u);
+    ExpectSame(serial, threaded);
+    EXPECT_NE(threaded.bytes, Print(settings, open, "NP", 4).bytes);
+  }
+}
+
+TEST(PrintThreads, AnEmptyRuleRowThatDidNotPrintStaysOffThePageFoot) {
+  // After a text row the rule of an empty row is only drawn on the screen:
+  // the next text row prints it at its top edge. When the page breaks
+  // between them, the foot that follows at the same screen row prints
+  // nothing of it. A blank foot shows it: its band holds no dot.
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> doc;
+  };
+  const std::vector<std::string> head = {"!Foot=spc(30)", "!Math", "!Kei", "+----------+----------+",
+                                         "|本文|x^2|"};
+  auto with = [&](std::vector<std::string> rest) {
+    std::vector<std::string> d = head;
+    d.insert(d.end(), rest.begin(), rest.end());
+    return d;
+  };
+  const Case cases[] = {
+      {"a page break by command", "", with({"", "!PageNew", "|次の頁|y^2|", "", "!KeiEnd"})},
+      {"a full page", "PL=1", with({"", "|次の頁|y^2|", "", "!KeiEnd"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string settings = SettingsText("VP", "A4", c.settings);
+    const Outcome serial = Print(settings, c.doc, "NP", 0);
+    ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
+    EXPECT_EQ(serial.pages, 2);
+    ExpectSame(serial, Print(settings, c.doc, "NP", 4));
+    // The first page: the head, the table's row with ink, the foot without.
+    const std::vector<std::string> shape = output_test::Shape(serial.bytes);
+    const auto ff = std::find(shape.begin(), shape.end(), "ff");
+    ASSERT_NE(ff, shape.end());
+    std::vector<std::string> images;
+    for (auto it = shape.begin(); it != ff; ++it)
+      if (it->rfind("img:", 0) == 0) images.push_back(*it);
+    ASSERT_GE(images.size(), 2u);
+    EXPECT_TRUE(std::any_of(images.begin(), images.end(), [](const std::string& i) { return i.back() == '*'; }));
+    EXPECT_NE(images.back().back(), '*') << images.back();
+  }
+}
+
+TEST(PrintThreads, APictureThatOverflowsItsLinePrintsNothingInTheNextLine) {
+  // A picture 120 rows high in a line held to 20 dots: what it draws below
+  // its line is cleared once the line is printed, so the tall line of cells
+  // after it prints as it does after a blank line of the same height.
+  const std::vector<std::string> next = {"center(mat(3,2,a,b,c,d,e,f))", "本文の行。"};
+  auto doc = [&](const char* first) {
+    std::vector<std::string> d = {"!Math", first};
+    d.insert(d.end(), next.begin(), next.end());
+    return d;
+  };
+  for (const char* family : {"VP", "PR"}) {
+    SCOPED_TRACE(family);
+    const std::string settings = SettingsText(family, "A4");
+    const Outcome picture = PrintWithFigures(settings, doc("hi(20,figure(PHOTO/-1,0,0,200,120))"), 0);
+    ASSERT_TRUE(picture.ok) << hostfs::SjisToUtf8(picture.error);
+    ExpectSame(picture, PrintWithFigures(settings, doc("hi(20,figure(PHOTO/-1,0,0,200,120))"), 4));
+    // The stream of the blank line alone and with the lines after it: from
+    // where they part, the rest is those lines (and the job's end).
+    const Outcome blank = PrintWithFigures(settings, doc("hi(20,spc(200))"), 0);
+    const Outcome blankAlone = PrintWithFigures(settings, {"!Math", "hi(20,spc(200))"}, 0);
+    size_t part = 0;
+    while (part < blankAlone.bytes.size() && blank.bytes[part] == blankAlone.bytes[part]) ++part;
+    const std::string rest = blank.bytes.substr(part);
+    ASSERT_GT(rest.size(), 2000u);
+    ASSERT_GT(picture.bytes.size(), rest.size());
+    EXPECT_TRUE(picture.bytes.compare(picture.bytes.size() - rest.size(), rest.size(), rest) == 0);
+    // The picture itself did print.
+    EXPECT_NE(picture.bytes, blank.bytes);
+  }
 }
 
 TEST(PrintThreads, ThePaperPromptComesWhenThePagesBeforeItArePrinted) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "../support/files.h"
+#include "../support/hostile_text.h"
 #include "../support/scratch_dir.h"
+#include "util/visible_text.h"
 
 namespace vm::idx {
 namespace {
@@ -195,6 +198,38 @@ TEST(IdxSortRun, AWriteFailureIsReportedAndFails) {
   ASSERT_GE(sink.text.size(), tail.size());
   EXPECT_EQ(sink.text.substr(sink.text.size() - tail.size()), tail);
   EXPECT_EQ(sink.text.find("OK"), std::string::npos);
+}
+
+TEST(IdxSortRun, NamesAreShownWithoutTheirControlBytes) {
+  for (const auto& h : test_support::HostileTexts()) {
+    for (const LocaleEncoding& enc : {Sjis(), LocaleEncoding::FromLocaleName("C.UTF-8")}) {
+      for (bool present : {false, true}) {
+        MemoryFiles files;
+        if (present) files.files[h.bytes] = "a,,1,1\r\n";
+        files.failWrite = h.bytes + "1";  // reported by its name too
+        StringSink sink;
+        LocaleOut console(sink, enc);
+        EXPECT_EQ(RunIdxsort({h.bytes, h.bytes + "1"}, files, console), present ? 1 : 0);
+        EXPECT_NE(sink.text.find(h.shown + (present ? "1 " : " ")), std::string::npos)
+            << h.what << ": " << sink.text;
+        if (enc.kind == OutEncoding::kUtf8) {
+          EXPECT_EQ(test_support::RawControls(sink.text), "") << h.what;
+        } else {
+          std::string lines = sink.text;
+          lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+          EXPECT_TRUE(IsVisibleSjis(lines)) << h.what << ": " << sink.text;
+        }
+      }
+    }
+    // Refused as its own output, by its name too.
+    MemoryFiles files;
+    files.files[h.bytes] = "a,,1,1\r\n";
+    StringSink sink;
+    LocaleOut console(sink, Sjis());
+    EXPECT_EQ(RunIdxsort({h.bytes, h.bytes}, files, console), 1);
+    EXPECT_EQ(sink.text.compare(0, h.shown.size(), h.shown), 0) << h.what << ": " << sink.text;
+    EXPECT_EQ(files.files[h.bytes], "a,,1,1\r\n");
+  }
 }
 
 TEST(IdxSortRun, ArgumentsAreCutTo32) {

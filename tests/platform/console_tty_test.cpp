@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "../support/hostile_text.h"
 #include "../support/scratch_dir.h"
 #include "../support/write_faults.h"
 #include "platform/output_file.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -48,6 +51,41 @@ TEST(TtyRenderer, ATerminalFedTheUpdatesShowsTheModel) {
     ASSERT_EQ(terminal.CursorColumn(), model.CursorColumn());
     ASSERT_EQ(terminal.CursorRow(), model.CursorRow());
     ASSERT_EQ(terminal.CursorVisible(), model.CursorVisible());
+  }
+}
+
+// The renderer's output without its own cursor, colour and visibility
+// sequences (ESC "[", parameters, a final letter).
+std::string WithoutOwnSequences(const std::string& out) {
+  std::string rest;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';' || out[j] == '?'))
+        ++j;
+      if (j < out.size() && std::isalpha(static_cast<unsigned char>(out[j]))) {
+        i = j;
+        continue;
+      }
+    }
+    rest += out[i];
+  }
+  return rest;
+}
+
+TEST(TtyRenderer, NoControlByteOfTheTextReachesTheTerminal) {
+  // Whatever bytes reach the screen model, raw or shown, the terminal gets
+  // characters and the renderer's own sequences only.
+  for (const auto& h : test_support::HostileTexts()) {
+    for (const std::string& text : {h.bytes, VisibleSjis(h.bytes)}) {
+      TextScreen model;
+      TtyRenderer r;
+      model.Feed("\x1b[3;1H");
+      model.Feed(text + "\x82\xa0 end");
+      const std::string sent = WithoutOwnSequences(r.Update(model));
+      EXPECT_TRUE(IsVisibleSjis(sent)) << h.what << ": " << sent;
+      EXPECT_EQ(test_support::RawControls(LocaleOut::Convert(sent, LocaleEncoding())), "") << h.what;
+    }
   }
 }
 

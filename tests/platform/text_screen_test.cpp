@@ -5,6 +5,9 @@
 #include <random>
 #include <string>
 
+#include "../support/hostile_text.h"
+#include "util/visible_text.h"
+
 namespace vm {
 namespace {
 
@@ -170,6 +173,19 @@ TEST(TextScreen, CursorVisibilityAndBells) {
 TEST(TextScreen, UnknownSequencesShowNothing) {
   const TextScreen s = Fed("a\x1b[?1049hb\x1b[5nc\x1b" "7d\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18mx");
   EXPECT_EQ(Row(s, 1), "abcdx");
+}
+
+TEST(TextScreen, DumpsCarryNoControlByte) {
+  for (const auto& h : test_support::HostileTexts()) {
+    TextScreen raw;
+    raw.Feed("\x1b[2;1H" + h.bytes);
+    EXPECT_EQ(test_support::RawControls(raw.DumpText()), "") << h.what;
+    // Shown before it is written, the text reads on the screen as shown.
+    TextScreen shown;
+    shown.Feed("\x1b[2;1H" + VisibleSjis(h.bytes));
+    EXPECT_EQ(shown.DumpText().substr(81, h.shown.size()), h.shown) << h.what;
+    EXPECT_EQ(shown.Bells(), 0) << h.what;
+  }
 }
 
 TEST(TextScreen, DumpIs25RowsOf80Columns) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../support/bytes.h"
+#include "../support/hostile_text.h"
 #include "../support/scratch_dir.h"
 #include "prnrender/page_writers.h"
 #include "prnrender/printer_fonts.h"
@@ -250,6 +251,43 @@ TEST(Prnrender, CommandLineAndExitStatus) {
   EXPECT_EQ(g.w, 1488);  // NM: 1/180 inch
   EXPECT_EQ(PngPageName("p", 7), "p-007.png");
   EXPECT_EQ(PngPageName("p", 1234), "p-1234.png");
+}
+
+// What prnrender says on its error stream for args.
+std::string Diagnostics(const std::vector<std::string>& args) {
+  std::FILE* err = std::tmpfile();
+  RunPrnrender(args, err);
+  std::rewind(err);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, n);
+  std::fclose(err);
+  return text;
+}
+
+TEST(Prnrender, DiagnosticsShowTheControlBytesOfNames) {
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
+  for (const auto& h : test_support::HostileTexts()) {
+    const std::string name = dir + "/" + h.bytes;
+    WriteFile(name + ".prn", "\x1b~x\x1bJ12");  // a stream with faults
+    const std::vector<std::string> cases[] = {
+        {name + ".prn", dir + "/out.pdf"},      // its faults, by the input's name
+        {name + "-missing.prn", dir + "/out.pdf"},
+        {name + ".prn", name + ".tiff"},
+        {name + ".prn", name + "/no-such-dir/x.pdf"},
+        {"--family=" + h.bytes, name + ".prn", dir + "/out.pdf"},
+        {"--paper=" + h.bytes, name + ".prn", dir + "/out.pdf"},
+        {"--widths=" + name + ".prn", name + ".prn", dir + "/out.pdf"},
+        {"-" + h.bytes, name + ".prn", dir + "/out.pdf"},
+    };
+    for (const auto& args : cases) {
+      const std::string err = Diagnostics(args);
+      EXPECT_EQ(test_support::RawControls(err), "") << h.what << ": " << err;
+      EXPECT_NE(err.find(h.shown), std::string::npos) << h.what << ": " << err;
+    }
+  }
 }
 
 TEST(WidthTable, FormatParseAndTheFontsOwnWidths) {

@@ -32,7 +32,7 @@ struct ChildEnd {
   std::string err;
 };
 
-ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig) {
+ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig, const std::string& name = "PAPER") {
   const std::string errPath = dir.Path("err.txt");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -49,7 +49,7 @@ ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig) {
     buffer.SetLineCount(2);
     buffer.saved = !unsaved;
     DocumentInfo info;
-    info.name = dir.path() + "/PAPER.SRC";
+    info.name = dir.path() + "/" + name + ".SRC";
     EmergencySave::Follow(info);
     EmergencySave::Arm(buffer);
     ::raise(sig);
@@ -72,6 +72,15 @@ TEST(EmergencySave, SignalWritesUnsavedTextBesideTheDocument) {
     EXPECT_NE(end.err.find("the unsaved text was written to " + dir.path() + "/PAPER.SAV"), std::string::npos)
         << end.err;
   }
+}
+
+TEST(EmergencySave, TheMessageShowsTheControlBytesOfTheName) {
+  ScratchDir dir("emergency");
+  const ChildEnd end = SignalChild(dir, true, SIGTERM, "A\x1b]2;OWNED\x07");
+  EXPECT_EQ(dir.Read("A\x1b]2;OWNED\x07.SAV"), "a day's typing\r\n\x8a\xbf\x8e\x9a\r\n");
+  EXPECT_NE(end.err.find("written to " + dir.path() + "/A^[]2;OWNED^G.SAV\n"), std::string::npos) << end.err;
+  EXPECT_EQ(end.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(end.err.find('\x07'), std::string::npos);
 }
 
 TEST(EmergencySave, NothingIsWrittenWithoutChanges) {

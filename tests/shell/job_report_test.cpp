@@ -16,13 +16,12 @@ TEST(JobReport, LinesAreQuotedSoThatATerminalShowsThemAsTheyAre) {
   } cases[] = {
       {"x^2+1", "\"x^2+1\""},
       {"\x8a\xbf\x8e\x9a", "\"\xe6\xbc\xa2\xe5\xad\x97\""},  // "漢字"
-      {"a\x1b[2Jb\x07", "\"a\\x1B[2Jb\\x07\""},              // a terminal's commands stay inert
-      {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
-      {"end\x82", "\"end\\x82\""},                            // a lead byte without its trail
-      {"\xa0\xfd", "\"\\xA0\\xFD\""},                         // bytes that are no character
+      {"a\x1b[2Jb\x07", "\"a^[[2Jb^G\""},                  // a terminal's commands stay inert
+      {"end\x82", "\"end\\x82\""},                          // a lead byte without its trail
+      {"\xa0\xfd", "\"\\xA0\\xFD\""},                       // bytes that are no character
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteLine(c.sjis), c.quoted) << c.quoted;
-  EXPECT_EQ(ReportText("a \"b\"\x1b"), "a \"b\"\\x1B");
+  EXPECT_EQ(ReportText("a \"b\"\x1b"), "a \"b\"^[");
 }
 
 TEST(JobReport, ErrorLineNamesTheLineItsTextAndTheReason) {

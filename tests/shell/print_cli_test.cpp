@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "../support/hostile_text.h"
 #include "platform/host_fs.h"
 #include "platform/screen_shots.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -64,7 +66,8 @@ class PrintCli : public ::testing::Test {
 TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   // No argument and "/C": the menu page; a document: loaded, and the
   // editing screen (not built yet) says so before the menu comes; "/G":
-  // the figure command (not built yet either) says so, and the program ends.
+  // the figure editor on the first line, which holds no figure call: its
+  // title page for an empty figure, and "Q" ends the program.
   const struct {
     std::string args;
     std::string keys;
@@ -72,7 +75,7 @@ TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   } cases[] = {
       {"", "<DUMP>Q", "E)dit  S)ave  W)rite as  Q)uit"},
       {"/C", "<DUMP>Q", "Edit  :\n"},
-      {"paper.src/G", "<DUMP>x", "The figure editor is not built yet"},  // and the program ends
+      {"paper.src/G", "<DUMP>Q", "Figure:\"\"  Data:   0("},  // and the program ends
       {"paper.src", "<DUMP>x<DUMP>Q", "is not built yet"},
   };
   for (const auto& c : cases) {
@@ -231,6 +234,68 @@ TEST_F(PrintCli, HelpNamesThePrintingOptions) {
     EXPECT_NE(out_.find(option), std::string::npos) << option;
   EXPECT_NE(out_.find("DOCUMENT/AP"), std::string::npos);
   EXPECT_EQ(Run("--no-such-option"), 2);
+}
+
+// The text after " in " on the line of err that holds what, or "" without one.
+std::string QuotedAfterIn(const std::string& err, const std::string& what) {
+  const size_t at = err.find(what);
+  if (at == std::string::npos) return std::string();
+  const size_t end = err.find('\n', at);
+  const std::string line = err.substr(at, end - at);
+  const size_t in = line.find(" in ");
+  return in == std::string::npos ? std::string() : line.substr(in + 4);
+}
+
+TEST_F(PrintCli, FailedLinesAreQuotedWithTheirControlBytesShown) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A CR ends a document line: what comes after it is another line.
+    if (h.bytes.find('\r') != std::string::npos) continue;
+    // Too deep a nesting fails the line if its bytes do not.
+    const std::string line = h.bytes + "((((((((((((x))))))))))))";
+    std::ofstream(dir_ + "/bad.src", std::ios::binary) << line << "\r\n";
+    EXPECT_EQ(Run("--printer=out.prn bad.src/AP"), 1) << h.what;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
+    // Standard error quotes the whole line, shown as a whole.
+    const std::string shown = hostfs::SjisToUtf8(VisibleSjis(line));
+    EXPECT_EQ(QuotedAfterIn(err_, "bad.src:1: error: "), "\"" + shown + "\"") << h.what << ": " << err_;
+    // The screen's error text quotes the start of the line, shown the same way.
+    bool found = false;
+    for (size_t n = line.size(); n >= 1 && !found; --n)
+      found = screen_.find(" in " + hostfs::SjisToUtf8(VisibleSjis(line.substr(0, n)))) != std::string::npos;
+    EXPECT_TRUE(found) << h.what << ": the screen shows it the same way\n" << screen_;
+  }
+}
+
+TEST_F(PrintCli, HostileFileNamesAreShownNotSent) {
+  for (const auto& h : test_support::HostileTexts()) {
+    // A missing document, by a name the locale may not even read.
+    EXPECT_NE(Run("--printer=out.prn '" + h.bytes + ".src/AP'"), 0) << h.what;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_NE(err_.find(h.shown), std::string::npos) << h.what << ": " << err_;
+  }
+  // Documents that exist print beside themselves, and the message names
+  // the PDF.
+  for (const auto& h : test_support::HostileTexts()) {
+    if (VisibleUtf8(h.bytes).find("\\x") != std::string::npos) continue;  // not UTF-8: refused above
+    fs::copy_file(dir_ + "/paper.src", dir_ + "/" + h.bytes + ".src", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run("'" + h.bytes + ".src/AP'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
+    EXPECT_NE(err_.find(h.shown + ".pdf"), std::string::npos) << h.what << ": " << err_;
+    EXPECT_TRUE(fs::exists(dir_ + "/" + h.bytes + ".pdf")) << h.what;
+    // The menu names the document the same way.
+    EXPECT_EQ(Run("--keys-text='<DUMP>x<DUMP>Q' '" + h.bytes + ".src'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
+    EXPECT_NE(screen_.find("Edit  : " + h.shown + ".src"), std::string::npos) << h.what << ": " << screen_;
+  }
+}
+
+TEST_F(PrintCli, WhatAFailedPrintCommandSaidIsShownNotSent) {
+  EXPECT_EQ(Run("'--printer=|printf \"\\033]2;OWNED\\007\\n\" >&2; exit 3' paper.src/AP"), 1);
+  EXPECT_EQ(test_support::RawControls(err_), "") << err_;
+  EXPECT_NE(err_.find(": ^[]2;OWNED^G)"), std::string::npos) << err_;
+  EXPECT_EQ(test_support::RawControls(screen_), "");
+  EXPECT_NE(screen_.find(": ^[]2;OWNED^G"), std::string::npos) << screen_;
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST(GnuOptions, ExtraOptionsAreClaimedOrReported) {
   EXPECT_EQ(o.args, (std::vector<std::string>{"doc"}));
 }
 
+TEST(GnuOptions, UnknownOptionsAreShownWithoutTheirControlBytes) {
+  GnuOptions o;
+  std::string err;
+  ASSERT_TRUE(ParseGnuOptions({"--a\x1b]2;X\x07\r=v"}, o, err));
+  EXPECT_EQ(UnclaimedOptionError(o, "idxsort"), "idxsort: unknown option '--a^[]2;X^G^M'");
+}
+
 TEST(ReadProgramOptions, HelpVersionAndErrorsEndTheProgram) {
   struct Case {
     std::vector<std::string> args;
