@@ -33,6 +33,19 @@ bool ExpandWhole(std::string_view line, int tabLen, std::string& out) {
 
 }  // namespace
 
+void ShellEditHooks::Figure(EditorCore& ed) {
+  if (!figureCommand) {
+    UnbuiltEditHooks::Figure(ed);
+    return;
+  }
+  figureCommand();
+  // Back in the editor its screen is drawn afresh.
+  if (ed.running) {
+    ed.con.ClearScreen();
+    ed.cur().screenComplete = false;
+  }
+}
+
 bool PollThrottle::PollKey(KeyEvent& ev) {
   if (busy_) {
     const int64_t now = clock_.MonotonicMs();
@@ -170,14 +183,15 @@ int AppContext::StartUp(const StartupPlan& plan) {
     chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
     return key;
   });
-  editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_);
+  editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
   FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
                                 plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
                                 hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
   figureParts.imagePosition = &image_.position;
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
   figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
-  editor_->figureCommand = [this] {
+  editHooks_->figureCommand = [this] {
     const int line = buffer_->cursor.line;
     figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),
                      buffer_->cursor.column);
@@ -284,9 +298,11 @@ void AppContext::RunMenu(const StartupPlan& plan) {
 
   EmergencySave::Follow(info_);
   EmergencySave::Arm(*buffer_);
+  EmergencySave::FollowWorkingLine(&editor_->Working());
   MainMenu menu(parts);
   if (menu.Start(plan)) menu.Run();
   EmergencySave::Disarm();
+  EmergencySave::FollowWorkingLine(nullptr);
 }
 
 std::vector<std::string> AppContext::TakeCollectionWarnings() {
