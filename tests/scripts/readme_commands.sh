@@ -16,9 +16,11 @@
 #   ... --display=window     needs a display and someone at it (the window's
 #                            own tests run it under Xvfb)
 # A preview ("/AV") waits for a key at each screen, and velmora without "/A"
-# (and without a tool) runs the menu; without a terminal the keys come from
-# a script: one at each screen of the preview; for the menu, a key past the
-# editing screen's notice and "Q".
+# (and without a tool) runs the menu and the editing screen; without a
+# terminal the keys come from a script: one at each screen of the preview;
+# for the menu "Q"; for a document, ESC back to the menu and "Q", after a
+# first ESC for the message of a new document or of a find that finds
+# nothing.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
@@ -74,7 +76,15 @@ for cmd in "${commands[@]}"; do
     if [[ "$cmd" == *"/AV"* ]]; then
       cmd="$cmd --keys-text='<DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR><DUMP><CR>'"
     elif [[ "$first" == build/velmora && "$cmd" != *"/A"* && "$cmd" != *" --"* ]]; then
-      cmd="$cmd --keys-text='<DUMP><CR><DUMP>Q'"
+      read -r -a words <<<"$cmd"
+      if [ "${#words[@]}" -eq 1 ]; then
+        keys='<DUMP>Q'
+      elif [ "${#words[@]}" -gt 2 ] || [ ! -f "${words[1]}" ]; then
+        keys='<DUMP><ESC><DUMP><ESC><DUMP>Q'
+      else
+        keys='<DUMP><ESC><DUMP>Q'
+      fi
+      cmd="$cmd --keys-text='$keys'"
     fi
   fi
   ran=$((ran + 1))
