@@ -170,7 +170,10 @@ TEST_F(WindowTest, KeysGiveTheCodesTheSameKeysGiveOnATerminal) {
 }
 
 TEST_F(WindowTest, TextInputBecomesShiftJisKeys) {
-  const std::vector<int> got = TypeAndRead("type 'x\xc2\xa7\xe3\x81\x82'", 5);  // "x§あ"
+  // Slowly: each character outside the keyboard's map is typed through a
+  // key mapped for it for that moment, and a busy machine may otherwise see
+  // the key before its new mapping.
+  const std::vector<int> got = TypeAndRead("type --delay 150 'x\xc2\xa7\xe3\x81\x82'", 5);  // "x§あ"
   EXPECT_EQ(got, (std::vector<int>{'x', 0x81, 0x98, 0x82, 0xA0}));
 }
 
