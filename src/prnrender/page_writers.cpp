@@ -29,6 +29,9 @@ namespace vm::prn {
 // the message in error and out discarded, when that fails.
 bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
                    std::string& error);
+// The same for 1-bit rows in which a set bit is paper.
+bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
+                     int height, int dpi, std::string& error);
 
 namespace {
 
@@ -278,6 +281,36 @@ class PdfWriter : public PageFileWriter {
 
 // ---------------------------------------------------------------- PNG
 
+// The page's dots as 1-bit PNG rows: a set bit is paper.
+void PackDots(const PageImage& page, std::vector<uint8_t>& rows) {
+  const size_t stride = size_t(page.stride);
+  rows.assign(stride * size_t(page.heightDots), 0xFF);
+  if (!page.HasInk() || page.bits.empty()) return;
+  const size_t from = size_t(page.inkTop) * stride, to = size_t(page.inkBottom + 1) * stride;
+  for (size_t i = from; i < to; ++i) rows[i] = uint8_t(~page.bits[i]);
+}
+
+// A gray page that holds only ink (0) and paper (255) as 1-bit PNG rows
+// (a set bit is paper); false, leaving rows unspecified, for any other level.
+bool PackBlackAndWhite(const std::vector<uint8_t>& gray, int width, int height, std::vector<uint8_t>& rows) {
+  const size_t w = size_t(width), rowBytes = (w + 7) / 8;
+  rows.assign(rowBytes * size_t(height), 0);
+  for (size_t y = 0; y < size_t(height); ++y) {
+    const uint8_t* g = gray.data() + y * w;
+    uint8_t* r = rows.data() + y * rowBytes;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t v = g[x];
+      if (v == 255)
+        r[x >> 3] = uint8_t(r[x >> 3] | (0x80 >> (x & 7)));
+      else if (v != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+
+
 // Each page is written beside its name and kept under its temporary name
 // until the job ends: then all pages take their names, and pages of an
 // earlier, longer job with the same prefix that follow the last new page
@@ -292,12 +325,24 @@ class PngWriter : public PageFileWriter {
 
   bool TakePage(const PageImage& page) override {
     if (!error_.empty() || closed_) return false;
-    renderer_.Gray(page, gray_);
     OutputFile out;
     std::string err;
-    if (!EncodeGrayPng(out, PngPageName(prefix_, pages_ + 1), gray_.data(), page.widthDots, page.heightDots,
-                       page.dpi, err) ||
-        !out.Finish()) {
+    const std::string name = PngPageName(prefix_, pages_ + 1);
+    bool ok;
+    if (page.chars.empty()) {
+      // Only dots: the page's own bits, inverted (a set PNG bit is paper).
+      PackDots(page, packed_);
+      ok = EncodePackedPng(out, name, packed_.data(), size_t(page.stride), page.widthDots, page.heightDots,
+                           page.dpi, err);
+    } else {
+      renderer_.Gray(page, gray_);
+      if (PackBlackAndWhite(gray_, page.widthDots, page.heightDots, packed_))
+        ok = EncodePackedPng(out, name, packed_.data(), size_t(page.widthDots + 7) / 8, page.widthDots,
+                             page.heightDots, page.dpi, err);
+      else
+        ok = EncodeGrayPng(out, name, gray_.data(), page.widthDots, page.heightDots, page.dpi, err);
+    }
+    if (!ok || !out.Finish()) {
       error_ = err.empty() ? out.Error() : err;
       out.Discard();
       DiscardPending();
@@ -337,7 +382,7 @@ class PngWriter : public PageFileWriter {
 
   std::string prefix_;
   PageRenderer renderer_;
-  std::vector<uint8_t> gray_;
+  std::vector<uint8_t> gray_, packed_;
   std::vector<OutputFile> pending_;
   bool closed_ = false;
 };
@@ -365,7 +410,9 @@ void PngError(png_structp png, png_const_charp msg) {
 void PngWarning(png_structp, png_const_charp) {}
 
 // Kept apart so that nothing with a destructor lives across the setjmp.
-bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dpi) {
+// rows: height rows of rowBytes bytes, bitDepth bits a pixel (8: gray
+// levels; 1: a set bit is white).
+bool EncodePng(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDepth, int width, int height, int dpi) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -378,20 +425,22 @@ bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dp
     return false;
   }
   png_set_write_fn(png, sink, PngWrite, PngFlush);
-  png_set_compression_level(png, 3);
-  // Pages are mostly blank paper: trying every row filter costs more than it saves.
+  // Pages are mostly blank paper: the fastest level packs them nearly as
+  // well as the best, and trying every row filter costs more than it saves.
+  png_set_compression_level(png, 1);
   png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int y = 0; y < height && !sink->failed; ++y)
-    png_write_row(png, const_cast<png_bytep>(gray + size_t(y) * size_t(width)));
+    png_write_row(png, const_cast<png_bytep>(rows + size_t(y) * rowBytes));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return !sink->failed;
 }
+
 
 }  // namespace
 
@@ -470,7 +519,23 @@ bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* 
   }
   PngSink sink;
   sink.file = &out;
-  if (!EncodePng(&sink, gray, width, height, dpi)) {
+  if (!EncodePng(&sink, gray, size_t(width), 8, width, height, dpi)) {
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    out.Discard();
+    return false;
+  }
+  return true;
+}
+
+bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
+                     int height, int dpi, std::string& error) {
+  if (!out.Open(hostPath)) {
+    error = out.Error();
+    return false;
+  }
+  PngSink sink;
+  sink.file = &out;
+  if (!EncodePng(&sink, rows, rowBytes, 1, width, height, dpi)) {
     error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
     out.Discard();
     return false;
