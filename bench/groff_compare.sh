@@ -276,16 +276,17 @@ printf '1-page print (ESC/P, taskset -c %s, %d runs): median %s ms, best %s ms (
 # --- in-process figures, for profiling ---------------------------------------
 
 if [ "$inprocess" = 1 ]; then
-  echo "in process (Google Benchmark; set-up not timed, output counted or written):"
+  last=${cpu_sets[${#cpu_sets[@]}-1]}
+  echo "in process (Google Benchmark on taskset -c $last; set-up not timed, output counted or written):"
   if [ -x "$build/format_print_bench" ]; then
-    "$build/format_print_bench" --benchmark_filter='BM_PrintVP|BM_PrintPdf' --benchmark_format=json 2>/dev/null |
+    taskset -c "$last" "$build/format_print_bench" --benchmark_filter='BM_PrintVP|BM_PrintPdf' --benchmark_format=json 2>/dev/null |
       awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 }
            /"pages\/s":/ { gsub(/[^0-9.e+]/, "", $2); rate[name] = $2 }
            /"print_threads":/ { gsub(/[^0-9.e+]/, "", $2); thr[name] = $2 }
-           END { for (n in rate) printf "  %-26s %6.0f pages/s%s\n", n, rate[n], (n in thr ? " (" thr[n] " print threads)" : "") }'
+           END { for (n in rate) printf "  %-26s %6.0f pages/s%s\n", n, rate[n], (n in thr ? sprintf(" (%d print threads)", thr[n]) : "") }'
   fi
   if [ -x "$build/prnrender_pages_bench" ]; then
-    "$build/prnrender_pages_bench" --benchmark_format=json 2>/dev/null |
+    taskset -c "${cpu_sets[0]}" "$build/prnrender_pages_bench" --benchmark_format=json 2>/dev/null |
       awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 }
            /"pages_per_second":/ { gsub(/[^0-9.e+]/, "", $2); printf "  %-26s %6.0f pages/s\n", name, $2 }'
   fi
