@@ -21,7 +21,10 @@ int UnbuiltEditScreen::Run() {
 }
 
 void UnbuiltEditScreen::Print(int) { Say("The editor's print command"); }
-void UnbuiltEditScreen::Figure() { Say("The figure editor"); }
+void UnbuiltEditScreen::Figure() {
+  if (figureCommand) figureCommand();
+  else Say("The figure editor");
+}
 void UnbuiltEditScreen::AskImageDisplay() { Say("The image display"); }
 void UnbuiltEditScreen::Find(std::string_view text) { pendingFind_ = std::string(text); }
 

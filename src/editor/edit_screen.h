@@ -2,6 +2,7 @@
 // fills this interface; until it is there, UnbuiltEditScreen says so on the
 // status row, waits for a key and hands back to the menu.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ class UnbuiltEditScreen : public EditScreen {
   void Find(std::string_view text) override;
   // What the last call said (tests).
   const std::string& LastNote() const { return note_; }
+  // The figure command as the program provides it (on the buffer's cursor
+  // line); when set, Figure() runs it.
+  std::function<void()> figureCommand;
 
  private:
   void Say(std::string_view what);

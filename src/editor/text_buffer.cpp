@@ -78,10 +78,12 @@ bool TextBuffer::SetLine(int i, std::string_view text) {
   return true;
 }
 
-void TextBuffer::AfterStore() {
+void TextBuffer::AfterStore(int cut) {
   EditCursor& c = cursor;
   if (c.column > kLineMax) {
-    c.column -= kLineMax;
+    // The cursor follows the text it stood behind, which a cut before a
+    // double-byte character moved one byte earlier.
+    c.column -= cut;
     c.firstColumn = 1;
     c.line += 1;
     if (c.screenRow < c.textRows) c.screenRow += 1;
@@ -166,7 +168,7 @@ bool TextBuffer::StoreLine(int i, std::string_view text) {
     StoreSlot(s.line, s.text);
     if (s.appendLine) InsertLine(s.line + 1, "");
   }
-  AfterStore();
+  AfterStore(static_cast<int>(LineCutPoint(text)));
   return true;
 }
 

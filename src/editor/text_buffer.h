@@ -89,7 +89,8 @@ class TextBuffer {
   // is cut after byte 127 (126 when that starts a double-byte character)
   // and the rest runs on into the following lines like a paragraph, an
   // empty line being added when the document's last line overflows. A
-  // cursor column past 127 then moves to the following line. False when
+  // cursor column past 127 then moves to the following line, behind the
+  // text that went there with it. False when
   // nothing was stored: the cursor line is at the capacity, or the overflow
   // needs a line or memory that is not there (out-of-space warning or bell;
   // the document is then left exactly as it was).
@@ -151,8 +152,9 @@ class TextBuffer {
  private:
   // Stores text (<= 127 bytes) into slot i, charging the block change.
   bool StoreSlot(int i, std::string_view text);
-  // Updates the cursor and flags after StoreLine stored something.
-  void AfterStore();
+  // Updates the cursor and flags after StoreLine stored something; cut is
+  // where the text was cut for the next line.
+  void AfterStore(int cut = kLineMax);
 
   MemoryBudget& budget_;
   Console& console_;

@@ -5,6 +5,7 @@
 #include "platform/host_fs.h"
 #include "util/scan.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 
@@ -158,7 +159,7 @@ FigureReadResult ReadFigureFiles(std::string_view name, Figure& fig, const Figur
   FileCloser closeTexts(texts);
   if (!elements || !texts) {
     FigureReadResult r;
-    r.message = "\"" + base + "\"" + kFigureMissingMessage;
+    r.message = "\"" + VisibleSjis(base) + "\"" + kFigureMissingMessage;
     return r;
   }
   FigureReadResult r =

@@ -4,6 +4,7 @@
 
 #include "config/settings_editor.h"
 #include "platform/home_dir.h"
+#include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "platform/host_fs.h"
@@ -31,6 +32,19 @@ bool ExpandWhole(std::string_view line, int tabLen, std::string& out) {
 }
 
 }  // namespace
+
+void ShellEditHooks::Figure(EditorCore& ed) {
+  if (!figureCommand) {
+    UnbuiltEditHooks::Figure(ed);
+    return;
+  }
+  figureCommand();
+  // Back in the editor its screen is drawn afresh.
+  if (ed.running) {
+    ed.con.ClearScreen();
+    ed.cur().screenComplete = false;
+  }
+}
 
 bool PollThrottle::PollKey(KeyEvent& ev) {
   if (busy_) {
@@ -84,6 +98,13 @@ bool AppContext::OpenConsole(const ConsoleOptions& options, const ConsoleEnviron
     backend = throttle_.get();
   }
   console_ = std::make_unique<Console>(*backend);
+  // A terminal without sixel or kitty pictures shows the text screen
+  // alone; the window shows the graphics, and so do a headless run's
+  // screenshots.
+  if (consoleSetup_.kind == DisplayKind::kTty) {
+    const auto* tty = dynamic_cast<const TtyBackend*>(consoleSetup_.backend.get());
+    graphicsShown_ = tty && tty->Graphics() != TermGraphics::kNone;
+  }
   return true;
 }
 
@@ -162,7 +183,19 @@ int AppContext::StartUp(const StartupPlan& plan) {
     chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
     return key;
   });
-  editor_ = std::make_unique<UnbuiltEditScreen>(con);
+  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_);
+  editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
+  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
+                                plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
+                                hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
+  figureParts.imagePosition = &image_.position;
+  figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
+  figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editHooks_->figureCommand = [this] {
+    const int line = buffer_->cursor.line;
+    figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),
+                     buffer_->cursor.column);
+  };
   return 0;
 }
 
@@ -239,9 +272,11 @@ void AppContext::RunMenu(const StartupPlan& plan) {
 
   EmergencySave::Follow(info_);
   EmergencySave::Arm(*buffer_);
+  EmergencySave::FollowWorkingLine(&editor_->Working());
   MainMenu menu(parts);
   if (menu.Start(plan)) menu.Run();
   EmergencySave::Disarm();
+  EmergencySave::FollowWorkingLine(nullptr);
 }
 
 std::vector<std::string> AppContext::TakeCollectionWarnings() {

@@ -9,6 +9,7 @@
 
 #include "editor/doc_files.h"
 #include "editor/edit_screen.h"
+#include "editor/editing_screen.h"
 #include "editor/help_viewer.h"
 #include "files/directory_source.h"
 #include "files/file_chooser.h"
@@ -28,6 +29,7 @@
 #include "platform/memory_budget.h"
 #include "index/collect.h"
 #include "printer/printer_destination.h"
+#include "shell/figure_hookup.h"
 #include "shell/print_command.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
@@ -103,6 +105,21 @@ struct AppConfig {
   bool documentExists = true;
 };
 
+// The editor's doors to commands of other modules: those that are built
+// are filled here, the rest say that they are not built yet.
+class ShellEditHooks : public UnbuiltEditHooks {
+ public:
+  explicit ShellEditHooks(TableCalculation& calculation) : calculation_(calculation) {}
+  void ClearCellCache(EditorCore&) override { calculation_.ClearCellCache(); }
+  // Ctrl-Q G and "/G": the figure editor on the cursor line, then the
+  // editing screen drawn afresh.
+  void Figure(EditorCore& ed) override;
+  std::function<void()> figureCommand;
+
+ private:
+  TableCalculation& calculation_;
+};
+
 class AppContext {
  public:
   explicit AppContext(AppConfig config);
@@ -176,7 +193,10 @@ class AppContext {
   HostDirectories dirs_;
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
-  std::unique_ptr<UnbuiltEditScreen> editor_;
+  std::unique_ptr<ShellEditHooks> editHooks_;
+  std::unique_ptr<EditingScreen> editor_;
+  std::unique_ptr<FigureHookup> figure_;
+  bool graphicsShown_ = true;  // something shows the graphics screen
   int kbAtStart_ = 0;
   bool finished_ = false;
 };

@@ -24,6 +24,7 @@ constexpr int kSignals[] = {SIGHUP, SIGTERM};
 // What a handler needs, prepared outside it.
 struct State {
   const TextBuffer* buffer = nullptr;
+  const WorkingLineShare* working = nullptr;
   volatile sig_atomic_t armed = 0;
   // Set while a thread writes the file: a signal that reaches another
   // thread (the print threads do not block them) waits for it.
@@ -146,10 +147,14 @@ void EmergencySave::Follow(const DocumentInfo& info) {
   g_save.armed = was;
 }
 
+void EmergencySave::FollowWorkingLine(const WorkingLineShare* share) { g_save.working = share; }
+
 void EmergencySave::Disarm() { g_save.armed = 0; }
 
 bool EmergencySave::WriteNow() {
-  if (!g_save.armed || g_save.buffer == nullptr || g_save.buffer->saved) return false;
+  const WorkingLineShare* working = g_save.working;
+  const int workingLine = working != nullptr ? static_cast<int>(working->line) : 0;
+  if (!g_save.armed || g_save.buffer == nullptr || (g_save.buffer->saved && workingLine == 0)) return false;
   int idle = 0;
   if (!g_save.writing.compare_exchange_strong(idle, 1)) return false;  // another thread is at it
   g_save.armed = 0;  // once
@@ -163,6 +168,11 @@ bool EmergencySave::WriteNow() {
   const int fd = ::open(g_save.temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = fd >= 0;
   for (int i = 1; ok && i <= buf.LineCount(); ++i) {
+    // The line being edited holds more than its buffer line.
+    if (i == workingLine) {
+      ok = Put(fd, working->bytes, static_cast<size_t>(working->length)) && Put(fd, "\r\n", 2);
+      continue;
+    }
     const std::string& line = buf.Line(i);
     ok = Put(fd, line.data(), line.size()) && Put(fd, "\r\n", 2);
   }

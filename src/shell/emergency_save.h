@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "editor/doc_files.h"
+#include "editor/edit_core.h"
 #include "editor/text_buffer.h"
 
 namespace vm {
@@ -31,6 +32,9 @@ class EmergencySave {
   static void Arm(const TextBuffer& buffer);
   // Follows the document's name (call after anything that may change it).
   static void Follow(const DocumentInfo& info);
+  // The line being edited, written in place of its buffer line (nullptr:
+  // none).
+  static void FollowWorkingLine(const WorkingLineShare* share);
   // The normal end: nothing is written from now on.
   static void Disarm();
 

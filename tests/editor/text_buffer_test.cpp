@@ -171,6 +171,18 @@ TEST(TextBufferTest, CursorPastColumn127MovesToTheNextLine) {
   }
 }
 
+TEST(TextBufferTest, CursorFollowsADoubleByteCharacterCutToTheNextLine) {
+  // "漢" typed at column 127 of 126 bytes goes to the next line whole; the
+  // cursor stands behind it there, not on its second byte.
+  BufferRig rig;
+  rig.Fill({"x", "y"});
+  rig.buffer.cursor.column = 129;
+  ASSERT_TRUE(rig.buffer.StoreLine(1, std::string(126, 'a') + "\x8a\xbf"));
+  EXPECT_EQ(rig.Lines(), std::string(126, 'a') + "|\x8a\xbfy");
+  EXPECT_EQ(rig.buffer.cursor.line, 2);
+  EXPECT_EQ(rig.buffer.cursor.column, 3);
+}
+
 TEST(TextBufferTest, OverlongTextIsNotStoredWithTheCursorAtTheCapacity) {
   BufferRig rig(21712 + 64 * 3 + 1);  // capacity 3
   rig.Fill({"a", "b", "c"});

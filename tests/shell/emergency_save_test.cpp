@@ -32,7 +32,8 @@ struct ChildEnd {
   std::string err;
 };
 
-ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig, const std::string& name = "PAPER") {
+ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig, const std::string& name = "PAPER",
+                     const WorkingLineShare* working = nullptr) {
   const std::string errPath = dir.Path("err.txt");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -52,6 +53,7 @@ ChildEnd SignalChild(const ScratchDir& dir, bool unsaved, int sig, const std::st
     info.name = dir.path() + "/" + name + ".SRC";
     EmergencySave::Follow(info);
     EmergencySave::Arm(buffer);
+    EmergencySave::FollowWorkingLine(working);
     ::raise(sig);
     ::_exit(0);  // not reached: the signal ends the child
   }
@@ -72,6 +74,17 @@ TEST(EmergencySave, SignalWritesUnsavedTextBesideTheDocument) {
     EXPECT_NE(end.err.find("the unsaved text was written to " + dir.path() + "/PAPER.SAV"), std::string::npos)
         << end.err;
   }
+}
+
+TEST(EmergencySave, TheLineBeingEditedIsWrittenInPlaceOfItsBufferLine) {
+  // The buffer has no unsaved change yet; only the editor's working line
+  // holds what was typed.
+  ScratchDir dir("emergency");
+  WorkingLineShare working;
+  working.Put(2, "\x8a\xbf\x8e\x9a and what was typed");
+  const ChildEnd end = SignalChild(dir, false, SIGHUP, "PAPER", &working);
+  EXPECT_EQ(end.signal, SIGHUP);
+  EXPECT_EQ(dir.Read("PAPER.SAV"), "a day's typing\r\n\x8a\xbf\x8e\x9a and what was typed\r\n");
 }
 
 TEST(EmergencySave, TheMessageShowsTheControlBytesOfTheName) {

@@ -65,8 +65,9 @@ class PrintCli : public ::testing::Test {
 
 TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   // No argument and "/C": the menu page; a document: loaded, and the
-  // editing screen (not built yet) says so before the menu comes; "/G":
-  // the figure command (not built yet either) says so, and the program ends.
+  // editing screen on its first line, ESC leading to the menu; "/G":
+  // the figure editor on the first line, which holds no figure call: its
+  // title page for an empty figure, and "Q" ends the program.
   const struct {
     std::string args;
     std::string keys;
@@ -74,8 +75,8 @@ TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   } cases[] = {
       {"", "<DUMP>Q", "E)dit  S)ave  W)rite as  Q)uit"},
       {"/C", "<DUMP>Q", "Edit  :\n"},
-      {"paper.src/G", "<DUMP>x", "The figure editor is not built yet"},  // and the program ends
-      {"paper.src", "<DUMP>x<DUMP>Q", "is not built yet"},
+      {"paper.src/G", "<DUMP>Q", "Figure:\"\"  Data:   0("},  // and the program ends
+      {"paper.src", "<DUMP><ESC><DUMP>Q", "Line    1  Col  1  Insert   W--"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run("--keys-text='" + c.keys + "' " + c.args), 0) << c.args << err_;
@@ -282,7 +283,7 @@ TEST_F(PrintCli, HostileFileNamesAreShownNotSent) {
     EXPECT_NE(err_.find(h.shown + ".pdf"), std::string::npos) << h.what << ": " << err_;
     EXPECT_TRUE(fs::exists(dir_ + "/" + h.bytes + ".pdf")) << h.what;
     // The menu names the document the same way.
-    EXPECT_EQ(Run("--keys-text='<DUMP>x<DUMP>Q' '" + h.bytes + ".src'"), 0) << h.what << ": " << err_;
+    EXPECT_EQ(Run("--keys-text='<DUMP><ESC><DUMP>Q' '" + h.bytes + ".src'"), 0) << h.what << ": " << err_;
     EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
     EXPECT_NE(screen_.find("Edit  : " + h.shown + ".src"), std::string::npos) << h.what << ": " << screen_;
   }

@@ -1,0 +1,91 @@
+// The editing screen as a user reaches it from the command line: a new
+// document typed and saved, a find that follows the load, and the line
+// being typed when the keys run out. Runs the program of the build tree,
+// headless, in a directory of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/scratch_dir.h"
+#include "../support/sjis_text.h"
+
+namespace vm {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+using test_support::Sj;
+
+class EditCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = std::string(VELMORA_BINARY_DIR) + "/velmora";
+    if (!fs::exists(bin_)) GTEST_SKIP() << "velmora is not built";
+  }
+
+  int Run(const std::string& args, const std::string& keys) {
+    const std::string cmd = "cd '" + dir_.path() + "' && '" + bin_ + "' --home='" +
+                            std::string(VELMORA_BINARY_DIR) + "/data' --display=headless --dump-screen=screen.txt " +
+                            args + " --keys-text='" + keys + "' >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The rows of the last screen dump.
+  std::vector<std::string> LastScreen() {
+    std::string all = dir_.Read("screen.txt");
+    const size_t sep = all.rfind(std::string(80, '=') + "\n");
+    if (sep != std::string::npos) all = all.substr(sep + 81);
+    std::vector<std::string> rows;
+    for (size_t p = 0, n; p < all.size(); p = n + 1) {
+      n = all.find('\n', p);
+      if (n == std::string::npos) n = all.size();
+      rows.push_back(all.substr(p, n - p));
+    }
+    return rows;
+  }
+
+  std::string bin_;
+  ScratchDir dir_{"edit-cli"};
+};
+
+TEST_F(EditCli, NewDocumentTypedAndSaved) {
+  // The first key answers "NEW.SRC is not found."; ESC leads to the menu,
+  // S saves, Q quits.
+  ASSERT_EQ(Run("NEW.SRC", "<CR>Hello, 日本語<CR>  indented^X^X^QSlast<DUMP><ESC><DUMP>S<DUMP>Q"), 0)
+      << dir_.Read("err.txt");
+  EXPECT_EQ(dir_.Read("NEW.SRC"), Sj("Hello, 日本語\r\n  indented\r\nlast\r\n"));
+}
+
+TEST_F(EditCli, FindFollowsTheLoad) {
+  std::string doc;
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = "line " + std::to_string(i);
+    if (i == 3 || i == 25) line += " abc";
+    if (i == 20) line = "abc 漢字 abc";
+    doc += Sj(line) + "\r\n";
+  }
+  dir_.Write("doc.src", doc);
+  // From line 20, column 5: the "abc" at column 1 lies before the start.
+  ASSERT_EQ(Run("doc.src abc/L20C5", "<DUMP><ESC><DUMP>Q"), 0) << dir_.Read("err.txt");
+  const std::string all = dir_.Read("screen.txt");
+  EXPECT_NE(all.find("Line   20  Col 10"), std::string::npos) << all.substr(0, 400);
+  // Ctrl-L goes on to the next one.
+  ASSERT_EQ(Run("doc.src abc/L20C5", "<DUMP>^L<DUMP><ESC><DUMP>Q"), 0);
+  EXPECT_NE(dir_.Read("screen.txt").find("Line   25  Col  9"), std::string::npos);
+}
+
+TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
+  dir_.Write("DOC.SRC", "first\r\nsecond\r\n");
+  // The keys run out while the line is edited (the empty line after the
+  // text is the one a load leaves at the end).
+  EXPECT_EQ(Run("DOC.SRC", "^Xmore 漢字 "), 3);
+  EXPECT_EQ(dir_.Read("DOC.SAV"), Sj("first\r\nmore 漢字 second\r\n\r\n"));
+  EXPECT_EQ(dir_.Read("DOC.SRC"), "first\r\nsecond\r\n");
+}
+
+}  // namespace
+}  // namespace vm
