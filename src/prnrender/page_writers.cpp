@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 #include "platform/output_file.h"
 #include "prnrender/jis_text.h"
@@ -169,38 +170,139 @@ uint8_t Reverse(uint8_t b) {
   return b;
 }
 
-// The page's dots from inkTop to inkBottom as an A1 surface.
-cairo_surface_t* InkSurface(const PageImage& page) {
-  const int h = page.inkBottom - page.inkTop + 1;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, page.widthDots, h);
+// A rectangle of a page's dots, whole bytes wide: rows y0..y1-1, bytes
+// b0..b1-1 of each row.
+struct InkPiece {
+  int y0 = 0, y1 = 0, b0 = 0, b1 = 0;
+};
+
+bool RowHasInk(const uint8_t* row, int b0, int b1) {
+  for (int i = b0; i < b1; ++i)
+    if (row[i]) return true;
+  return false;
+}
+
+// The inked parts of a page: runs of rows with dots, each cut where the
+// run has a wide blank column gap and trimmed to its dots. A formula or a
+// figure printed on several pages comes out as the same piece each time.
+std::vector<InkPiece> InkPieces(const PageImage& page) {
+  constexpr int kGapBytes = 4;  // 32 blank dot columns part two pieces
+  std::vector<InkPiece> pieces;
+  const uint8_t* bits = page.bits.data();
+  const size_t stride = size_t(page.stride);
+  std::vector<uint8_t> used(stride);
+  int y = page.inkTop;
+  while (y <= page.inkBottom) {
+    if (!RowHasInk(bits + size_t(y) * stride, 0, page.stride)) {
+      ++y;
+      continue;
+    }
+    const int y0 = y;
+    while (y <= page.inkBottom && RowHasInk(bits + size_t(y) * stride, 0, page.stride)) ++y;
+    const int y1 = y;
+    // The byte columns with dots in these rows.
+    std::fill(used.begin(), used.end(), 0);
+    for (int r = y0; r < y1; ++r) {
+      const uint8_t* row = bits + size_t(r) * stride;
+      for (size_t i = 0; i < stride; ++i) used[i] |= row[i];
+    }
+    int b = 0;
+    while (b < page.stride) {
+      if (!used[size_t(b)]) {
+        ++b;
+        continue;
+      }
+      const int b0 = b;
+      int end = b + 1, blank = 0;
+      for (int i = b + 1; i < page.stride && blank < kGapBytes; ++i) {
+        if (used[size_t(i)]) {
+          end = i + 1;
+          blank = 0;
+        } else {
+          ++blank;
+        }
+      }
+      pieces.push_back(InkPiece{y0, y1, b0, end});
+      b = end;
+    }
+  }
+  return pieces;
+}
+
+// A piece as an A1 surface.
+cairo_surface_t* PieceSurface(const PageImage& page, const InkPiece& p) {
+  const int w = (p.b1 - p.b0) * 8, h = p.y1 - p.y0;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
   cairo_surface_flush(s);
   uint8_t* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   const bool lsb = A1IsLsbFirst();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = page.bits.data() + size_t(page.inkTop + y) * size_t(page.stride);
+    const uint8_t* src = page.bits.data() + size_t(p.y0 + y) * size_t(page.stride) + size_t(p.b0);
     uint8_t* dst = data + size_t(y) * size_t(stride);
     std::memset(dst, 0, size_t(stride));
-    for (int i = 0; i < page.stride; ++i) dst[i] = lsb ? Reverse(src[i]) : src[i];
+    for (int i = 0; i < p.b1 - p.b0; ++i) dst[i] = lsb ? Reverse(src[i]) : src[i];
   }
   cairo_surface_mark_dirty(s);
   return s;
 }
 
-void DrawInk(cairo_t* cr, const PageImage& page) {
+// The pieces already in a PDF, by their dots: a piece seen before is given
+// the same name, and the PDF holds its image once.
+class PieceNames {
+ public:
+  // The name of the piece's dots (a new one for dots not seen before).
+  std::string NameOf(const PageImage& page, const InkPiece& p) {
+    std::string key;
+    const int wb = p.b1 - p.b0;
+    key.reserve(8 + size_t(wb) * size_t(p.y1 - p.y0));
+    const int dims[2] = {wb, p.y1 - p.y0};
+    key.append(reinterpret_cast<const char*>(dims), sizeof dims);
+    for (int y = p.y0; y < p.y1; ++y)
+      key.append(reinterpret_cast<const char*>(page.bits.data()) + size_t(y) * size_t(page.stride) + size_t(p.b0),
+                 size_t(wb));
+    auto it = names_.find(key);
+    if (it != names_.end()) return it->second;
+    std::string name = "velmora-ink-" + std::to_string(names_.size() + 1);
+    names_.emplace(std::move(key), name);
+    return name;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
+};
+
+void DrawInk(cairo_t* cr, const PageImage& page, PieceNames& names) {
   if (!page.HasInk() || page.bits.empty()) return;
-  cairo_surface_t* ink = InkSurface(page);
-  cairo_pattern_t* pat = cairo_pattern_create_for_surface(ink);
-  // Printer dots are squares of one dot pitch: never smoothed.
-  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-  cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, 0, -page.inkTop);
-  cairo_pattern_set_matrix(pat, &m);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_mask(cr, pat);
-  cairo_pattern_destroy(pat);
-  cairo_surface_destroy(ink);
+  for (const InkPiece& p : InkPieces(page)) {
+    cairo_surface_t* ink = PieceSurface(page, p);
+    const std::string name = names.NameOf(page, p);
+    // cairo keeps one image for all surfaces of one unique id; the data
+    // must outlive the surface, which frees it.
+    char* id = static_cast<char*>(std::malloc(name.size()));
+    if (id) {
+      std::memcpy(id, name.data(), name.size());
+      if (cairo_surface_set_mime_data(ink, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(id),
+                                      name.size(), std::free, id) != CAIRO_STATUS_SUCCESS)
+        std::free(id);
+    }
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(ink);
+    // Printer dots are squares of one dot pitch: never smoothed.
+    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+    // Readers fill the device pixels an image's edges fall in, and one
+    // more where an edge falls exactly on a pixel's border: each piece sits
+    // a fiftieth of a dot inside its dots, so that it covers exactly them.
+    const double w = (p.b1 - p.b0) * 8.0, h = p.y1 - p.y0, inset = 0.02;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, w / (w - 2 * inset), h / (h - 2 * inset));
+    cairo_matrix_translate(&m, -(p.b0 * 8.0 + inset), -(p.y0 + inset));
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_mask(cr, pat);
+    cairo_pattern_destroy(pat);
+    cairo_surface_destroy(ink);
+  }
 }
 
 // ---------------------------------------------------------------- PDF
@@ -225,7 +327,7 @@ class PdfWriter : public PageFileWriter {
     }
     cairo_t* cr = cairo_create(surface_);
     cairo_scale(cr, 72.0 / page.dpi, 72.0 / page.dpi);
-    DrawInk(cr, page);
+    DrawInk(cr, page, pieceNames_);
     cairo_set_source_rgb(cr, 0, 0, 0);
     DrawChars(cr, page, fonts_);
     cairo_show_page(cr);
@@ -276,6 +378,7 @@ class PdfWriter : public PageFileWriter {
   OutputFile out_;
   cairo_surface_t* surface_ = nullptr;
   Fonts fonts_;
+  PieceNames pieceNames_;
   bool closed_ = false;
 };
 

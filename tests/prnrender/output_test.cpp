@@ -252,6 +252,67 @@ TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {
   EXPECT_EQ(grey, 0);
 }
 
+// Bit images go into the PDF as their inked parts; a part that recurs is
+// stored once, and every page shows exactly its dots at the printer's
+// resolution.
+TEST(PdfOutput, InkedPartsAreExactAndRepeatedOnesKeptOnce) {
+  std::string band = B({0x1B, '*', 39, 48, 0});
+  for (int c = 0; c < 48; ++c) {
+    const uint8_t v = (c / 4) % 2 ? 0xF0 : 0x0F;
+    band += B({v, v, uint8_t(c % 3 ? v : 0x81)});
+  }
+  std::string slant = B({0x1B, '*', 39, 24, 0});
+  for (int c = 0; c < 24; ++c) {
+    uint8_t v[3] = {0, 0, 0};
+    v[c / 8] = uint8_t(0x80 >> (c % 8));
+    slant += B({v[0], v[1], v[2]});
+  }
+  const std::string formula = B({0x1B, '$', 10, 0}) + band + "\r\n" + B({0x1B, '$', 10, 0}) + slant + "\r\n";
+  const std::string s = B({0x1C, 'S', 0, 0, 0x1B, 'l', 0, 0x1B, '3', 24}) + formula + "\r\n\r\n\r\n" +
+                        B({0x1B, '$', 44, 1}) + slant + "\r\n\x0c" + formula + "\x0c\x1b@";
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
+  WriteFile(dir + "/in.prn", s);
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/out.pdf"}, stderr), 0);
+  const std::string pdf = ReadFile(dir + "/out.pdf");
+  // The formula (its two bands touch: one part) on both pages, and the
+  // slanted stroke on its own: two images.
+  size_t images = 0;
+  for (size_t at = pdf.find("/ImageMask true"); at != std::string::npos; at = pdf.find("/ImageMask true", at + 1))
+    ++images;
+  EXPECT_EQ(images, 2u);
+  if (!HaveTool("/usr/bin/pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+
+  struct Pages : PageSink {
+    std::vector<PageImage> pages;
+    bool TakePage(const PageImage& p) override {
+      pages.push_back(p);
+      return true;
+    }
+  } sink;
+  InterpreterOptions o;
+  StreamInterpreter in(o, sink);
+  in.Feed(s);
+  in.Finish();
+  ASSERT_EQ(sink.pages.size(), 2u);
+  ASSERT_EQ(RunTool("pdftoppm -r 180 -gray '" + dir + "/out.pdf' '" + dir + "/pg'"), 0);
+  for (int n = 1; n <= 2; ++n) {
+    const PageImage& p = sink.pages[size_t(n - 1)];
+    Gray g;
+    ASSERT_TRUE(ReadPgm(dir + "/pg-" + std::to_string(n) + ".pgm", g));
+    ASSERT_GE(g.w, p.widthDots);
+    ASSERT_GE(g.h, p.heightDots);
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < p.heightDots; ++y)
+      for (int x = 0; x < p.widthDots; ++x) {
+        wrong += (g.At(x, y) < 128) != p.Dot(x, y);
+        ink += p.Dot(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << "page " << n;
+    EXPECT_GT(ink, 500) << "page " << n;
+  }
+}
+
 TEST(PdfOutput, FullDiskIsReportedAndExitsNonZero) {
   const test_support::ScratchDir tmp("prn");
   const std::string& dir = tmp.path();
