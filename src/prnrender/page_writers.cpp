@@ -186,7 +186,9 @@ bool RowHasInk(const uint8_t* row, int b0, int b1) {
 // run has a wide blank column gap and trimmed to its dots. A formula or a
 // figure printed on several pages comes out as the same piece each time.
 std::vector<InkPiece> InkPieces(const PageImage& page) {
-  constexpr int kGapBytes = 4;  // 32 blank dot columns part two pieces
+  // Blank dot rows and columns (in bytes) that part two pieces: fewer,
+  // larger pieces make a smaller PDF than many small ones.
+  constexpr int kGapRows = 12, kGapBytes = 16;
   std::vector<InkPiece> pieces;
   const uint8_t* bits = page.bits.data();
   const size_t stride = size_t(page.stride);
@@ -198,8 +200,16 @@ std::vector<InkPiece> InkPieces(const PageImage& page) {
       continue;
     }
     const int y0 = y;
-    while (y <= page.inkBottom && RowHasInk(bits + size_t(y) * stride, 0, page.stride)) ++y;
-    const int y1 = y;
+    int y1 = y + 1;
+    for (int blank = 0; y <= page.inkBottom && blank < kGapRows; ++y) {
+      if (RowHasInk(bits + size_t(y) * stride, 0, page.stride)) {
+        y1 = y + 1;
+        blank = 0;
+      } else {
+        ++blank;
+      }
+    }
+    y = y1;
     // The byte columns with dots in these rows.
     std::fill(used.begin(), used.end(), 0);
     for (int r = y0; r < y1; ++r) {
