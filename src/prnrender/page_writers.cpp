@@ -259,25 +259,38 @@ cairo_surface_t* PieceSurface(const PageImage& page, const InkPiece& p) {
 }
 
 // The pieces already in a PDF, by their dots: a piece seen before is given
-// the same name, and the PDF holds its image once.
+// the same name, and the PDF holds its image once. Pieces are known by
+// their size and two independent 64-bit hashes of their dots, so that a
+// long job does not keep every piece it printed.
 class PieceNames {
  public:
-  // The name of the piece's dots (a new one for dots not seen before).
+  // The name of the piece's dots (a new one for dots not seen before;
+  // empty once kMaxNames distinct pieces have been named).
   std::string NameOf(const PageImage& page, const InkPiece& p) {
-    std::string key;
+    uint64_t fnv = 14695981039346656037ull, mix = 0x9E3779B97F4A7C15ull;
     const int wb = p.b1 - p.b0;
-    key.reserve(8 + size_t(wb) * size_t(p.y1 - p.y0));
-    const int dims[2] = {wb, p.y1 - p.y0};
-    key.append(reinterpret_cast<const char*>(dims), sizeof dims);
-    for (int y = p.y0; y < p.y1; ++y)
-      key.append(reinterpret_cast<const char*>(page.bits.data()) + size_t(y) * size_t(page.stride) + size_t(p.b0),
-                 size_t(wb));
+    for (int y = p.y0; y < p.y1; ++y) {
+      const uint8_t* row = page.bits.data() + size_t(y) * size_t(page.stride) + size_t(p.b0);
+      for (int i = 0; i < wb; ++i) {
+        fnv = (fnv ^ row[i]) * 1099511628211ull;
+        mix = (mix ^ (uint64_t(row[i]) + 0x100 * uint64_t(i + 1))) * 0xBF58476D1CE4E5B9ull;
+        mix ^= mix >> 29;
+      }
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "%dx%d-%016llx%016llx", wb, p.y1 - p.y0, static_cast<unsigned long long>(fnv),
+                  static_cast<unsigned long long>(mix));
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
+    // Past this many distinct pieces the job is not one of recurring
+    // formulas: new pieces go in as they come, and memory stays bounded.
+    if (names_.size() >= kMaxNames) return std::string();
     std::string name = "velmora-ink-" + std::to_string(names_.size() + 1);
-    names_.emplace(std::move(key), name);
+    names_.emplace(key, name);
     return name;
   }
+
+  static constexpr size_t kMaxNames = 4096;
 
  private:
   std::unordered_map<std::string, std::string> names_;
@@ -291,7 +304,7 @@ void DrawInk(cairo_t* cr, const PageImage& page, PieceNames& names) {
     const std::string name = names.NameOf(page, p);
     // cairo keeps one image for all surfaces of one unique id; the data
     // must outlive the surface, which frees it.
-    char* id = static_cast<char*>(std::malloc(name.size()));
+    char* id = name.empty() ? nullptr : static_cast<char*>(std::malloc(name.size()));
     if (id) {
       std::memcpy(id, name.data(), name.size());
       if (cairo_surface_set_mime_data(ink, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(id),
