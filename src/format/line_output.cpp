@@ -179,7 +179,7 @@ LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool
   laid.size = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
   const int lineSize = laid.size;
   Box* root = nullptr;
-  LayoutText(ctx_, line, laid.mode, laid.size, 1, 0, root);
+  LayoutText(ctx_, line, laid.mode, laid.size, laid.left, 0, root);
   if (st_.HasError() || !root) {
     FreeTree(ctx_.pool, root);
     if (st_.HasError()) st_.stopFlag = true;
@@ -260,7 +260,10 @@ LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool
   // extent measured now moves with the tree.
   int top = 0, bottom = 0;
   TopAndBottom(root, top, bottom);
-  if (laid.stretch != 1.0) ScaleTreeX(root, laid.stretch);
+  if (laid.stretch != 1.0) {
+    ScaleTreeX(root, laid.stretch);
+    laid.left = RoundHalfAway(laid.left * laid.stretch);
+  }
   if (y != top) ShiftTree(root, 0, y - top);
   laid.root = root;
   laid.top = y;

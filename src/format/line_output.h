@@ -43,10 +43,13 @@ struct LaidLine {
   int mode = kModeMath;     // the mode and SizeCode it was laid out in
   int size = 4;
   double stretch = 1.0;     // the line-end scaling applied (drawing spreads text by it)
+  int left = 1;             // the line's left edge, where its layout began (scaled with the line)
 
   explicit operator bool() const { return root != nullptr; }
   int Height() const { return bottom - top; }
-  int Right() const { return root ? root->x + root->width : 0; }
+  // The right end, measured from the left edge: a root box of an operator
+  // sits at the operator, not at the start of the line.
+  int Right() const { return root ? left + root->width : 0; }
 };
 
 class LineOutput {
