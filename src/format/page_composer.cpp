@@ -27,6 +27,7 @@ void PageComposer::BeginPass() {
   leftTitle_.clear();
   rightTitle_.clear();
   pageSent_ = false;
+  pagesSent_ = 0;
   pending_ = false;
 }
 
@@ -130,6 +131,7 @@ void PageComposer::EnsurePage(PageLines& lines) {
     if (job_.PageInRange(page.pageCounter)) {
       if (pageSent_) PrnFormFeed(*port);
       pageSent_ = true;
+      ++pagesSent_;
       if ((s_.paper == kPaperA3Y || s_.paper == kPaperB4Y || s_.paper == kPaperB4T) && s_.LM1 != s_.LM2 &&
           job_.paperPrompt) {
         PaperPrompt(lines);

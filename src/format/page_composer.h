@@ -59,6 +59,8 @@ class PageComposer {
   // Begins the page of the last break, when it has not begun yet.
   void EnsurePage(PageLines& lines);
   bool Pending() const { return pending_; }
+  // The pages of this pass that went to the printer (began within the range).
+  int PagesSent() const { return pagesSent_; }
   // The screen pause: the stop dialogue when a stop request is pending,
   // else ">" (unless collecting) and, when not printing, a key; then both
   // pages are cleared and the screen position is LI.
@@ -86,6 +88,7 @@ class PageComposer {
   Console& console_;
   std::string leftTitle_, rightTitle_;
   bool pageSent_ = false;
+  int pagesSent_ = 0;
   bool pending_ = false;
 };
 

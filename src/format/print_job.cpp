@@ -267,11 +267,15 @@ void PrintJobRun::Run() {
     req.firstPage = job.firstPage;
     req.lastPage = job.lastPage;
     req.printing = job.printing;
-    const int copies = std::max(1, job.copies);
+    // "S0" asks for no copy: nothing is formatted, nothing printed.
+    const int copies = std::max(0, job.copies);
+    result.copies = 0;
     for (int c = 1; c <= copies; ++c) {
       reader.FormatRange(req, f.flow, con);
       f.output.FinishLines();
       result.formatted = true;
+      ++result.copies;
+      if (job.printing) result.pagesPrinted += f.composer.PagesSent();
       if (job.printing) {
         PrnReturn(*port);
         if (!st.HasError() && c < copies) PrnFormFeed(*port);

@@ -110,6 +110,8 @@ struct PrintJobResult {
   std::string detail;      // a longer reason (a printer that failed)
   int lastLine = 0;        // the line the formatter reached
   int pages = 0;           // pages begun in the last pass
+  int copies = 1;          // the copies formatted
+  int pagesPrinted = 0;    // the pages that reached the printer, every copy counted
 };
 
 // The print job: banner, settings, options, the printer's name and the

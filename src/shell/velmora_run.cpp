@@ -321,10 +321,13 @@ int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int st
     std::fprintf(stderr, "%s\n", Shown(line).c_str());
     return 1;
   }
-  if (result.formatted && !quiet) {
+  if ((result.formatted || result.printed) && !quiet) {
     if (result.printed) {
-      std::fprintf(stderr, "velmora: %d page%s printed to %s\n", result.pages, result.pages == 1 ? "" : "s",
-                   Shown(DescribeDestination(dest, info)).c_str());
+      // What reached the printer, every copy counted.
+      const int n = result.pagesPrinted;
+      const std::string copies = result.copies == 1 ? "" : " (" + std::to_string(result.copies) + " copies)";
+      std::fprintf(stderr, "velmora: %d page%s printed to %s%s\n", n, n == 1 ? "" : "s",
+                   Shown(DescribeDestination(dest, info)).c_str(), copies.c_str());
     } else {
       std::fprintf(stderr, "velmora: %d page%s formatted\n", result.pages, result.pages == 1 ? "" : "s");
     }

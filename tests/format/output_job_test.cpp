@@ -113,6 +113,37 @@ TEST(PrintJob, CopiesOfAPageRange) {
   EXPECT_EQ(texts, ";0 ;M ;0 ;M ");
 }
 
+// The count is of pages that reached the printer, every copy counted.
+TEST(PrintJob, CountsThePagesThatReachedThePrinter) {
+  const std::vector<std::string> fivePages = {"一", "二", "三", "四", "五"};
+  struct Case {
+    std::vector<std::string> doc;
+    const char* options;
+    int copies, printed, starts;  // starts: passes that reached the printer
+  } cases[] = {
+      {fivePages, "NP", 1, 5, 1},
+      {fivePages, "S2P3~4", 2, 4, 2},
+      {{"a"}, "PS3", 3, 3, 3},
+      {fivePages, "P7~9", 1, 0, 1},  // after the last page: formatted, nothing on paper
+      {fivePages, "PS0", 0, 0, 0},   // no copy: nothing formatted
+  };
+  for (const Case& c : cases) {
+    Rig rig(SettingsText("VP", "B5", "PH=60"));
+    const PrintJobResult r = rig.Run(c.doc, c.options);
+    EXPECT_TRUE(r.ok) << c.options;
+    EXPECT_EQ(r.copies, c.copies) << c.options;
+    EXPECT_EQ(r.pagesPrinted, c.printed) << c.options;
+    const std::vector<std::string> s = Shape(rig.printer.bytes);
+    EXPECT_EQ(Count(s, "start"), c.starts) << c.options;
+    // A page on paper is a page with text on it.
+    int texts = 0;
+    for (const std::string& t : s) texts += t.rfind("t:", 0) == 0;
+    if (c.printed == 0) {
+      EXPECT_EQ(texts, 0) << c.options;
+    }
+  }
+}
+
 TEST(PrintJob, AnErrorInALineEndsTheJobAfterIt) {
   Rig rig(SettingsText("VP", "B5"));
   const PrintJobResult r = rig.Run({"a", "((((((((((((x))))))))))))", "b"}, "NP");

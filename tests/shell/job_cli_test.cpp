@@ -149,6 +149,23 @@ TEST_F(JobCli, BatchRunsWriteNoScreenAndOneLinePerReport) {
   EXPECT_NE(ReadFile(Path("screen.txt")).find("Printer=EPSON VP"), std::string::npos);
 }
 
+TEST_F(JobCli, TheLineCountsWhatReachedThePrinter) {
+  WriteFile(Path("doc.src"), SjisDoc({"x^2+1"}));
+  struct Case {
+    const char* options;  // typed at the option prompt
+    const char* said;
+  } cases[] = {
+      {"P", "velmora: 1 page printed to file out.prn\n"},
+      {"PS3", "velmora: 3 pages printed to file out.prn (3 copies)\n"},
+      {"P4~6", "velmora: 0 pages printed to file out.prn\n"},
+      {"PS0", "velmora: 0 pages printed to file out.prn (0 copies)\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("--printer=raw:out.prn --keys-text='") + c.options + "<CR>' doc.src/AO"), 0) << err_;
+    EXPECT_EQ(err_, c.said) << c.options;
+  }
+}
+
 TEST_F(JobCli, PrinterDestinationsByPrefixAndByName) {
   WriteFile(Path("doc.src"), SjisDoc({"x^2+1"}));
   struct Case {
