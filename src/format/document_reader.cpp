@@ -164,7 +164,13 @@ void DocumentReader::ApplyCommand(std::string_view line, LineSink& sink) {
 
   // Group 1: page and block commands.
   if (IsCommand("!PageNew", cmd)) {
-    if (st_.page.linesOnPage >= 1) sink.NewPage();
+    if (st_.page.linesOnPage >= 1) {
+      if (st_.lineNo >= lastOutputLine_) {
+        sink.NewPageAtEnd();
+      } else {
+        sink.NewPage();
+      }
+    }
   } else if (IsCommand("!Answer", cmd)) {
     st_.answerMode = true;
   } else if (IsCommand("!AnsEnd", cmd)) {
@@ -277,6 +283,18 @@ bool DocumentReader::FormatRange(const FormatRangeRequest& req, LineSink& sink, 
   st_.lineNo = first;
   ResetCatchUp();
   CatchUp(first);
+
+  lastOutputLine_ = 0;
+  for (int n = last; n >= first; --n) {
+    const std::string_view line = doc_.Line(n);
+    const LineKind kind = ClassifyLine(line);
+    if (kind == LineKind::kText || kind == LineKind::kBlank ||
+        (kind == LineKind::kCommand &&
+         (IsCommandLine("!Feed", line) || IsCommandLine("!Kei", line) || IsCommandLine("!KeiEnd", line)))) {
+      lastOutputLine_ = n;
+      break;
+    }
+  }
 
   if (first <= last) {
     st_.rangeLast = last;

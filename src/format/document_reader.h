@@ -69,6 +69,9 @@ class DocumentReader {
   PageSettings& settings_;
   FormatterState& st_;
   bool printing_ = false;
+  // The last line of the range that puts something on a page: a break
+  // after it is followed by nothing but command and empty lines.
+  int lastOutputLine_ = 0;
 };
 
 // The printer reset sent at the end of a range: ESC "@" for VP, ESC "c" "1"

@@ -46,6 +46,10 @@ class LineSink {
   // head). It must leave the page state of the new page: line count 0,
   // vertical position, page counter advanced.
   virtual void NewPage() = 0;
+  // The same break when nothing but command and empty lines follow it to
+  // the end of the range: the new page may wait until something is put
+  // on it, so that a job does not end with a page holding only its head.
+  virtual void NewPageAtEnd() { NewPage(); }
 
   // Paper feed of dots (> 0) for "!Feed" and "!KeiEnd"; the reader keeps
   // the vertical position itself.

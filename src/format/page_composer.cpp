@@ -29,6 +29,8 @@ void PageComposer::BeginPass() {
   pageSent_ = false;
   pagesSent_ = 0;
   pending_ = false;
+  headPage_ = -1;
+  headLines_ = 0;
 }
 
 bool PageComposer::PageFull(int h) const {
@@ -156,6 +158,8 @@ void PageComposer::EnsurePage(PageLines& lines) {
     }
   }
   page.breakInProgress = false;
+  headPage_ = page.pageCounter;
+  headLines_ = page.linesOnPage;
 }
 
 void PageComposer::NextScreen() {

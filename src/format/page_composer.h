@@ -50,15 +50,21 @@ class PageComposer {
 
   // The line count exceeds PL, or the vertical position + h exceeds PH.
   bool PageFull(int h) const;
-  // The page break: the foot of the page that ends, and the page counter.
-  // The new page itself (form feed, margin, paper prompt, screen, head)
-  // begins with the first output on it (EnsurePage), so that a document
-  // ending in "!PageNew" gets its last foot without an empty sheet after.
-  // The foot, head and feeds go to `lines`.
+  // The page break, first half: the foot of the page that ends, and the
+  // page counter. EnsurePage is the second half (form feed, margin, paper
+  // prompt, screen, head); a break runs both at once, with the values in
+  // force at the break, except a "!PageNew" followed by nothing but command
+  // and empty lines, whose page begins only if something is put on it, so
+  // that a document ending in "!PageNew" gets its last foot without a sheet
+  // holding only a head after it. The foot, head and feeds go to `lines`.
   void NewPage(PageLines& lines);
   // Begins the page of the last break, when it has not begun yet.
   void EnsurePage(PageLines& lines);
   bool Pending() const { return pending_; }
+  // The page holds nothing but its head: no line of the document is on it.
+  bool OnlyHead() const {
+    return !pending_ && st_.page.pageCounter == headPage_ && st_.page.linesOnPage == headLines_;
+  }
   // The pages of this pass that went to the printer (began within the range).
   int PagesSent() const { return pagesSent_; }
   // The screen pause: the stop dialogue when a stop request is pending,
@@ -89,6 +95,7 @@ class PageComposer {
   std::string leftTitle_, rightTitle_;
   bool pageSent_ = false;
   int pagesSent_ = 0;
+  int headPage_ = -1, headLines_ = 0;  // the page whose head was output last, and its line count after it
   bool pending_ = false;
 };
 

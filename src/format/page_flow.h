@@ -28,7 +28,15 @@ class PageFlow : public LineSink, public PageLines {
   void ShowProgress() override;
   void OutputLine(std::string_view text, const RowInfo& row) override;
   void OutputRuleRow(bool printBand) override;
-  void NewPage() override { composer_.NewPage(*this); }
+  // A page that holds only its head has no line on it: no second break.
+  void NewPage() override {
+    if (composer_.OnlyHead()) return;
+    composer_.NewPage(*this);
+    composer_.EnsurePage(*this);
+  }
+  void NewPageAtEnd() override {
+    if (!composer_.OnlyHead()) composer_.NewPage(*this);
+  }
   void FeedPaper(int dots) override;
   void StopDialogue() override { out_.StopDialogue(); }
 

@@ -158,6 +158,15 @@ TEST(PageComposer, PageNewAtTheStartAndAtTheEnd) {
   EXPECT_EQ(CountPrefix(s, "img:"), 6);
 }
 
+TEST(PageComposer, TheHeadTakesTheTitleInForceAtTheBreak) {
+  Rig rig(SettingsText("VP", "A4"));
+  // Page 3 begins at its "!PageNew": the "!TL=?" after it is not yet read.
+  const PrintJobResult r = rig.Run({"!TL=Left", "a", "!PageNew", "b", "!PageNew", "!TL=?", "c"}, "NP");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.pages, 3);
+  EXPECT_EQ(rig.f->composer.LeftTitle(), "Left");
+}
+
 TEST(PageComposer, PaperPromptOnTwoSidedPaper) {
   Rig rig(SettingsText("VP", "A3Y", "LM1=0;LM2=10"));
   rig.f->job.paperPrompt = true;
