@@ -183,7 +183,8 @@ int AppContext::StartUp(const StartupPlan& plan) {
     chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
     return key;
   });
-  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_);
+  blockMenu_ = std::make_unique<BlockMenu>(*docFiles_, fileOps_);
+  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_, *blockMenu_);
   editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
   FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
                                 plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,

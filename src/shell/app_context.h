@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/block_menu.h"
 #include "editor/doc_files.h"
 #include "editor/edit_screen.h"
 #include "editor/editing_screen.h"
@@ -107,9 +108,10 @@ struct AppConfig {
 
 // The editor's doors to commands of other modules: those that are built
 // are filled here, the rest say that they are not built yet.
-class ShellEditHooks : public UnbuiltEditHooks {
+class ShellEditHooks : public BlockEditHooks {
  public:
-  explicit ShellEditHooks(TableCalculation& calculation) : calculation_(calculation) {}
+  ShellEditHooks(TableCalculation& calculation, vm::BlockMenu& blocks)
+      : BlockEditHooks(blocks), calculation_(calculation) {}
   void ClearCellCache(EditorCore&) override { calculation_.ClearCellCache(); }
   // Ctrl-Q G and "/G": the figure editor on the cursor line, then the
   // editing screen drawn afresh.
@@ -193,6 +195,7 @@ class AppContext {
   HostDirectories dirs_;
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<BlockMenu> blockMenu_;
   std::unique_ptr<ShellEditHooks> editHooks_;
   std::unique_ptr<EditingScreen> editor_;
   std::unique_ptr<FigureHookup> figure_;

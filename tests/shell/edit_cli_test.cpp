@@ -78,6 +78,16 @@ TEST_F(EditCli, FindFollowsTheLoad) {
   EXPECT_NE(dir_.Read("screen.txt").find("Line   25  Col  9"), std::string::npos);
 }
 
+TEST_F(EditCli, BlocksWrittenMovedAndSavedFromTheBlockMenu) {
+  dir_.Write("DOC.SRC", Sj("a\r\n漢字\r\nc\r\n"));
+  // The loaded document is the block: written to PART.SRC; then the last
+  // line is made the block and moved to the top; ^K D goes to the menu, S
+  // saves and Q quits.
+  ASSERT_EQ(Run("DOC.SRC", "^KWpart<CR><DUMP>^QC^E^QD^KB^KK^QR^KV<DUMP>^KD<DUMP>S<DUMP>Q"), 0) << dir_.Read("err.txt");
+  EXPECT_EQ(dir_.Read("PART.SRC"), Sj("a\r\n漢字\r\nc\r\n"));
+  EXPECT_EQ(dir_.Read("DOC.SRC"), Sj("c\r\na\r\n漢字\r\n"));
+}
+
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
   dir_.Write("DOC.SRC", "first\r\nsecond\r\n");
   // The keys run out while the line is edited (the empty line after the
