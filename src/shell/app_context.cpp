@@ -192,6 +192,13 @@ int AppContext::StartUp(const StartupPlan& plan) {
   figureParts.imagePosition = &image_.position;
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
   figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editHooks_->printCommand = [this](int key) {
+    PrintCommand cmd{*formatter_, image_, throttle_.get(), collection_.get()};
+    const TextMarks& m = buffer_->marks;
+    const PrintJobResult r = PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, key);
+    formatter_->ClearLineCache();
+    return r.lastLine;
+  };
   editHooks_->figureCommand = [this] {
     const int line = buffer_->cursor.line;
     figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),

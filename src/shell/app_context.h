@@ -32,6 +32,7 @@
 #include "printer/printer_destination.h"
 #include "shell/figure_hookup.h"
 #include "shell/print_command.h"
+#include "shell/print_dialogue.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
 
@@ -117,6 +118,9 @@ class ShellEditHooks : public BlockEditHooks {
   // editing screen drawn afresh.
   void Figure(EditorCore& ed) override;
   std::function<void()> figureCommand;
+  // The home key and "/A" through the editor: the print dialogue.
+  void PrintDialogue(EditorCore& ed, int key) override { RunPrintDialogue(ed, key, printCommand); }
+  PrintKeyRunner printCommand;
 
  private:
   TableCalculation& calculation_;
