@@ -202,86 +202,109 @@ void WriteBlock(EditorCore& ed, DocFileOps& ops) {
   con.EraseEol();
 }
 
+namespace {
+
+// What a command of the block menu works on.
+struct BlockContext {
+  EditorCore& ed;
+  DocFiles& files;
+  DocFileOps& ops;
+  BlockState& state;
+};
+
+void ShowAgain(EditorCore& ed) { Reposition(ed, ed.cur().line, ed.cur().column); }
+
+void MarkFirst(BlockContext& b) {
+  b.ed.buf.marks.blockFirstLine = b.ed.cur().line;
+  b.ed.buf.marks.blockFirstColumn = 1;
+  Redraw(b.ed);
+}
+void MarkLast(BlockContext& b) {
+  const EditCursor& c = b.ed.cur();
+  b.ed.buf.marks.blockLastColumn = kLineMax;
+  b.ed.buf.marks.blockLastLine = c.column == 1 ? c.line - 1 : c.line;
+  Redraw(b.ed);
+}
+void Copy(BlockContext& b) {
+  CopyBlock(b.ed);
+  Redraw(b.ed);
+}
+void Move(BlockContext& b) {
+  b.ed.buf.MoveBlock();
+  Redraw(b.ed);
+}
+void Delete(BlockContext& b) {
+  DeleteBlock(b.ed, b.state);
+  b.ed.cur().line = std::min(b.ed.cur().line, b.ed.buf.LineCount());
+  Redraw(b.ed);
+}
+void Undelete(BlockContext& b) {
+  if (UndeleteBlock(b.ed, b.state)) Redraw(b.ed);
+}
+void Write(BlockContext& b) { WriteBlock(b.ed, b.ops); }
+void Read(BlockContext& b) {
+  StatusMessage(b.ed.con, 1, kReadFrom);
+  b.files.LoadFile("", 2);
+  b.ed.cur().firstColumn = 1;
+  b.ed.cur().screenComplete = false;
+  ShowAgain(b.ed);
+}
+void Hide(BlockContext& b) {
+  b.ed.blockHidden = !b.ed.blockHidden;
+  ShowAgain(b.ed);
+}
+void Highlight(BlockContext& b) {
+  if (b.ed.blockHidden) b.ed.blockHidden = false;
+  else b.ed.blockHighlight = !b.ed.blockHighlight;
+  ShowAgain(b.ed);
+}
+void ColumnsFirst(BlockContext& b) {
+  b.state.columns.firstLine = b.ed.cur().line;
+  b.state.columns.firstColumn = b.ed.cur().column;
+  Redraw(b.ed);
+}
+void ColumnsLast(BlockContext& b) {
+  const EditCursor& c = b.ed.cur();
+  ColumnBlock& cb = b.state.columns;
+  cb.lastLine = c.column == 1 ? c.line - 1 : c.line;
+  cb.lastColumn = c.column == 1 ? kLineMax : c.column - 1;
+  Redraw(b.ed);
+}
+void Paste(BlockContext& b) {
+  PasteColumns(b.ed, b.state.columns);
+  Redraw(b.ed);
+}
+void Save(BlockContext& b) {
+  if (!b.ed.buf.IsEmpty()) b.files.SaveFile(b.ed.info.name);
+}
+void Leave(BlockContext&) {}  // the editor sees the key and hands back to the menu
+
+struct BlockEntry {
+  char letter;
+  int control;  // 0: none
+  void (*action)(BlockContext&);
+};
+
+const BlockEntry kBlockKeys[] = {
+    {'B', 0x02, MarkFirst},    {'K', 0x0B, MarkLast}, {'C', 0x03, Copy},     {'V', 0x16, Move},
+    {'Y', 0x19, Delete},       {'U', 0x15, Undelete}, {'W', 0x17, Write},    {'R', 0x12, Read},
+    {'H', 0x08, Hide},         {'L', 0x0C, Highlight}, {'(', 0, ColumnsFirst}, {')', 0, ColumnsLast},
+    {'A', 0x01, Paste},        {'S', 0x13, Save},     {'D', 0x04, Leave},
+};
+
+}  // namespace
+
 int BlockMenu::Run(EditorCore& ed) {
   Console& con = ed.con;
-  EditCursor& c = ed.cur();
-  TextMarks& m = ed.buf.marks;
   StatusMessage(con, 1, "^K");
   con.EraseEol();
   ed.help.HelpAfterIdle("Block", "^K", 1);
   const int key = Upper(con.NextKey());
-  switch (key) {
-    case 'B': case 0x02:
-      m.blockFirstLine = c.line;
-      m.blockFirstColumn = 1;
-      Redraw(ed);
-      break;
-    case 'K': case 0x0B:
-      m.blockLastColumn = kLineMax;
-      m.blockLastLine = c.column == 1 ? c.line - 1 : c.line;
-      Redraw(ed);
-      break;
-    case 'C': case 0x03:
-      CopyBlock(ed);
-      Redraw(ed);
-      break;
-    case 'V': case 0x16:
-      ed.buf.MoveBlock();
-      Redraw(ed);
-      break;
-    case 'Y': case 0x19:
-      DeleteBlock(ed, state_);
-      c.line = std::min(c.line, ed.buf.LineCount());
-      Redraw(ed);
-      break;
-    case 'U': case 0x15:
-      if (UndeleteBlock(ed, state_)) Redraw(ed);
-      break;
-    case 'W': case 0x17:
-      WriteBlock(ed, ops_);
-      break;
-    case 'R': case 0x12:
-      StatusMessage(con, 1, kReadFrom);
-      files_.LoadFile("", 2);
-      c.firstColumn = 1;
-      c.screenComplete = false;
-      Reposition(ed, c.line, c.column);
-      break;
-    case 'H': case 0x08:
-      ed.blockHidden = !ed.blockHidden;
-      Reposition(ed, c.line, c.column);
-      break;
-    case 'L': case 0x0C:
-      if (ed.blockHidden) ed.blockHidden = false;
-      else ed.blockHighlight = !ed.blockHighlight;
-      Reposition(ed, c.line, c.column);
-      break;
-    case '(':
-      state_.columns.firstLine = c.line;
-      state_.columns.firstColumn = c.column;
-      Redraw(ed);
-      break;
-    case ')':
-      if (c.column == 1) {
-        state_.columns.lastLine = c.line - 1;
-        state_.columns.lastColumn = kLineMax;
-      } else {
-        state_.columns.lastLine = c.line;
-        state_.columns.lastColumn = c.column - 1;
-      }
-      Redraw(ed);
-      break;
-    case 'A': case 0x01:
-      PasteColumns(ed, state_.columns);
-      Redraw(ed);
-      break;
-    case 'S': case 0x13:
-      if (!ed.buf.IsEmpty()) files_.SaveFile(ed.info.name);
-      break;
-    case 0x04:
-      return 'D';
-    default:
-      break;
+  BlockContext b{ed, files_, ops_, state_};
+  for (const BlockEntry& e : kBlockKeys) {
+    if (key != e.letter && (e.control == 0 || key != e.control)) continue;
+    e.action(b);
+    return e.letter;
   }
   return key;
 }

@@ -43,7 +43,8 @@ void WriteBlock(EditorCore& ed, DocFileOps& ops);
 class BlockMenu {
  public:
   BlockMenu(DocFiles& files, DocFileOps& ops) : files_(files), ops_(ops) {}
-  // One block command; returns the key it was given, upper-cased.
+  // One block command; returns its letter ("D" for both D and Ctrl-D), or
+  // the key given, upper-cased, when it is none of them.
   int Run(EditorCore& ed);
   BlockState& State() { return state_; }
 
