@@ -4,6 +4,7 @@
 #include "config/host_read.h"
 #include "config/settings.h"
 #include "platform/host_fs.h"
+#include "platform/text_encoding.h"
 #include "util/file_names.h"
 #include "util/scan.h"
 #include "util/sjis.h"
@@ -123,11 +124,13 @@ class SettingsLineReader {
 bool ReadSettingsFile(PageSettings& s, const std::string& hostPath, std::string_view firstLine) {
   std::FILE* f = config_detail::OpenForReading(hostPath.c_str());
   if (f == nullptr) return false;
-  SettingsLineReader reader(s, firstLine);
-  char buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) reader.Feed(std::string_view(buf, got));
   std::fclose(f);
+  // A format file a user wrote may be UTF-8; a character without a
+  // Shift-JIS form is reported and the file counts as missing.
+  std::string text;
+  if (!ReadDataTextFile(hostPath, text)) return false;
+  SettingsLineReader reader(s, firstLine);
+  reader.Feed(text);
   reader.Finish();
   return true;
 }

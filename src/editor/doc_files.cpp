@@ -51,66 +51,50 @@ constexpr std::string_view kDamaged = "\x83\x74\x83\x40\x83\x43\x83\x8b\x88\xd9\
 // "{…}" between the drive and the file part of a long name
 constexpr std::string_view kEllipsis = "\x7b\x81\x63\x7d";
 
-// Bytes of a file up to its end or its first 0x1A, read in large pieces.
+// Bytes of a file's text up to its end or its first 0x1A.
 class TextReader {
  public:
-  explicit TextReader(std::FILE* f) : f_(f) {}
+  explicit TextReader(std::string_view text) : text_(text) {}
 
-  bool AtEnd() {
-    if (pos_ == len_ && !Fill()) return true;
-    return static_cast<unsigned char>(buf_[pos_]) == kEndOfText;
-  }
+  bool AtEnd() const { return pos_ == text_.size() || static_cast<unsigned char>(text_[pos_]) == kEndOfText; }
   // Next byte; call only when !AtEnd().
-  unsigned char Get() { return static_cast<unsigned char>(buf_[pos_++]); }
+  unsigned char Get() { return static_cast<unsigned char>(text_[pos_++]); }
   // Next byte without taking it, or -1 at the end of the text.
-  int Peek() { return AtEnd() ? -1 : static_cast<unsigned char>(buf_[pos_]); }
+  int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(text_[pos_]); }
 
   // Reads up to the next CR (taken, with an LF right after it) or the end
   // of the text; keeps at most keep bytes in line and returns the length.
-  // Stops early once the line is longer than keep (its length is then only
-  // known to exceed keep).
   size_t ReadLine(std::string& line, size_t keep) {
     line.clear();
-    size_t length = 0;
-    while (!AtEnd() && length <= keep) {
-      const char* p = buf_.data() + pos_;
-      const char* end = buf_.data() + len_;
-      const char* q = static_cast<const char*>(std::memchr(p, kCR, static_cast<size_t>(end - p)));
-      if (q == nullptr) q = end;
-      if (const void* sub = std::memchr(p, kEndOfText, static_cast<size_t>(q - p))) q = static_cast<const char*>(sub);
-      const size_t n = static_cast<size_t>(q - p);
-      if (line.size() < keep) line.append(p, std::min(n, keep - line.size()));
-      length += n;
-      pos_ += n;
-      if (q < end && *q == '\r') {
-        ++pos_;
-        if (Peek() == kLF) ++pos_;
-        break;
-      }
+    if (AtEnd()) return 0;
+    const char* p = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    const char* q = static_cast<const char*>(std::memchr(p, kCR, static_cast<size_t>(end - p)));
+    if (q == nullptr) q = end;
+    if (const void* sub = std::memchr(p, kEndOfText, static_cast<size_t>(q - p))) q = static_cast<const char*>(sub);
+    const size_t n = static_cast<size_t>(q - p);
+    line.assign(p, std::min(n, keep));
+    pos_ += n;
+    if (q < end && *q == '\r') {
+      ++pos_;
+      if (Peek() == kLF) ++pos_;
     }
-    return length;
-  }
-  void Rewind() {
-    std::rewind(f_);
-    pos_ = len_ = 0;
-    failed_ = false;
+    return n;
   }
 
  private:
-  bool Fill() {
-    if (failed_) return false;
-    pos_ = 0;
-    len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
-    if (len_ == 0) failed_ = true;  // end of file or a read error: the text ends
-    return len_ > 0;
-  }
-
-  std::FILE* f_;
-  std::vector<char> buf_ = std::vector<char>(64 * 1024);
+  std::string_view text_;
   size_t pos_ = 0;
-  size_t len_ = 0;
-  bool failed_ = false;
 };
+
+// The whole of an open file; false on a read error.
+bool ReadWhole(std::FILE* f, std::string& bytes) {
+  bytes.clear();
+  char buf[64 * 1024];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
+  return !std::ferror(f);
+}
 
 // Position (0-based) just after the last "\" of name, found by characters;
 // npos when there is none.
@@ -287,8 +271,8 @@ std::string DocFiles::AskFileName(std::string_view name) {
   return WithDefaultExtension(CutWhole(UpperSJ(edited), kDisplayNameMax));
 }
 
-void DocFiles::ReadLines(std::FILE* f, int first, LoadResult& result) {
-  TextReader in(f);
+void DocFiles::ReadLines(std::string_view text, int first, LoadResult& result) {
+  TextReader in(text);
   int last = first - 1;
   std::string line;
   for (;;) {
@@ -300,6 +284,7 @@ void DocFiles::ReadLines(std::FILE* f, int first, LoadResult& result) {
     const size_t length = in.ReadLine(line, kReadLineMax);
     if (length > static_cast<size_t>(kLineMax)) {
       result.wrapped = true;
+      result.longLine = last - first + 2;
       break;
     }
     buf_.SetLine(++last, line);
@@ -307,9 +292,8 @@ void DocFiles::ReadLines(std::FILE* f, int first, LoadResult& result) {
   result.lines = last - first + 1;
 }
 
-void DocFiles::ReadWrapped(std::FILE* f, int first, int width, LoadResult& result) {
-  TextReader in(f);
-  in.Rewind();
+void DocFiles::ReadWrapped(std::string_view text, int first, int width, LoadResult& result) {
+  TextReader in(text);
   Console& con = buf_.Con();
   int last = first - 1;
   std::string pending;
@@ -370,25 +354,53 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       const std::string host = ops_.HostPath(name);
       if (ops_.KindOf(host) == DocFileOps::Kind::kFile) f = ops_.OpenRead(host);
     }
-    if (f == nullptr) {
+    bool opened = f != nullptr;
+    // The file's text in Shift-JIS with CR line ends, whatever its form.
+    std::string text;
+    TextForm form;
+    TextDecodeError bad;
+    bool decoded = false;
+    if (f != nullptr) {
+      std::string bytes;
+      const bool read = ReadWhole(f, bytes);
+      std::fclose(f);
+      if (!read) {
+        opened = false;
+      } else {
+        decoded = DecodeTextFile(bytes, encoding_, text, form, bad);
+      }
+    }
+    if (!opened) {
       con.Write(VisibleSjis(name));
       con.Write(kNotFound);
-      con.GetCommandKey();
+      if (waitForKeys_) con.GetCommandKey();
       result.status = LoadResult::Status::kNotFound;
+    } else if (!decoded) {
+      con.Write(VisibleSjis(name));
+      con.Write(":" + std::to_string(bad.line) + ": ");
+      con.Write(VisibleSjis(hostfs::Utf8ToSjis(bad.message)));
+      if (waitForKeys_) con.GetCommandKey();
+      result.status = LoadResult::Status::kBadText;
+      result.errorLine = bad.line;
+      result.error = bad.message;
     } else {
       con.Write(kLoading);
       con.Write(VisibleSjis(name));
       const bool wasEmpty = buf_.IsEmpty();
       const int first = buf_.LineCount() + 1;
-      ReadLines(f, first, result);
+      ReadLines(text, first, result);
       if (result.wrapped) {
         con.Write(kWrapWidth);
-        double w = std::round(PromptNumber(con, kDefaultWrapWidth));
+        double w = kDefaultWrapWidth;
+        if (waitForKeys_) w = std::round(PromptNumber(con, kDefaultWrapWidth));
         if (!(w >= 1)) w = 1;  // also catches NaN
         if (w > kWrapWidthMax) w = kWrapWidthMax;
-        ReadWrapped(f, first, static_cast<int>(w), result);
+        result.wrapWidth = static_cast<int>(w);
+        ReadWrapped(text, first, static_cast<int>(w), result);
       }
-      std::fclose(f);
+      // An empty buffer takes the file's form; lines read into a document
+      // become part of its own form.
+      if (wasEmpty) info_.form = form;
       const int last = first + result.lines - 1;
 
       TextMarks& m = buf_.marks;
@@ -414,7 +426,7 @@ LoadResult DocFiles::LoadFile(std::string_view nameIn, int promptRow) {
       result.status = LoadResult::Status::kLoaded;
       result.name = name;
     }
-    if (buf_.LineCount() >= buf_.Capacity() || result.cutShort) buf_.OutOfSpaceWarning();
+    if (waitForKeys_ && (buf_.LineCount() >= buf_.Capacity() || result.cutShort)) buf_.OutOfSpaceWarning();
   }
 
   con.CursorTo(1, 1);
@@ -440,8 +452,21 @@ bool DocFiles::WriteDocument(const std::string& hostDoc) {
 
   buf_.TrimTrailingEmptyLines();
   bool ok = true;
-  std::string out;
+  // A document read in UTF-8 or with LF line ends is written back so; the
+  // lines are converted a chunk at a time, each chunk ending with a line.
+  const TextForm& form = info_.form;
+  const bool converted = form.encoding != TextEncoding::kShiftJis || form.lfLineEnds;
+  std::string out, bytes;
   out.reserve(kWriteChunk + 256);
+  bool first = true;
+  auto flush = [&]() {
+    if (!converted) return ops_.Write(fd, out.data(), out.size());
+    TextDecodeError bad;
+    TextForm chunkForm = form;
+    chunkForm.byteOrderMark = form.byteOrderMark && first;
+    first = false;
+    return EncodeTextFile(out, chunkForm, bytes, bad) && ops_.Write(fd, bytes.data(), bytes.size());
+  };
   for (int i = 1; i <= buf_.LineCount() && ok; ++i) {
     if (info_.tabLen > 0) {
       out += CompressTabs(buf_.Line(i), info_.tabLen);
@@ -450,11 +475,11 @@ bool DocFiles::WriteDocument(const std::string& hostDoc) {
     }
     out += "\r\n";
     if (out.size() >= kWriteChunk) {
-      ok = ops_.Write(fd, out.data(), out.size());
+      ok = flush();
       out.clear();
     }
   }
-  if (ok && !out.empty()) ok = ops_.Write(fd, out.data(), out.size());
+  if (ok && (!out.empty() || (first && converted && form.byteOrderMark))) ok = flush();
   if (ok) ok = ops_.Sync(fd);
   const bool closed = ops_.Close(fd);
   ok = ok && closed;

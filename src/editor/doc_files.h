@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "editor/text_buffer.h"
+#include "platform/text_encoding.h"
 
 namespace vm {
 
@@ -33,6 +34,7 @@ struct DocumentInfo {
   std::string displayName;   // as the status row shows it (32)
   std::string settingsName;  // the name the format file is chosen by (32)
   int tabLen = 0;            // tab stops for expansion and compression
+  TextForm form;             // encoding and line ends the document was read in, and is saved in
 };
 
 // The file operations loading and saving need, on host paths. The real one
@@ -104,10 +106,16 @@ std::string DisplayNameOf(std::string_view docName, std::string_view currentDir)
 
 // How a load ended.
 struct LoadResult {
-  enum class Status { kLoaded, kNotFound, kCancelled };
+  // kBadText: the file does not decode (a character without a Shift-JIS
+  // form); nothing was loaded.
+  enum class Status { kLoaded, kNotFound, kCancelled, kBadText };
   Status status = Status::kCancelled;
+  int errorLine = 0;     // kBadText: the line of the file at fault
+  std::string error;     // kBadText: what is wrong there (UTF-8)
   int lines = 0;         // lines added to the buffer
   bool wrapped = false;  // read in wrap mode
+  int longLine = 0;      // wrapped: the first line of the file longer than 127 bytes
+  int wrapWidth = 0;     // wrapped: the width the lines were cut at
   bool cutShort = false; // stopped at the capacity or for memory before the text ended
   std::string name;      // the name loaded (the chooser's choice for a pattern)
 };
@@ -124,8 +132,18 @@ class DocFiles {
   // reported as not found.
   void SetChooser(ChooseFileHook hook) { chooser_ = std::move(hook); }
 
+  // Off: loading waits for no key (a job run from the command line reports
+  // what went wrong and ends instead): a load cut short, or one that fills
+  // the buffer, shows no out-of-space warning, a file that does not decode
+  // is reported without a key, and wrap mode takes the default width.
+  void SetWaitForKeys(bool on) { waitForKeys_ = on; }
+  // How files are decoded (default: $VELMORA_ENCODING, else auto).
+  void SetEncoding(EncodingChoice choice) { encoding_ = choice; }
+
   // Reads the file into the buffer before the cursor line; the new lines
-  // become the block. promptRow is where the chooser asks (18 or 2). A
+  // become the block. A file in UTF-8 or with LF line ends is converted
+  // (platform/text_encoding.h), and the document's form is remembered in
+  // the document info for saving. promptRow is where the chooser asks (18 or 2). A
   // file with a line longer than 127 bytes is read again in wrap mode, its
   // width asked for. The saved flag is set when the buffer was empty and
   // the whole file came in, cleared otherwise; a load cut short by the
@@ -133,7 +151,8 @@ class DocFiles {
   LoadResult LoadFile(std::string_view name, int promptRow);
 
   // Writes the whole buffer under name (asked for when it is not a valid
-  // file name); the previous file becomes the backup. True when the file
+  // file name), in the form the document was read in (Shift-JIS CR LF for
+  // a new one); the previous file becomes the backup. True when the file
   // was written completely; on failure "Can't write. Press <ESC>" and one
   // key, the saved flag off, and the previous version still in place.
   // Empty lines at the document's end leave the line count.
@@ -151,14 +170,16 @@ class DocFiles {
   bool IsValidFileName(std::string_view name);
 
  private:
-  void ReadLines(std::FILE* f, int first, LoadResult& result);
-  void ReadWrapped(std::FILE* f, int first, int width, LoadResult& result);
+  void ReadLines(std::string_view text, int first, LoadResult& result);
+  void ReadWrapped(std::string_view text, int first, int width, LoadResult& result);
   bool WriteDocument(const std::string& hostDoc);
 
   TextBuffer& buf_;
   DocumentInfo& info_;
   DocFileOps& ops_;
   ChooseFileHook chooser_;
+  bool waitForKeys_ = true;
+  EncodingChoice encoding_ = EncodingChoiceFromEnvironment();
 };
 
 }  // namespace vm

@@ -27,13 +27,21 @@ size_t LineCutPoint(std::string_view text) {
   return CharClass(text, kLineMax) == 1 ? kLineMax - 1 : kLineMax;
 }
 
+int SlotLimit(size_t budgetBytes) {
+  if (budgetBytes <= MemoryBudget::kDefaultBytes) return kSlotMax;
+  const unsigned long long limit =
+      static_cast<unsigned long long>(kSlotMax) * (budgetBytes / 1024) / (MemoryBudget::kDefaultBytes / 1024);
+  return limit > static_cast<unsigned long long>(kSlotLimitMax) ? kSlotLimitMax : static_cast<int>(limit);
+}
+
 TextBuffer::TextBuffer(MemoryBudget& budget, Console& console, Clock& clock)
     : budget_(budget), console_(console), clock_(clock) {}
 
 int TextBuffer::AllocateSlots() {
   if (capacity_ >= 0 || !slots_.empty()) return capacity_;
   const size_t block = LineBlockSize(0);
-  for (int k = 0; k <= kSlotMax; ++k) {
+  const int limit = SlotLimit(budget_.Total());
+  for (int k = 0; k <= limit; ++k) {
     const size_t needs = k == 0 ? kSlotZeroNeeds : kSlotOneNeeds + kSlotStep * static_cast<size_t>(k - 1);
     if (budget_.LargestFree() <= needs || !budget_.Take(block)) break;
     slots_.emplace_back();

@@ -26,12 +26,20 @@
 namespace vm {
 
 inline constexpr int kLineMax = 127;          // bytes in a document line
-inline constexpr int kSlotMax = 4600;         // highest slot number there can be
+inline constexpr int kSlotMax = 4600;         // highest slot number at the default memory size
 inline constexpr size_t kReserveBytes = 20992;  // free memory growth must leave
 
 // Memory block of a line of `length` bytes: length + 20 rounded down to a
 // multiple of 16 (16 for 0-11 bytes ... 144 for 124-127).
 constexpr size_t LineBlockSize(size_t length) { return (length + 20) / 16 * 16; }
+
+// Highest slot number a buffer may have with a memory of budgetBytes: 4600 at
+// the default size and below, growing in proportion above it (a budget of
+// twice the default holds 9200 lines), so that $VELMORA_MEMORY_KB raises
+// the line capacity together with the memory the lines need; at most
+// kSlotLimitMax, whatever the budget (every slot takes real memory too).
+inline constexpr int kSlotLimitMax = 1000000;
+int SlotLimit(size_t budgetBytes);
 
 // Where the editor's cursor and view stand. The buffer moves the cursor when
 // an overflow carries the cursor column onto the following line.
@@ -63,7 +71,8 @@ class TextBuffer {
   TextBuffer& operator=(const TextBuffer&) = delete;
 
   // Allocates the slots, once per run: slot 0 while more than 21712 bytes
-  // are free, slot k while more than 21760 + 48 (k - 1) are, up to 4600.
+  // are free, slot k while more than 21760 + 48 (k - 1) are, up to
+  // SlotLimit of the budget's size.
   // Returns the capacity (the last slot allocated): 0 or less means the
   // editor cannot run. A second call changes nothing.
   int AllocateSlots();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/host_fs.h"
+#include "platform/text_encoding.h"
 #include "util/scan.h"
 #include "util/sjis.h"
 #include "util/visible_text.h"
@@ -152,9 +153,18 @@ FigureReadResult ReadFigureFiles(std::string_view name, Figure& fig, const Figur
   std::FILE* elements = base.empty() ? nullptr : hostfs::Open(base + ".FIG", "rb");
   FileCloser closeElements(elements);
   std::FILE* texts = nullptr;
+  // The texts may be UTF-8 or have LF line ends: they are read from their
+  // Shift-JIS CR LF form.
+  std::string textBytes;
   if (elements) {
-    texts = hostfs::Open(base + ".VMX", "rb");
-    if (!texts) texts = hostfs::Open(base + ".TXT", "rb");
+    for (const char* ext : {".VMX", ".TXT"}) {
+      std::FILE* f = hostfs::Open(base + ext, "rb");
+      if (!f) continue;
+      std::fclose(f);
+      if (ReadDataTextFile(hostfs::ToHostPath(base + ext), textBytes))
+        texts = textBytes.empty() ? std::tmpfile() : fmemopen(textBytes.data(), textBytes.size(), "rb");
+      break;
+    }
   }
   FileCloser closeTexts(texts);
   if (!elements || !texts) {

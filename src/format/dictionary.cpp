@@ -1,6 +1,7 @@
 #include "format/dictionary.h"
 
 #include "platform/host_fs.h"
+#include "platform/text_encoding.h"
 #include "util/brackets.h"
 #include "util/sjis.h"
 
@@ -54,7 +55,7 @@ bool Dictionary::ApplyDictionary(std::string& text, std::string& errorText) {
 bool LoadDictionary(Dictionary& dict, const std::string& homeDir) {
   dict.Clear();
   std::string bytes;
-  if (!hostfs::ReadHostFile(hostfs::ResolveIn(homeDir, "VQDIC.VM8"), bytes)) return false;
+  if (!ReadDataTextFile(hostfs::ResolveIn(homeDir, "VQDIC.VM8"), bytes)) return false;
   dict.Parse(bytes);
   return true;
 }

@@ -23,6 +23,18 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 // The document's copy of a line as the formatter holds it.
 std::string WorkCopy(std::string_view line) { return std::string(line.substr(0, kWorkLineMax)); }
 
+// The command lines the reading loop acts on, or that other parts of the
+// formatter read ("!TableEnd" ends a table), and definition lines
+// ("!Foot=...", "!f(%1)=..."). Any other command line is skipped unread.
+bool IsKnownCommand(std::string_view cmd) {
+  static constexpr std::string_view kWords[] = {
+      "!PageNew", "!Answer", "!AnsEnd",  "!KeiEnd", "!Kei",   "!English", "!Math", "!FullWidth", "!FullEnd",
+      "!Feed",    "!FMT",    "!Adjust",  "!NoAdj",  "!Alt2P", "!NoAlt",   "!Table", "!TableEnd"};
+  for (std::string_view w : kWords)
+    if (IsCommand(w, cmd)) return true;
+  return cmd.find('=') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string_view PrinterResetBytes(PrnFamily family) {
@@ -220,8 +232,21 @@ void DocumentReader::ApplyCommand(std::string_view line, LineSink& sink) {
   // read by the modules that look for it and skipped here.
 }
 
+void DocumentReader::Warn(std::string_view message) {
+  if (st_.diagnostics) st_.diagnostics->Warning(st_.lineNo, message, st_.current);
+}
+
 void DocumentReader::HandleCurrentLine(LineSink& sink) {
-  switch (ClassifyLine(st_.current)) {
+  const LineKind kind = ClassifyLine(st_.current);
+  if (st_.diagnostics) {
+    if (kind == LineKind::kCommand && !IsKnownCommand(CommandText(st_.current))) {
+      Warn("unknown command line, skipped");
+    } else if (kind == LineKind::kText) {
+      const std::string fault = st_.englishMode ? FormulaBracketFault(st_.current) : BracketFault(st_.current);
+      if (!fault.empty()) Warn("unbalanced brackets: " + fault);
+    }
+  }
+  switch (kind) {
     case LineKind::kCommand:
       ApplyCommand(st_.current, sink);
       break;

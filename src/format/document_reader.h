@@ -58,6 +58,8 @@ class DocumentReader {
   void ApplyProportional(std::string_view line);
 
  private:
+  // A warning on the current line, when the state has somewhere to send it.
+  void Warn(std::string_view message);
   void OutputText(std::string_view text, LineSink& sink);
   void OutputEmptyRuleRow(LineSink& sink);
   void ResetModes();

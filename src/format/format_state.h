@@ -22,6 +22,15 @@ class TableLineListener {
   virtual void TableLineRead() = 0;
 };
 
+// Told of the faults a print job reads past (an unknown command line,
+// brackets that do not pair up): the job goes on as before.
+class JobDiagnostics {
+ public:
+  virtual ~JobDiagnostics() = default;
+  // lineNo: the document line; message: ASCII; line: the line (Shift-JIS).
+  virtual void Warning(int lineNo, std::string_view message, std::string_view line) = 0;
+};
+
 struct FormatterState {
   static constexpr size_t kErrorMax = 32;
   // The catch-up position before anything is known: beyond any document,
@@ -53,6 +62,19 @@ struct FormatterState {
 
   // The table calculation, when one is installed (null: none).
   TableLineListener* tableListener = nullptr;
+  // Where warnings go (null: nowhere; only a job run from the command line
+  // has one).
+  JobDiagnostics* diagnostics = nullptr;
+
+  // The error of a failed line in full, for a report that is not held to
+  // 32 bytes: the line's number and text, and the message before " in ".
+  int errorLineNo = 0;
+  std::string errorLine;
+  std::string errorMessage;
+  // A reason the message does not give ("division by zero"), for the error
+  // text errorNoteOf only.
+  std::string errorNote;
+  std::string errorNoteOf;
 
   // Reading position.
   int lineNo = 0;             // number of the current line
@@ -68,8 +90,26 @@ struct FormatterState {
   // Sets the error text (cut to 32 bytes).
   void SetError(std::string_view message) { errorText.assign(message.substr(0, kErrorMax)); }
 
+  // An error with its reason (kept beside the error text).
+  void SetErrorWithNote(std::string_view message, std::string_view note) {
+    SetError(message);
+    errorNote.assign(note);
+    errorNoteOf = errorText;
+  }
+
+  void ClearErrorReport() {
+    errorLineNo = 0;
+    errorLine.clear();
+    errorMessage.clear();
+    errorNote.clear();
+    errorNoteOf.clear();
+  }
+
   // The error of a failed line: message + " in " + the line, cut to 32.
   void SetErrorInLine(std::string_view line) {
+    errorLineNo = lineNo;
+    errorLine.assign(line);
+    errorMessage = errorText;
     std::string t = errorText;
     t += " in ";
     t.append(line.substr(0, kErrorMax));

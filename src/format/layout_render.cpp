@@ -121,13 +121,28 @@ void LineRenderer::TakeInDrawnDots() {
   }
 }
 
-bool LineRenderer::EncodePng(std::vector<uint8_t>& png) {
+bool LineRenderer::EncodePng(std::vector<uint8_t>& png, int magnify) {
   TakeInDrawnDots();
-  const int rowBytes = (width_ + 7) / 8;
-  std::vector<uint8_t> bits(size_t(rowBytes) * size_t(height_) * 4, 0);
-  RasterView view{bits.data(), width_, height_, rowBytes, 4, 1};
-  for (int p = 0; p < 4; ++p)
-    for (int yy = 0; yy < height_; ++yy) std::memcpy(view.Row(0, p, yy), raster_.Row(0, p, top_ + yy), size_t(rowBytes));
+  const int m = std::max(1, magnify);
+  const int w = width_ * m, h = height_ * m;
+  const int rowBytes = (w + 7) / 8;
+  std::vector<uint8_t> bits(size_t(rowBytes) * size_t(h) * 4, 0);
+  RasterView view{bits.data(), w, h, rowBytes, 4, 1};
+  for (int p = 0; p < 4; ++p) {
+    for (int yy = 0; yy < height_; ++yy) {
+      const uint8_t* src = raster_.Row(0, p, top_ + yy);
+      if (m == 1) {
+        std::memcpy(view.Row(0, p, yy), src, size_t(rowBytes));
+        continue;
+      }
+      uint8_t* dst = view.Row(0, p, yy * m);
+      for (int x = 0; x < width_; ++x) {
+        if (!(src[x >> 3] & (0x80 >> (x & 7)))) continue;
+        for (int k = 0; k < m; ++k) dst[(x * m + k) >> 3] |= static_cast<uint8_t>(0x80 >> ((x * m + k) & 7));
+      }
+      for (int k = 1; k < m; ++k) std::memcpy(view.Row(0, p, yy * m + k), dst, size_t(rowBytes));
+    }
+  }
   Palette pal;
   for (auto& e : pal) e = PaletteEntry{96, 96, 96};
   pal[0] = PaletteEntry{255, 255, 255};
@@ -138,9 +153,9 @@ bool LineRenderer::EncodePng(std::vector<uint8_t>& png) {
   return EncodePagePng(view, 0, pal, png);
 }
 
-bool LineRenderer::WritePng(const std::string& hostPath) {
+bool LineRenderer::WritePng(const std::string& hostPath, int magnify) {
   std::vector<uint8_t> png;
-  return EncodePng(png) && WritePngFile(hostPath, png);
+  return EncodePng(png, magnify) && WritePngFile(hostPath, png);
 }
 
 }  // namespace vm

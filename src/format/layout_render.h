@@ -60,9 +60,10 @@ class LineRenderer {
 
   // The part of page 0 that the line covers (plus the margin), in colours
   // that read on white: colour 0 white, the normal colour black, printer-font
-  // text dark blue, answers red.
-  bool WritePng(const std::string& hostPath);
-  bool EncodePng(std::vector<uint8_t>& png);
+  // text dark blue, answers red. magnify > 1 makes every dot a square of
+  // magnify x magnify pixels.
+  bool WritePng(const std::string& hostPath, int magnify = 1);
+  bool EncodePng(std::vector<uint8_t>& png, int magnify = 1);
 
   const PageRaster& Raster() const { return raster_; }
   // The covered region in screen dots.

@@ -143,13 +143,14 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   }
   LineRenderer renderer(env.settings, *env.cache);
   std::string error;
-  const bool ok = renderer.Render(*root, o.english ? 2 : 0, o.scale, error);
+  // The line is drawn in the printer's dots; --scale enlarges the picture.
+  const bool ok = renderer.Render(*root, o.english ? 2 : 0, 1, error);
   env.session->Free(root);
   if (!ok) {
     err << ShownError(error) << "\n";
     return 1;
   }
-  if (!renderer.WritePng(o.out)) {
+  if (!renderer.WritePng(o.out, o.scale)) {
     err << "Cannot write " << VisibleUtf8(o.out) << "\n";
     return 1;
   }

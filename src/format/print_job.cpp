@@ -174,6 +174,7 @@ void PrintJobRun::Run() {
   con.Write("\x1b[>1h");
   st.answerMode = false;
   st.errorText.clear();
+  st.ClearErrorReport();
   st.stopRequest = false;
   st.stopFlag = false;
   st.stretchFactor = 1.0;

@@ -5,6 +5,7 @@
 #include "format/definition_index.h"
 #include "format/dictionary.h"
 #include "platform/host_fs.h"
+#include "platform/text_encoding.h"
 #include "util/brackets.h"
 #include "util/sjis.h"
 
@@ -22,7 +23,7 @@ void FunctionList::Parse(std::string_view bytes) {
 bool LoadFunctions(FunctionList& list, const std::string& homeDir) {
   list.Clear();
   std::string bytes;
-  if (!hostfs::ReadHostFile(hostfs::ResolveIn(homeDir, "VQFUN.VM8"), bytes)) return false;
+  if (!ReadDataTextFile(hostfs::ResolveIn(homeDir, "VQFUN.VM8"), bytes)) return false;
   list.Parse(bytes);
   return true;
 }

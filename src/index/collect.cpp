@@ -25,25 +25,39 @@ std::string IndexLine(std::string_view term, std::string_view reading, int page,
 }
 
 int AppendToCollection(std::string_view fileName, std::string_view header, const std::vector<std::string>& lines,
-                       std::string& error) {
+                       std::string& error, const TextForm& form) {
   const std::string name = CutSJ(fileName, kCollectFileMax);
   const std::string host = hostfs::ToHostPath(name);
   std::string bytes;
-  if (hostfs::FileExists(name)) {
+  const bool existed = hostfs::FileExists(name);
+  if (existed) {
     // Lines that cannot be read cannot be kept: the file stays as it is.
     if (!hostfs::ReadFile(name, bytes)) {
       const int err = errno != 0 ? errno : EIO;
       error = "cannot read " + host + ": " + std::strerror(err);
       return err;
     }
-  } else if (!header.empty()) {
-    bytes.append(header);
-    bytes += "\r\n";
+  }
+  std::string added;
+  if (!existed && !header.empty()) {
+    added.append(header);
+    added += "\r\n";
   }
   for (const std::string& line : lines) {
-    bytes += line;
-    bytes += "\r\n";
+    added += line;
+    added += "\r\n";
   }
+  // The new lines in the document's form; a byte-order mark only at the
+  // start of a new file.
+  TextForm lineForm = form;
+  lineForm.byteOrderMark = form.byteOrderMark && !existed;
+  std::string encoded;
+  TextDecodeError bad;
+  if (!EncodeTextFile(added, lineForm, encoded, bad)) {
+    error = "line " + std::to_string(bad.line) + ": " + bad.message;
+    return EILSEQ;
+  }
+  bytes += encoded;
   OutputFile out;
   if (out.Open(host) && out.Write(bytes) && out.Commit()) return 0;
   error = out.Error();
@@ -76,7 +90,7 @@ bool Collection::Flush() {
   auto append = [&](const std::string& file, const char* header, std::vector<std::string>& lines, const char* what) {
     if (lines.empty()) return;
     std::string error;
-    if (AppendToCollection(file, header, lines, error) != 0) {
+    if (AppendToCollection(file, header, lines, error, form) != 0) {
       warnings_.push_back("the " + std::string(what) + " of this job were not collected (" +
                           std::to_string(lines.size()) + (lines.size() == 1 ? " entry" : " entries") + "): " + error);
       ok = false;

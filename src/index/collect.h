@@ -18,6 +18,7 @@
 
 #include "format/macros_draw.h"
 #include "format/print_job_state.h"
+#include "platform/text_encoding.h"
 
 namespace vm {
 
@@ -41,9 +42,11 @@ std::string IndexLine(std::string_view term, std::string_view reading, int page,
 // Appends lines (each without its line end) to the collection file
 // fileName; a file that does not exist yet starts with header (when not
 // empty). Returns 0, or the error number of the failure with its message in
-// error; the file is then as it was.
+// error; the file is then as it was. The lines (and header) are written in
+// `form`: Shift-JIS CR LF unless the document they come from was read
+// otherwise.
 int AppendToCollection(std::string_view fileName, std::string_view header, const std::vector<std::string>& lines,
-                       std::string& error);
+                       std::string& error, const TextForm& form = TextForm{});
 
 // Appends the entry to the contents file (created with the definition line
 // when it does not exist). Returns the error code of the last file
@@ -65,6 +68,9 @@ class Collection : public MarkCollector {
 
   std::string contentsFile = kContentsFileName;
   std::string indexFile = kIndexFileName;
+  // The encoding and line ends of the document the marks come from, which
+  // the collected files follow.
+  TextForm form;
 
   void Contents(std::string_view text) override;
   void Index(std::string_view term, std::string_view reading) override;

@@ -173,18 +173,29 @@ std::string FormatIndex(const std::vector<std::string>& sorted) {
 bool HostIndexFiles::Read(const std::string& name, EntryReader& reader) {
   std::FILE* f = hostfs::Open(name, "rb");
   if (f == nullptr) return false;
-  char buf[65536];
-  size_t n;
-  while (!reader.Full() && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    reader.Feed(std::string_view(buf, n));
-  }
-  reader.Finish();
   std::fclose(f);
+  std::string text;
+  TextDecodeError err;
+  if (!ReadTextFile(hostfs::ToHostPath(name), text, form_, err)) {
+    if (err.line > 0)
+      std::fprintf(stderr, "%s:%d: error: %s\n", hostfs::SjisToUtf8(name).c_str(), err.line, err.message.c_str());
+    return false;
+  }
+  constexpr size_t kPiece = 65536;
+  for (size_t at = 0; at < text.size() && !reader.Full(); at += kPiece)
+    reader.Feed(std::string_view(text).substr(at, kPiece));
+  reader.Finish();
   return true;
 }
 
-bool HostIndexFiles::Write(const std::string& name, const std::string& bytes) {
+bool HostIndexFiles::Write(const std::string& name, const std::string& sjis) {
   writeError_.clear();
+  std::string bytes;
+  TextDecodeError err;
+  if (!EncodeTextFile(sjis, form_, bytes, err)) {
+    writeError_ = "line " + std::to_string(err.line) + ": " + err.message;
+    return false;
+  }
   return ReplaceFileContents(hostfs::ToHostPath(name), bytes, writeError_);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/locale_out.h"
+#include "platform/text_encoding.h"
 
 namespace vm::idx {
 
@@ -81,7 +82,10 @@ class IndexFiles {
 };
 
 // The host's files, through the host file layer; the output is written
-// beside its name and renamed into place when complete.
+// beside its name and renamed into place when complete. The index is read
+// in Shift-JIS or UTF-8, with CR LF or LF line ends
+// (platform/text_encoding.h), and the sorted index is written in the form
+// the input had.
 class HostIndexFiles : public IndexFiles {
  public:
   bool Read(const std::string& name, EntryReader& reader) override;
@@ -91,6 +95,7 @@ class HostIndexFiles : public IndexFiles {
 
  private:
   std::string writeError_;
+  TextForm form_;
 };
 
 // The whole program: args are the arguments as system texts (input, output).

@@ -207,7 +207,9 @@ ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment&
     s.error = "key script: " + why;
     return s;
   }
-  std::FILE* f = stdout;
+  // Without a dump file the dumps go to standard output only when that is a
+  // terminal: a batch run's output stays free of screens.
+  std::FILE* f = env.stdout_tty ? stdout : nullptr;
   if (opts.has_dump_file) {
     s.dump_file.reset(std::fopen(opts.dump_file.c_str(), "wb"));
     if (!s.dump_file) {
@@ -216,7 +218,7 @@ ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment&
     }
     f = s.dump_file.get();
   }
-  s.dumps = std::make_unique<FileDumpWriter>(f);
+  if (f != nullptr) s.dumps = std::make_unique<FileDumpWriter>(f);
   s.clock = std::make_unique<InstantClock>();
   s.backend = std::make_unique<HeadlessBackend>(std::move(items), s.dumps.get());
   return s;

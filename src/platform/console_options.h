@@ -14,7 +14,8 @@
 //                            shows the graphics page: auto asks the terminal
 //   --keys=FILE              headless key script from a file ("-": standard input)
 //   --keys-text=TEXT         headless key script given directly
-//   --dump-screen=FILE       headless screen dumps (default: standard output)
+//   --dump-screen=FILE       headless screen dumps (default: standard output
+//                            when it is a terminal, else none)
 //
 // Each option may also be written "--name value". A key or dump option
 // without --display chooses headless; with an explicit tty it is an error.

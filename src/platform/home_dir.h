@@ -4,10 +4,13 @@
 // Precedence (the first that applies wins):
 //   1. the --home=DIR option (passed in as optionHome, when not empty);
 //   2. $VELMORA_HOME, when set and not empty;
-//   3. the installed data directory (VELMORA_DATA_INSTALL_DIR), if it exists;
-//   4. the build tree's data directory (VELMORA_BUILD_DATA_DIR).
+//   3. for a program of the build tree (its executable lies in the build
+//      directory), the build tree's data directory;
+//   4. "../share/velmora" beside the executable's directory: the installed
+//      data, wherever the installed tree has been moved.
 // A given directory (1, 2) is used even if it does not exist, so that a
-// mistyped name shows up as missing data files instead of being ignored.
+// mistyped name shows up as missing data files instead of being ignored;
+// an installed program never falls back to a build tree.
 #pragma once
 #include <string>
 
@@ -16,12 +19,14 @@ namespace vm {
 struct HomeDirSources {
   std::string optionHome;  // --home=DIR
   std::string envHome;     // $VELMORA_HOME
-  std::string installDir;  // installed data directory
-  std::string buildDir;    // the build tree's data directory
+  std::string exeDir;      // directory of the running executable ("" if unknown)
+  std::string buildTree;   // the build directory the program was built in
+  std::string buildData;   // the build tree's data directory
 };
 
-// The sources as this process sees them: the environment and the
-// compile-time directories, with optionHome from the command line.
+// The sources as this process sees them: the environment, the executable's
+// place and the compile-time directories, with optionHome from the command
+// line.
 HomeDirSources HomeDirSourcesFromEnvironment(const std::string& optionHome);
 
 // The host path of the home directory, always ending in "/".

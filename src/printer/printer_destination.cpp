@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/output_file.h"
@@ -178,20 +179,48 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
     }
     return true;
   }
-  if (StartsWith(t, "pdf:")) {
+  // A destination prefix: a word of letters (and digits) before ":", in any
+  // case. A path never reads as one: it has a "/" or "." before its ":".
+  size_t colon = 0;
+  while (colon < t.size() && std::isalnum(static_cast<unsigned char>(t[colon]))) ++colon;
+  const bool prefixed = colon >= 2 && colon < t.size() && t[colon] == ':' &&
+                        std::isalpha(static_cast<unsigned char>(t[0]));
+  std::string rest = prefixed ? t.substr(colon + 1) : t;
+  std::string prefix = prefixed ? t.substr(0, colon) : std::string();
+  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!prefixed) {
+    // A plain path says by its extension what it wants.
+    if (EndsWithNoCase(t, ".pdf")) {
+      prefix = "pdf";
+    } else if (EndsWithNoCase(t, ".png")) {
+      prefix = "png";
+    } else {
+      prefix = "raw";
+    }
+  }
+  if (prefix == "pdf") {
     dest.kind = PrinterDestKind::kPdf;
-    dest.target = t.substr(4);
+    dest.target = rest;
     return true;
   }
-  if (StartsWith(t, "png:")) {
+  if (prefix == "png") {
     dest.kind = PrinterDestKind::kPng;
-    dest.target = t.substr(4);
+    dest.target = rest;
     if (EndsWithNoCase(dest.target, ".png")) dest.target.resize(dest.target.size() - 4);
     return true;
   }
-  dest.kind = PrinterDestKind::kPath;
-  dest.target = t;
-  return true;
+  if (prefix == "raw") {
+    dest.kind = PrinterDestKind::kPath;
+    dest.target = rest;
+    if (dest.target.empty()) {
+      error = "the printer destination \"raw:\" names no file";
+      return false;
+    }
+    return true;
+  }
+  error = "unknown printer destination \"" + t.substr(0, colon + 1) +
+          "\" (use pdf:FILE, png:PREFIX, raw:FILE, |COMMAND or a path)";
+  return false;
 }
 
 std::string DefaultPdfPath(const std::string& documentHostPath) {

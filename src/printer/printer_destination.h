@@ -1,16 +1,22 @@
 // Where the printer bytes of a job go. The user chooses once, with the
 // option "--printer=DEST" or the environment variable VELMORA_PRINTER:
 //
-//   PATH          the raw stream into that file (each job starts it anew);
-//                 a character device or a pipe (for example /dev/usb/lp0)
-//                 is written as a printer port that gives up after 30
-//                 seconds without progress
-//   |COMMAND      the raw stream piped into a command (a spooler's raw
-//                 queue, say); a command that fails ends the job with an error
 //   pdf:FILE      through the virtual printer into one PDF
 //   png:PREFIX    through the virtual printer into PREFIX-001.png, ...
+//   raw:FILE      the raw stream into that file, whatever its name
+//   PATH          a path ending in ".pdf" or ".png" (any case) stands for
+//                 pdf:PATH or png:PATH; any other path is the raw stream
+//                 into that file (each job starts it anew); a character
+//                 device or a pipe (for example /dev/usb/lp0) is written as
+//                 a printer port that gives up after 30 seconds without
+//                 progress
+//   |COMMAND      the raw stream piped into a command (a spooler's raw
+//                 queue, say); a command that fails ends the job with an error
 //   (nothing)     pdf: beside the document: its name with ".pdf", or
 //                 "velmora.pdf" for a job without a document name
+//
+// The prefixes may be written in any case ("PDF:x.pdf"); any other word
+// before a ":" ("xyz:out") is an error.
 //
 // No destination ever writes over the document it prints: the default
 // PDF of "notes.pdf" is "notes.pdf.pdf", and a destination that names the
@@ -71,7 +77,8 @@ std::string TakePrinterOption(std::vector<std::string>& args, const char* envVal
 // The same on main's arguments (argv[0] stays; argc shrinks).
 std::string TakePrinterOption(int& argc, char** argv, const char* envValue);
 
-// Reads a DEST text. False, with a message, for "|" without a command.
+// Reads a DEST text. False, with a message, for "|" without a command,
+// "raw:" without a file and an unknown prefix.
 bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, std::string& error);
 
 // The default outputs beside a document: "dir/NAME.SRC" gives "dir/NAME.pdf"

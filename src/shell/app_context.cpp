@@ -208,21 +208,47 @@ int AppContext::StartUp(const StartupPlan& plan) {
 }
 
 bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
+  const std::string& where = config_.documentHostPath;
   if (buffer_->Capacity() <= 0) {
-    error = "not enough memory for the document";
+    error = "velmora: not enough memory for the document";
     return false;
   }
   if (!config_.documentExists) {
-    error = hostfs::SjisToUtf8(plan.document) + ": no such file";
+    error = "velmora: " + hostfs::SjisToUtf8(plan.document) + ": no such file";
     return false;
   }
   info_.name = plan.document;
+  // A job from the command line reports and ends; nobody is there to press a key.
+  docFiles_->SetWaitForKeys(plan.mode != StartupPlan::Mode::kPrint);
   const LoadResult r = docFiles_->LoadFile(plan.document, 18);
-  if (r.status != LoadResult::Status::kLoaded) {
-    error = hostfs::SjisToUtf8(plan.document) + ": cannot be read";
+  if (r.status == LoadResult::Status::kBadText) {
+    error = where + ":" + std::to_string(r.errorLine) + ": error: " + r.error;
     return false;
   }
+  if (r.status != LoadResult::Status::kLoaded) {
+    error = "velmora: " + hostfs::SjisToUtf8(plan.document) + ": cannot be read";
+    return false;
+  }
+  if (r.cutShort) {
+    // Printing the part that fits would look like success with pages missing.
+    const int stoppedAt = r.lines + 1;
+    const bool full = buffer_->LineCount() >= buffer_->Capacity();
+    const size_t kb = budget_.Total() / 1024;
+    error = where + ":" + std::to_string(stoppedAt) + ": error: the document does not fit: loading stopped here, " +
+            (full ? "the buffer holds " + std::to_string(buffer_->Capacity()) + " lines"
+                  : std::string("the memory is full")) +
+            " with VELMORA_MEMORY_KB=" + std::to_string(kb) + "; set VELMORA_MEMORY_KB=" + std::to_string(kb * 2) +
+            " or more to print it whole";
+    return false;
+  }
+  if (r.wrapped) {
+    loadWarning_ = where + ":" + std::to_string(r.longLine) +
+                   ": warning: a line longer than 127 bytes: the document was read in wrap mode, its lines cut at " +
+                   std::to_string(r.wrapWidth) + " bytes";
+  }
   docFiles_->MakeDisplayName();
+  // What the job collects is written as the document was.
+  collection_->form = info_.form;
   if (plan.hasFind) {
     const FindSpec& f = plan.find;
     info_.tabLen = f.tabLen;

@@ -143,8 +143,11 @@ class AppContext {
   int StartUp(const StartupPlan& plan);
 
   // Loads the plan's document into the buffer and applies its find
-  // specification. False (with a message) when it could not be read.
+  // specification. False (with a message) when it could not be read. A
+  // load that went through but changed the text (a file read in wrap mode)
+  // leaves a warning line in LoadWarning().
   bool LoadDocument(const StartupPlan& plan, std::string& error);
+  const std::string& LoadWarning() const { return loadWarning_; }
 
   // "/A": prints the loaded document with the plan's key, the whole
   // document being the block.
@@ -206,6 +209,7 @@ class AppContext {
   bool graphicsShown_ = true;  // something shows the graphics screen
   int kbAtStart_ = 0;
   bool finished_ = false;
+  std::string loadWarning_;
 };
 
 }  // namespace vm

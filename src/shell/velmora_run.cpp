@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,14 +12,17 @@
 #include "config/settings.h"
 #include "fonts/glyph_sheet.h"
 #include "format/layout_tools.h"
+#include "format/print_job.h"
 #include "platform/console_options.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
 #include "platform/locale_out.h"
+#include "platform/text_encoding.h"
 #include "printer/printer_destination.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
 #include "shell/emergency_save.h"
+#include "shell/job_report.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
 #include "util/visible_text.h"
@@ -39,9 +43,21 @@ const char kVelmoraUsage[] =
     "  /C              keep glyph patterns in the pattern cache\n"
     "  FIND/TnLnCn     text to find, with tab length n, start line n, start column n\n"
     "\n"
-    "      --printer=DEST      where printed pages go: pdf:FILE (default: the document's\n"
-    "                          name with .pdf), png:PREFIX, a file or printer device,\n"
-    "                          or |COMMAND (also $VELMORA_PRINTER)\n"
+    "      --printer=DEST      where printed pages go (also $VELMORA_PRINTER):\n"
+    "                            pdf:FILE    one PDF (default: the document's name with .pdf)\n"
+    "                            png:PREFIX  PREFIX-001.png, PREFIX-002.png, ...\n"
+    "                            raw:FILE    the printer's byte stream, whatever the name\n"
+    "                            |COMMAND    the byte stream piped to a command\n"
+    "                            PATH        a path ending in .pdf or .png as pdf: or png:,\n"
+    "                                        any other path (or a printer device) the byte stream\n"
+    "                          prefixes in any case; any other PREFIX: is an error\n"
+    "      --encoding=auto|sjis|utf-8  how documents, format files, figure texts and the\n"
+    "                          dictionary and function files are read (also\n"
+    "                          $VELMORA_ENCODING; default auto: a file that is wholly UTF-8\n"
+    "                          with at least one non-ASCII character is UTF-8, any other\n"
+    "                          Shift-JIS); a file without CR has LF line ends; a document\n"
+    "                          is saved as it was read\n"
+    "  -q, --quiet             no line saying what was printed (errors and warnings stay)\n"
     "      --screenshots=PREFIX  save the screen as the user sees it (graphics page with the\n"
     "                          text over it) as PREFIX-001.png ... at every pause and <SHOT>\n"
     "      --screenshots-graphics=PREFIX  the graphics page alone, at the same moments\n"
@@ -53,14 +69,27 @@ const char kVelmoraUsage[] =
     "                          (also $VELMORA_GRAPHICS; auto asks the terminal)\n"
     "      --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
     "                          headless runs read keys from a script and dump the screen\n"
-    "      --layout=TEXT [--english]          print the box tree of one line\n"
+    "      --layout=TEXT [--english]  print the box tree of one line, one box a line:\n"
+    "                          SLOT KIND X Y WIDTH HEIGHT SIZE \"TEXT\", SLOT being root or\n"
+    "                          the child link A, B or C (children follow their box, two\n"
+    "                          blanks deeper); KIND the box kind number (0 text, 1 printer\n"
+    "                          character, 2 brackets, 3 script, 4 subscript, 5 fraction,\n"
+    "                          9 sequence, 11 root, 12 sum, 25 matrix, ...); X Y WIDTH HEIGHT\n"
+    "                          the box's place and extent as the layout keeps them, in\n"
+    "                          printer dots; SIZE the character size 0..8 (4 normal)\n"
     "      --render=TEXT --out=FILE.png [--scale=1|2|4] [--english]\n"
-    "                          draw one line into a PNG\n"
+    "                          draw one line into a PNG in the printer's dots, each dot\n"
+    "                          enlarged to N x N pixels by --scale=N\n"
     "      --glyph-sheet=FILE.png [--magnify=N]  a picture of every formula glyph\n"
-    "      --home=DIR  read the data files from DIR (default: $VELMORA_HOME, else the\n"
-    "                  installed data directory, else the build tree's data directory)\n"
+    "      --home=DIR  read the data files from DIR (default: $VELMORA_HOME, else for a\n"
+    "                  program of the build tree its data directory, else\n"
+    "                  ../share/velmora beside the program's directory)\n"
     "      --help      show this help and exit\n"
-    "      --version   show the version and exit\n";
+    "      --version   show the version and exit\n"
+    "\n"
+    "Without a terminal on standard output the screen is not shown (give\n"
+    "--dump-screen=FILE to keep it); what a print job reports goes to standard\n"
+    "error, one line each, errors and warnings as FILE:LINE: MESSAGE.\n";
 
 namespace {
 
@@ -97,8 +126,6 @@ int RunGlyphSheet(const std::string& png, const std::string& magnify, const std:
   return 0;
 }
 
-std::string Utf8(const std::string& sjis) { return hostfs::SjisToUtf8(sjis); }
-
 }  // namespace
 
 int RunVelmora(const std::vector<std::string>& argsIn) {
@@ -107,6 +134,16 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   std::string error;
   if (!TakeConsoleOptions(args, consoleOptions, error)) return UsageError(error);
   const std::string printerText = TakePrinterOption(args, std::getenv(kPrinterEnv));
+  // "-q" is the one short option; anything after "--" is an argument.
+  bool quiet = false;
+  for (auto it = args.begin(); it != args.end() && *it != "--";) {
+    if (*it == "-q") {
+      quiet = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
 
   const LocaleEncoding enc = LocaleEncoding::FromEnvironment();
   // "~" is the user's home as the shell would expand it: $HOME, else the
@@ -124,7 +161,10 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
     return 0;
   }
   if (cl.options.version) {
-    std::printf("velmora %s\n", VELMORA_VERSION);
+    // The program's version, and the version the job banner shows.
+    const std::string banner = JobBanner();
+    const size_t a = banner.find("\r\n") + 2;
+    std::printf("velmora %s\n%s\n", VELMORA_VERSION, banner.substr(a, banner.find("\r\n", a) - a).c_str());
     return 0;
   }
 
@@ -138,6 +178,20 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   const bool haveScale = TakeOption(cl.options, "scale", &scale);
   const bool glyphSheet = TakeOption(cl.options, "glyph-sheet", &sheet);
   const bool haveMagnify = TakeOption(cl.options, "magnify", &magnify);
+  if (TakeOption(cl.options, "quiet")) quiet = true;
+  std::string encoding;
+  if (TakeOption(cl.options, "encoding", &encoding)) {
+    EncodingChoice choice;
+    if (!ParseEncodingChoice(encoding, choice))
+      return UsageError("unknown encoding \"" + encoding + "\" (use auto, sjis or utf-8)");
+    // Every file the run reads is decoded by the same choice.
+    ::setenv(kEncodingEnv, encoding.c_str(), 1);
+  } else if (const char* env = std::getenv(kEncodingEnv); env != nullptr && *env) {
+    EncodingChoice choice;
+    if (!ParseEncodingChoice(env, choice))
+      return UsageError(std::string("unknown encoding \"") + env + "\" in $" + kEncodingEnv +
+                        " (use auto, sjis or utf-8)");
+  }
   const std::string unknown = UnclaimedOptionError(cl.options, "velmora");
   if (!unknown.empty()) {
     std::fprintf(stderr, "%s\nTry 'velmora --help'.\n", Shown(unknown).c_str());
@@ -235,25 +289,35 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
   if (!app.LoadDocument(plan, error)) {
     app.Finish();
-    std::fprintf(stderr, "velmora: %s\n", Shown(error).c_str());
+    std::fprintf(stderr, "%s\n", Shown(error).c_str());
     return 1;
   }
+  if (!app.LoadWarning().empty()) std::fprintf(stderr, "%s\n", Shown(app.LoadWarning()).c_str());
+  JobReport report(config.documentHostPath, stderr);
+  app.Format().state.diagnostics = &report;
   const PrintJobResult result = app.PrintAndQuit(plan);
+  app.Format().state.diagnostics = nullptr;
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
   const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
   app.Finish();
-  for (const std::string& w : collectionWarnings) std::fprintf(stderr, "velmora: warning: %s\n", Shown(w).c_str());
+  // The collection is written when the job ends: its warnings name the line
+  // the job reached.
+  for (const std::string& w : collectionWarnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", Shown(config.documentHostPath).c_str(),
+                 std::max(1, result.lastLine), Shown(w).c_str());
 
   if (!result.ok) {
-    // The error text quotes the document's line (Shift-JIS): shown before
-    // it is converted, so that a trail byte is never taken for a control.
-    std::string message =
-        result.error.empty() ? std::string("the settings file was not found") : Utf8(VisibleSjis(result.error));
-    if (!result.detail.empty()) message += " (" + result.detail + ")";
-    std::fprintf(stderr, "velmora: the print job failed: %s\n", Shown(message).c_str());
+    std::string line;
+    if (result.error.empty()) {
+      line = config.documentHostPath + ":1: error: the print job failed: the settings file was not found";
+      if (!result.detail.empty()) line += " (" + result.detail + ")";
+    } else {
+      line = report.ErrorLine(app.Format().state, result.lastLine, result.detail);
+    }
+    std::fprintf(stderr, "%s\n", Shown(line).c_str());
     return 1;
   }
-  if (result.formatted) {
+  if (result.formatted && !quiet) {
     if (result.printed) {
       std::fprintf(stderr, "velmora: %d page%s printed to %s\n", result.pages, result.pages == 1 ? "" : "s",
                    Shown(DescribeDestination(dest, info)).c_str());

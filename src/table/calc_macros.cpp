@@ -106,7 +106,10 @@ bool CalcMacroText(Calc& c, Clock& clock, const GroupState& g, CalcMacroResult& 
     const double w = c.EvalText(g.Arg(2), 1);
     bool overflow = false;
     out.text = FractionText(v, w, overflow);
-    if (overflow) c.Fail(calc_msg::kOverflow);
+    if (overflow) {
+      c.Fail(calc_msg::kOverflow);
+      if (w == 0) c.ctx.state.SetErrorWithNote(calc_msg::kOverflow, "division by zero");
+    }
     return true;
   }
   if (name == "@@") {

@@ -251,6 +251,8 @@ double Calc::Node(const Box* b) {
       if (std::fabs(a) <= 1e20) c = EvalTree(b->C);
       if (std::fabs(a) > 1e20 || std::fabs(c) < 1e-10) {
         Fail(calc_msg::kBadNumber);
+        // The message speaks of numbers and cells; the job's report says why.
+        if (std::fabs(a) <= 1e20) ctx.state.SetErrorWithNote(calc_msg::kBadNumber, "division by zero");
         return 0;
       }
       return a / c;

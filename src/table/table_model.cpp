@@ -58,6 +58,7 @@ void CalcState::Reset() {
 
 void Calc::Fail(std::string_view message) {
   ctx.state.SetError(message);
+  ctx.state.errorNote.clear();
   st.calcError = true;
 }
 

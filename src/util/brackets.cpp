@@ -1,5 +1,7 @@
 #include "util/brackets.h"
 
+#include <vector>
+
 #include "util/sjis.h"
 #include "util/sjis_scan.h"
 
@@ -152,6 +154,55 @@ bool ReplaceAll(std::string& s, std::string_view pattern, std::string_view repla
 bool IsCommand(std::string_view word, std::string_view line) {
   if (line.size() < word.size() || line.compare(0, word.size(), word) != 0) return false;
   return line.size() == word.size() || line[word.size()] == ' ';
+}
+
+std::string BracketFault(std::string_view line, size_t columnOffset) {
+  struct Open {
+    char c;
+    size_t column;
+  };
+  std::vector<Open> open;
+  const auto partner = [](char c) { return c == '(' ? ')' : c == '[' ? ']' : '}'; };
+  const auto at = [columnOffset](char c, size_t column) {
+    return std::string("'") + c + "' at column " + std::to_string(column + columnOffset);
+  };
+  for (size_t i = 0; i < line.size(); i += IsLead(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+    const char c = line[i];
+    if (c == '(' || c == '[' || c == '{') {
+      open.push_back({c, i + 1});
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (open.empty()) {
+        const char want = c == ')' ? '(' : c == ']' ? '[' : '{';
+        return at(c, i + 1) + " has no '" + want + "'";
+      }
+      const Open o = open.back();
+      open.pop_back();
+      if (partner(o.c) != c) return at(o.c, o.column) + " is closed by " + at(c, i + 1);
+    }
+  }
+  if (!open.empty()) return at(open.front().c, open.front().column) + " is not closed";
+  return std::string();
+}
+
+std::string FormulaBracketFault(std::string_view line) {
+  for (size_t i = 0; i + 1 < line.size(); i += IsLead(static_cast<unsigned char>(line[i])) ? 2 : 1) {
+    const bool open = (line[i] == '{' && line[i + 1] == '@') || (line[i] == '@' && line[i + 1] == '{');
+    if (!open) continue;
+    const size_t brace = line[i] == '{' ? i : i + 1;
+    const size_t start = i + 2;  // the formula after "{@" or "@{"
+    // The group ends at the brace that closes it, counting braces only.
+    int depth = 1;
+    size_t j = start;
+    for (; j < line.size(); j += IsLead(static_cast<unsigned char>(line[j])) ? 2 : 1) {
+      if (line[j] == '{') ++depth;
+      if (line[j] == '}' && --depth == 0) break;
+    }
+    if (j >= line.size()) return "'{' at column " + std::to_string(brace + 1) + " is not closed";
+    const std::string fault = BracketFault(line.substr(start, j - start), start);
+    if (!fault.empty()) return fault;
+    i = j;
+  }
+  return std::string();
 }
 
 }  // namespace vm

@@ -24,6 +24,18 @@ std::string GetArgSep(std::string_view s, int pos, int n, std::string_view separ
 // "Err:#EXC(Params)".
 bool ReplaceAll(std::string& s, std::string_view pattern, std::string_view replacement);
 
+// The first fault in the pairing of "(" ")", "[" "]" and "{" "}" in line
+// (double-byte characters are skipped whole; columns count bytes from 1):
+// empty when every bracket has its partner, else for example
+// "'(' at column 3 is closed by ']' at column 8", "'(' at column 5 is not
+// closed" or "')' at column 4 has no '('".
+// columnOffset is added to the columns named (for a part of a line).
+std::string BracketFault(std::string_view line, size_t columnOffset = 0);
+
+// The same for the formulas of an English-mode line, the groups "{@...}"
+// and "@{...}" (running text around them may hold any brackets).
+std::string FormulaBracketFault(std::string_view line);
+
 // True if line equals word or begins with word followed by a blank.
 bool IsCommand(std::string_view word, std::string_view line);
 

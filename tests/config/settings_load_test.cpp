@@ -78,6 +78,17 @@ TEST(LoadSettings, DocumentFormatFileInTheCurrentDirectory) {
   EXPECT_EQ(Load(dir.home(), "").s.KW, 22);
 }
 
+TEST(LoadSettings, FormatFileInUtf8WithLf) {
+  ScratchDir dir;
+  // "Fig=図面\" in UTF-8: the figure path arrives in Shift-JIS.
+  dir.Write("PAPER.FM8", "KW=20\nFig=\xe5\x9b\xb3\xe9\x9d\xa2\\\nLI=9\n");
+  dir.Write("home/EWIDTH.DAT", kWidths);
+  const Loaded r = Load(dir.home(), "PAPER.SRC");
+  EXPECT_EQ(r.s.KW, 20);
+  EXPECT_EQ(r.s.LI, 9);
+  EXPECT_EQ(r.s.figPath, "\x90\x7d\x96\xca\\");
+}
+
 TEST(LoadSettings, NamesMatchWhateverTheirCase) {
   ScratchDir dir;
   dir.Write("paper.fm8", "KW=20\r\n");
@@ -246,8 +257,20 @@ TEST(ShippedData, DefaultSettingsLoad) {
   EXPECT_EQ(r.font, "FONTS\\");
   EXPECT_EQ(r.s.prn, kPrnVP);
   EXPECT_EQ(r.s.paper, kPaperA4);
-  EXPECT_EQ(r.s.PW, 1170);
-  EXPECT_EQ(r.s.PH, 1750);
+  // A page as one expects it on A4 (210 x 297 mm): about 20 mm of white
+  // left and right, a top margin above the head and room for the foot.
+  EXPECT_EQ(r.s.LM0, 8);
+  EXPECT_EQ(r.s.PW, 1200);
+  EXPECT_EQ(r.s.US, 142);
+  EXPECT_EQ(r.s.PH, 1880);
+  const double mmPerDot = 25.4 / 180, mmPerColumn = 25.4 / 10;
+  const double left = r.s.LM0 * mmPerColumn, right = 210 - left - r.s.PW * mmPerDot;
+  EXPECT_NEAR(left, 20, 1.5);
+  EXPECT_NEAR(right, 20, 1.5);
+  EXPECT_NEAR(r.s.US * mmPerDot, 20, 1.5);
+  // The foot sits LI below the text area; a foot line of 30 dots leaves
+  // the bottom margin.
+  EXPECT_GT(297 - (r.s.PH + r.s.LI + 30) * mmPerDot, 18);
   EXPECT_EQ(r.s.KW, 30);
   EXPECT_EQ(r.s.EW, 18);
   EXPECT_EQ(r.s.LI, 18);

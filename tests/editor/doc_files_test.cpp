@@ -200,7 +200,8 @@ TEST_F(DocFilesTest, LoadsLinesByTheLineEndRules) {
       {"CR LF", "a\r\nb\r\n", 0, "a|b|"},
       {"CR only", "a\rb\r", 0, "a|b|"},
       {"no end after the last line", "a\r\nb", 0, "a|b|"},
-      {"LF only stays in the line", "a\nb\n", 0, "a\nb\n|"},
+      {"LF without CR stays in the line", "a\nb\r\n", 0, "a\nb|"},
+      {"a file without any CR has LF line ends", "a\nb\n\nc", 0, "a|b||c|"},
       {"LF after CR LF", "a\r\n\nb", 0, "a|\nb|"},
       {"empty lines", "a\r\r\nb", 0, "a||b|"},
       {"0x1A ends the text", "a\r\n\x1a" "b\r\n", 0, "a|"},
@@ -273,7 +274,7 @@ TEST_F(DocFilesTest, LongLinesSwitchToWrapMode) {
        std::string(50, 'a') + "|" + std::string(50, 'a') + "|" + std::string(28, 'a') + "|"},
       {"width above the line limit", std::string(128, 'a'), "500\r",
        std::string(126, 'a') + "|aa|"},
-      {"control bytes vanish", "a\tb\nc" + std::string(125, 'x'), "\r",
+      {"control bytes vanish", "a\tb\nc" + std::string(125, 'x') + "\r", "\r",
        "abc" + std::string(77, 'x') + "|" + std::string(48, 'x') + "|"},
       {"text after 0x1A", std::string(130, 'a') + "\x1a" "zzz", "\r",
        std::string(80, 'a') + "|" + std::string(50, 'a') + "|"},
@@ -474,6 +475,47 @@ TEST_F(DocFilesTest, LoadEditSaveRoundTrip) {
   DocRig again(ops);
   again.files.LoadFile("DOC.SRC", 18);
   EXPECT_EQ(again.Lines(), rig.Lines() + "|");
+}
+
+TEST_F(DocFilesTest, SavingKeepsTheEncodingAndLineEndsTheDocumentWasReadIn) {
+  const std::string kanjiUtf8 = "\xe6\xbc\xa2\xe5\xad\x97";  // "漢字"
+  const std::string kanjiSjis = "\x8a\xbf\x8e\x9a";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string lines;  // as the buffer holds them (Shift-JIS)
+  } cases[] = {
+      {"Shift-JIS CR LF", "!Math\r\n" + kanjiSjis + " x^2\r\n\r\nend\r\n", "!Math|" + kanjiSjis + " x^2||end|"},
+      {"Shift-JIS LF", "!Math\n" + kanjiSjis + " x^2\n", "!Math|" + kanjiSjis + " x^2|"},
+      {"UTF-8 LF", "!Math\n" + kanjiUtf8 + " x^2\n\nend\n", "!Math|" + kanjiSjis + " x^2||end|"},
+      {"UTF-8 CR LF", kanjiUtf8 + "\r\n", kanjiSjis + "|"},
+      {"UTF-8 with a byte-order mark", "\xef\xbb\xbf" + kanjiUtf8 + "\n", kanjiSjis + "|"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("RT.SRC"), c.file);
+    PosixDocFileOps ops;
+    DocRig rig(ops);
+    rig.info.name = "RT.SRC";
+    ASSERT_EQ(rig.files.LoadFile("RT.SRC", 18).status, LoadResult::Status::kLoaded) << c.what;
+    EXPECT_EQ(rig.Lines(), c.lines) << c.what;
+    ASSERT_TRUE(rig.files.SaveFile("RT.SRC")) << c.what;
+    EXPECT_EQ(ReadFile(Path("RT.SRC")), c.file) << c.what;
+    EXPECT_EQ(ReadFile(Path("RT.BAK")), c.file) << c.what;
+  }
+}
+
+TEST_F(DocFilesTest, CharacterWithoutShiftJisFormLoadsNothing) {
+  WriteFile(Path("BAD.SRC"), "ok\n\xe6\xbc\xa2 \xf0\x9f\x98\x80\n");
+  PosixDocFileOps ops;
+  DocRig rig(ops);
+  rig.backend.Type("x");  // the key after the message
+  const LoadResult r = rig.files.LoadFile("BAD.SRC", 18);
+  EXPECT_EQ(r.status, LoadResult::Status::kBadText);
+  EXPECT_EQ(r.errorLine, 2);
+  EXPECT_NE(r.error.find("U+1F600"), std::string::npos) << r.error;
+  EXPECT_EQ(rig.Lines(), "");
+  EXPECT_TRUE(rig.Wrote("BAD.SRC:2: "));
+  EXPECT_TRUE(rig.backend.keys.empty());
 }
 
 TEST_F(DocFilesTest, SavingCompressesTabsInTheFileOnly) {

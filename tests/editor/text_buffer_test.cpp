@@ -31,7 +31,9 @@ TEST(TextBufferTest, CapacityFollowsTheFreeMemoryAtStart) {
       {21712, -1},  {21713, 0},     {21776, 0},       {21777, 1},
       {21712 + 64 * 100, 99},       {21712 + 64 * 100 + 1, 100},
       {21712 + 64 * 4600 + 1, 4600}, {MemoryBudget::kDefaultBytes, 4600},
-      {64u << 20, 4600},
+      // Above the default size the line limit grows with the memory.
+      {MemoryBudget::kDefaultBytes * 3 / 2, 6900}, {2 * MemoryBudget::kDefaultBytes, 9200},
+      {64u << 20, 64 * 4600},
   };
   for (const Case& c : cases) {
     BufferRig rig(c.budget);
@@ -40,6 +42,13 @@ TEST(TextBufferTest, CapacityFollowsTheFreeMemoryAtStart) {
     EXPECT_EQ(rig.buffer.LineCount(), 1);
     EXPECT_EQ(rig.buffer.AllocateSlots(), c.capacity) << "a second call changes nothing";
   }
+}
+
+TEST(TextBufferTest, LineLimitGrowsWithTheMemoryUpToAMillion) {
+  EXPECT_EQ(SlotLimit(0), 4600);
+  EXPECT_EQ(SlotLimit(MemoryBudget::kDefaultBytes), 4600);
+  EXPECT_EQ(SlotLimit(10 * MemoryBudget::kDefaultBytes), 46000);
+  EXPECT_EQ(SlotLimit(size_t(1) << 40), kSlotLimitMax);  // a terabyte asked for
 }
 
 TEST(TextBufferTest, DefaultBudgetHoldsAFullDocumentAndTheRestOfTheProgram) {

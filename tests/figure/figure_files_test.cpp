@@ -125,6 +125,15 @@ TEST_F(FigureFilesTest, ReadsElementsTextsAndPartNames) {
   EXPECT_TRUE(progress.empty());  // fewer than ten of each
 }
 
+TEST_F(FigureFilesTest, TextsWrittenInUtf8WithLfAreRead) {
+  Write("U.FIG", Record(0, 10, 20, 1, 1, 0) + Record(2, 0, 0, 3, 9, 9));
+  Write("U.VMX", "\xe8\xbb\xb8\n\nWHEEL\n");  // the text "軸", then the part names
+  Figure f = Roomy();
+  const FigureReadResult r = ReadFigureFiles(Path("U"), f);
+  ASSERT_TRUE(r.read);
+  EXPECT_EQ(f.texts, (std::vector<std::string>{"\x8e\xb2"}));  // in Shift-JIS
+}
+
 TEST_F(FigureFilesTest, AnOddLengthElementFileIgnoresItsLastBytes) {
   // 23 bytes: two whole records and one byte.
   Write("ODD.FIG", Record(0, 1, 1, 3, 2, 2) + Record(0, 3, 3, 4, 4, 4) + std::string(1, '\x07'));

@@ -5,6 +5,8 @@
 
 #include "format/dictionary.h"
 #include "format/user_functions.h"
+#include "../support/files.h"
+#include "../support/scratch_dir.h"
 #include "layout_test_support.h"
 
 namespace vm {
@@ -72,6 +74,27 @@ TEST(LayoutDictionary, MissingFilesLeaveEverythingEmpty) {
   EXPECT_FALSE(LoadFunctions(f, "/nonexistent-velmora-home/"));
   EXPECT_TRUE(d.Entries().empty());
   EXPECT_TRUE(f.Entries().empty());
+}
+
+TEST(LayoutDictionary, FilesAUserWritesInUtf8WithLfAreRead) {
+  test_support::ScratchDir home("utf8home");
+  // "→" and "∞" in UTF-8, LF line ends.
+  test_support::WriteFile(home.Path("VQDIC.VM8"), "(\xe2\x86\x92,$rarr )\n(\xe2\x88\x9e,$infty )\n");
+  test_support::WriteFile(home.Path("VQFUN.VM8"), "!half(%1)=%1/2\n!twice(%1)=2*%1\n");
+  Dictionary d;
+  FunctionList f;
+  ASSERT_TRUE(LoadDictionary(d, home.path() + "/"));
+  ASSERT_TRUE(LoadFunctions(f, home.path() + "/"));
+  ASSERT_EQ(d.Entries().size(), 2u);
+  EXPECT_EQ(d.Entries()[0].key, "\x81\xa8");  // "→" in Shift-JIS
+  EXPECT_EQ(d.Entries()[1].key, "\x81\x87");  // "∞"
+  ASSERT_EQ(f.Entries().size(), 2u);
+  EXPECT_EQ(f.Entries()[1], "!twice(%1)=2*%1");
+
+  // A character without a Shift-JIS form leaves the file unread.
+  test_support::WriteFile(home.Path("VQDIC.VM8"), "(\xf0\x9f\x98\x80,x)\n");
+  EXPECT_FALSE(LoadDictionary(d, home.path() + "/"));
+  EXPECT_TRUE(d.Entries().empty());
 }
 
 TEST(LayoutFunctionList, KeepsNonEmptyLinesCutTo200) {

@@ -105,6 +105,42 @@ TEST(LayoutTool, RendersAPng) {
   EXPECT_EQ(RunRenderTool(o, out, err), 1);
 }
 
+TEST(LayoutTool, ScaleEnlargesEveryDot) {
+  if (!HaveGlyphs()) GTEST_SKIP();
+  struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    bool Dark(int x, int y) const { return rgb[(size_t(y) * size_t(w) + size_t(x)) * 3] < 128; }
+  };
+  auto render = [](int scale, Picture& p) {
+    const std::string png = (fs::temp_directory_path() / "velmora_layout_scale_test.png").string();
+    LayoutToolOptions o;
+    o.text = "x^2+1/(a+b)";
+    o.out = png;
+    o.home = Home();
+    o.scale = scale;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunRenderTool(o, out, err), 0) << err.str();
+    std::string bytes;
+    ASSERT_TRUE(hostfs::ReadHostFile(png, bytes));
+    ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), p.w, p.h, p.rgb));
+    fs::remove(png);
+  };
+  Picture one, four;
+  render(1, one);
+  render(4, four);
+  ASSERT_EQ(four.w, 4 * one.w);
+  ASSERT_EQ(four.h, 4 * one.h);
+  size_t dark = 0;
+  for (int y = 0; y < one.h; ++y) {
+    for (int x = 0; x < one.w; ++x) {
+      dark += one.Dark(x, y);
+      for (int k = 0; k < 16; ++k) ASSERT_EQ(four.Dark(4 * x + k % 4, 4 * y + k / 4), one.Dark(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(dark, 50u);
+}
+
 // ---- data/VQDIC.VM8 and data/VQFUN.VM8 ----
 
 std::string DataFile(const char* name) {

@@ -133,6 +133,21 @@ TEST(ConsoleOptions, CreatesAHeadlessConsole) {
   std::remove(o.dump_file.c_str());
 }
 
+TEST(ConsoleOptions, ScreenDumpsGoToStandardOutputOnlyWhenItIsATerminal) {
+  ConsoleOptions o;
+  o.has_keys_text = true;
+  o.keys_text = "<DUMP>";
+  ConsoleEnvironment batch;  // standard output is a file or a pipe
+  EXPECT_FALSE(CreateConsole(o, batch).dumps) << "no screen for a batch run's output";
+  ConsoleEnvironment terminal;
+  terminal.stdout_tty = true;
+  EXPECT_TRUE(CreateConsole(o, terminal).dumps);
+  o.has_dump_file = true;
+  o.dump_file = ::testing::TempDir() + "velmora_options_dump2.txt";
+  EXPECT_TRUE(CreateConsole(o, batch).dumps) << "asked for, the dumps go to their file";
+  std::remove(o.dump_file.c_str());
+}
+
 TEST(ConsoleOptions, HeadlessFailures) {
   ConsoleOptions bad_script;
   bad_script.has_keys_text = true;

@@ -2,24 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace vm {
 namespace {
 
 TEST(HomeDir, Precedence) {
-  const std::string existing = "/tmp";      // stands for an installed data directory
-  const std::string missing = "/nonexistent/velmora";
   struct Case {
     HomeDirSources s;
     std::string want;
   } cases[] = {
-      {{"/opt/h", "/env/h", existing, "/build/data"}, "/opt/h/"},  // --home wins
-      {{"", "/env/h/", existing, "/build/data"}, "/env/h/"},      // then $VELMORA_HOME
-      {{"", "", existing, "/build/data"}, "/tmp/"},                // then the installed dir
-      {{"", "", missing, "/build/data"}, "/build/data/"},          // only if it exists
-      {{"", "", "", "/build/data/"}, "/build/data/"},
-      {{"relative", "", "", ""}, "relative/"},
+      {{"/opt/h", "/env/h", "/build/bin", "/build", "/build/data"}, "/opt/h/"},  // --home wins
+      {{"", "/env/h/", "/build", "/build", "/build/data"}, "/env/h/"},          // then $VELMORA_HOME
+      // A program of the build tree reads the build tree's data ...
+      {{"", "", "/build", "/build", "/build/data"}, "/build/data/"},
+      {{"", "", "/build/sub/", "/build", "/build/data"}, "/build/data/"},
+      // ... any other program the data beside its own directory.
+      {{"", "", "/opt/velmora/bin", "/build", "/build/data"}, "/opt/velmora/share/velmora/"},
+      {{"", "", "/buildings/bin", "/build", "/build/data"}, "/buildings/share/velmora/"},
+      {{"", "", "/bin", "/build", "/build/data"}, "/share/velmora/"},
+      {{"", "", "", "/build", "/build/data"}, "./"},
+      {{"relative", "", "", "", ""}, "relative/"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveHomeDir(c.s), c.want) << c.want;
 }
@@ -29,9 +33,11 @@ TEST(HomeDir, FromTheEnvironment) {
   EXPECT_EQ(ProgramHomeDir(), "/some/home/");
   EXPECT_EQ(ProgramHomeDir("/opt"), "/opt/");
   unsetenv("VELMORA_HOME");
+  // This test program lives in the build tree.
+  EXPECT_EQ(ProgramHomeDir(), std::string(VELMORA_BUILD_DATA_DIR) + "/");
   const HomeDirSources s = HomeDirSourcesFromEnvironment("");
-  EXPECT_EQ(s.installDir, VELMORA_DATA_INSTALL_DIR);
-  EXPECT_EQ(s.buildDir, VELMORA_BUILD_DATA_DIR);
+  EXPECT_EQ(s.buildTree, VELMORA_BUILD_DIR);
+  EXPECT_FALSE(s.exeDir.empty());
 }
 
 }  // namespace

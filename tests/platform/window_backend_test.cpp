@@ -170,7 +170,10 @@ TEST_F(WindowTest, KeysGiveTheCodesTheSameKeysGiveOnATerminal) {
 }
 
 TEST_F(WindowTest, TextInputBecomesShiftJisKeys) {
-  const std::vector<int> got = TypeAndRead("type 'x\xc2\xa7\xe3\x81\x82'", 5);  // "x§あ"
+  // Slowly: each character outside the keyboard's map is typed through a
+  // key mapped for it for that moment, and a busy machine may otherwise see
+  // the key before its new mapping.
+  const std::vector<int> got = TypeAndRead("type --delay 150 'x\xc2\xa7\xe3\x81\x82'", 5);  // "x§あ"
   EXPECT_EQ(got, (std::vector<int>{'x', 0x81, 0x98, 0x82, 0xA0}));
 }
 
@@ -236,14 +239,24 @@ TEST_F(WindowTest, TheMouseIsThePointer) {
   ASSERT_TRUE(ptr->Reset(buttons));
   window_->RedrawNow();
   const std::string id = std::to_string(window_->X11Window());
-  ASSERT_EQ(Shell("xdotool mousemove --window " + id + " 200 100 mousedown 1"), 0);
-  PointerState s;
-  for (int i = 0; i < 100; ++i) {
-    window_->PumpEvents();
-    s = ptr->Read();
-    if (s.x == 200 && s.buttons == PointerDevice::kLeft) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // The move first, and the press once the window has seen the pointer
+  // arrive: a press sent with the move can reach the X server before the
+  // pointer is over the window.
+  auto waitFor = [&](auto seen) {
+    PointerState s;
+    for (int i = 0; i < 100; ++i) {
+      window_->PumpEvents();
+      s = ptr->Read();
+      if (seen(s)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return s;
+  };
+  ASSERT_EQ(Shell("xdotool mousemove --window " + id + " 200 100"), 0);
+  PointerState s = waitFor([](const PointerState& p) { return p.x == 200 && p.y == 100; });
+  ASSERT_EQ(s, (PointerState{200, 100, 0}));
+  ASSERT_EQ(Shell("xdotool mousedown 1"), 0);
+  s = waitFor([](const PointerState& p) { return p.buttons == PointerDevice::kLeft; });
   Shell("xdotool mouseup 1");
   EXPECT_EQ(s, (PointerState{200, 100, PointerDevice::kLeft}));
 }

@@ -53,6 +53,17 @@ TEST(ParsePrinterDestination, Forms) {
       {"pdf:", PrinterDestKind::kPdf, ""},
       {"png:pages", PrinterDestKind::kPng, "pages"},
       {"png:page.png", PrinterDestKind::kPng, "page"},
+      // A plain path says by its extension what it wants; raw: takes any name.
+      {"out.pdf", PrinterDestKind::kPdf, "out.pdf"},
+      {"dir/Out.PDF", PrinterDestKind::kPdf, "dir/Out.PDF"},
+      {"pages.png", PrinterDestKind::kPng, "pages"},
+      {"raw:out.pdf", PrinterDestKind::kPath, "out.pdf"},
+      {"RAW:/dev/usb/lp0", PrinterDestKind::kPath, "/dev/usb/lp0"},
+      // Prefixes in any case; a ":" after a "/" or "." belongs to a path.
+      {"PDF:x.pdf", PrinterDestKind::kPdf, "x.pdf"},
+      {"Png:p", PrinterDestKind::kPng, "p"},
+      {"./a:b", PrinterDestKind::kPath, "./a:b"},
+      {"dir/a:b.prn", PrinterDestKind::kPath, "dir/a:b.prn"},
   };
   for (const C& c : cases) {
     PrinterDestination d;
@@ -65,6 +76,9 @@ TEST(ParsePrinterDestination, Forms) {
   std::string err;
   EXPECT_FALSE(ParsePrinterDestination("|  ", d, err));
   EXPECT_NE(err.find("no command"), std::string::npos);
+  EXPECT_FALSE(ParsePrinterDestination("xyz:out", d, err));
+  EXPECT_NE(err.find("unknown printer destination \"xyz:\""), std::string::npos) << err;
+  EXPECT_FALSE(ParsePrinterDestination("raw:", d, err));
 }
 
 TEST(DefaultOutputs, BesideTheDocument) {

@@ -291,13 +291,14 @@ TEST_F(PrintCli, FailedLinesAreQuotedWithTheirControlBytesShown) {
     EXPECT_EQ(Run("--printer=out.prn bad.src/AP"), 1) << h.what;
     EXPECT_EQ(test_support::RawControls(err_), "") << h.what << ": " << err_;
     EXPECT_EQ(test_support::RawControls(screen_), "") << h.what;
-    // The message quotes the start of the line, shown as a whole.
-    const std::string quoted = QuotedAfterIn(err_, "the print job failed");
+    // Standard error quotes the whole line, shown as a whole.
+    const std::string shown = hostfs::SjisToUtf8(VisibleSjis(line));
+    EXPECT_EQ(QuotedAfterIn(err_, "bad.src:1: error: "), "\"" + shown + "\"") << h.what << ": " << err_;
+    // The screen's error text quotes the start of the line, shown the same way.
     bool found = false;
-    for (size_t n = 1; n <= line.size() && !found; ++n)
-      found = quoted == hostfs::SjisToUtf8(VisibleSjis(line.substr(0, n)));
-    EXPECT_TRUE(found) << h.what << ": " << err_;
-    EXPECT_NE(screen_.find(quoted), std::string::npos) << h.what << ": the screen shows it the same way\n" << screen_;
+    for (size_t n = line.size(); n >= 1 && !found; --n)
+      found = screen_.find(" in " + hostfs::SjisToUtf8(VisibleSjis(line.substr(0, n)))) != std::string::npos;
+    EXPECT_TRUE(found) << h.what << ": the screen shows it the same way\n" << screen_;
   }
 }
 

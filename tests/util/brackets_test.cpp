@@ -161,3 +161,42 @@ TEST(IsCommand, Table) {
 
 }  // namespace
 }  // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(BracketFault, Table) {
+  struct Case {
+    std::string line;
+    std::string fault;
+  } cases[] = {
+      {"x=(a+b)*[c]{d}", ""},
+      {"x=((a+b]", "'(' at column 4 is closed by ']' at column 8"},
+      {"sqrt(x", "'(' at column 5 is not closed"},
+      {"a+b)", "')' at column 4 has no '('"},
+      {"{x]", "'{' at column 1 is closed by ']' at column 3"},
+      // A trail byte that reads as a bracket is part of its character.
+      {kBar + "(x)" + kBo, ""},
+      {kBar + "a)", "')' at column 4 has no '('"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BracketFault(c.line), c.fault) << c.line;
+  EXPECT_EQ(BracketFault("(x", 10), "'(' at column 11 is not closed");
+}
+
+TEST(FormulaBracketFault, OnlyTheFormulasOfAnEnglishLine) {
+  struct Case {
+    std::string line;
+    std::string fault;
+  } cases[] = {
+      {"(see above) {@sqrt(x^2)} and @{x[1]}", ""},
+      {"a ( lone bracket in the text", ""},
+      {"text {@sqrt(x} more", "'(' at column 12 is not closed"},
+      {"text @{a]} more", "']' at column 9 has no '['"},
+      {"text {@x^2 never closed", "'{' at column 6 is not closed"},
+      {"{@{a}+b} then {@(c}", "'(' at column 17 is not closed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormulaBracketFault(c.line), c.fault) << c.line;
+}
+
+}  // namespace
+}  // namespace vm
