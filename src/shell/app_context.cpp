@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "config/settings_editor.h"
+#include "editor/edit_view.h"
 #include "platform/home_dir.h"
 #include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
@@ -44,6 +45,21 @@ void ShellEditHooks::Figure(EditorCore& ed) {
     ed.con.ClearScreen();
     ed.cur().screenComplete = false;
   }
+}
+
+void ShellEditHooks::WidthMeasure(EditorCore& ed, std::string_view before) {
+  if (!measureCommand) {
+    UnbuiltEditHooks::WidthMeasure(ed, before);
+    return;
+  }
+  ed.con.CursorTo(1, 1);
+  measureCommand(before, ed.cur().line);
+  ed.con.EraseEol();
+  PlaceCursor(ed);
+  while (ed.con.IsIdle()) {
+  }
+  DrawStatusRow(ed);
+  PlaceCursor(ed);
 }
 
 bool PollThrottle::PollKey(KeyEvent& ev) {
@@ -198,6 +214,9 @@ int AppContext::StartUp(const StartupPlan& plan) {
     const PrintJobResult r = PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, key);
     formatter_->ClearLineCache();
     return r.lastLine;
+  };
+  editHooks_->measureCommand = [this](std::string_view text, int line) {
+    formatter_->MeasureLine(*document_, text, line);
   };
   editHooks_->figureCommand = [this] {
     const int line = buffer_->cursor.line;

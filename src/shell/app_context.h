@@ -121,6 +121,10 @@ class ShellEditHooks : public BlockEditHooks {
   // The home key and "/A" through the editor: the print dialogue.
   void PrintDialogue(EditorCore& ed, int key) override { RunPrintDialogue(ed, key, printCommand); }
   PrintKeyRunner printCommand;
+  // Ctrl-J: the width of the text before the cursor on row 1, until a key.
+  void WidthMeasure(EditorCore& ed, std::string_view before) override;
+  // Writes the measure of the text on line n at the cursor.
+  std::function<void(std::string_view text, int line)> measureCommand;
 
  private:
   TableCalculation& calculation_;

@@ -88,6 +88,26 @@ TEST_F(EditCli, BlocksWrittenMovedAndSavedFromTheBlockMenu) {
   EXPECT_EQ(dir_.Read("DOC.SRC"), Sj("c\r\na\r\n漢字\r\n"));
 }
 
+TEST_F(EditCli, WidthOfTheTextBeforeTheCursor) {
+  // Ctrl-J at the end of a fraction, and within its numerator: the measure
+  // on row 1 until the next key, then the status row again.
+  dir_.Write("DOC.SRC", "!Math\r\n(a+b)/(c+d)\r\n");
+  ASSERT_EQ(Run("DOC.SRC", "^X^QD^J<DUMP>^QS^D^D^D^D^J<DUMP>^D<DUMP><ESC><DUMP>Q"), 0) << dir_.Read("err.txt");
+  const std::string all = dir_.Read("screen.txt");
+  std::vector<std::string> firstRows;
+  for (size_t p = 0; p < all.size();) {
+    firstRows.push_back(all.substr(p, all.find('\n', p) - p));
+    const size_t sep = all.find(std::string(80, '=') + "\n", p);
+    if (sep == std::string::npos) break;
+    p = sep + 81;
+  }
+  ASSERT_GE(firstRows.size(), 3u);
+  EXPECT_EQ(firstRows[0].rfind("mx03  Col : 2+11/30＝2", 0), 0u) << firstRows[0];
+  EXPECT_EQ(firstRows[1].rfind("mx", 0), 0u) << firstRows[1];
+  EXPECT_NE(firstRows[1], firstRows[0]);
+  EXPECT_NE(firstRows[2].find("Line    2"), std::string::npos) << firstRows[2];
+}
+
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
   dir_.Write("DOC.SRC", "first\r\nsecond\r\n");
   // The keys run out while the line is edited (the empty line after the
