@@ -62,6 +62,41 @@ void ShellEditHooks::WidthMeasure(EditorCore& ed, std::string_view before) {
   PlaceCursor(ed);
 }
 
+namespace {
+
+// The image display's drawing: the formatter's image of one line.
+class FormatterImager : public LineImager {
+ public:
+  FormatterImager(Formatter& f, const DocumentLines& doc, ScreenDevice& screen) : f_(f), doc_(doc), screen_(screen) {}
+  void Draw(std::string_view text, int lineNo, int row, int shift) override {
+    LineImageRequest rq;
+    rq.viewportRow = row;
+    rq.xOffset = shift;
+    rq.y = 16;
+    rq.text = text;
+    rq.lineNo = lineNo;
+    rq.editorMode = true;
+    rq.interruptible = true;
+    rq.cached = true;
+    rq.statusColumn = 1;
+    f_.LineImage(doc_, rq);
+  }
+  void ForgetLine() override { f_.ClearLineCache(); }
+  void ClearGraphics() override { screen_.ClearPages(); }
+  int Scale() override { return f_.screen.Draw().Scale(); }
+  void SetScale(int scale) override {
+    f_.screen.Draw().SetScale(scale);
+    f_.job.scale = scale;
+  }
+
+ private:
+  Formatter& f_;
+  const DocumentLines& doc_;
+  ScreenDevice& screen_;
+};
+
+}  // namespace
+
 bool PollThrottle::PollKey(KeyEvent& ev) {
   if (busy_) {
     const int64_t now = clock_.MonotonicMs();
@@ -215,6 +250,9 @@ int AppContext::StartUp(const StartupPlan& plan) {
     formatter_->ClearLineCache();
     return r.lastLine;
   };
+  imager_ = std::make_unique<FormatterImager>(*formatter_, *document_, *screen_);
+  editorImage_ = std::make_unique<EditorImage>(*imager_, ImageValues{image_.on, image_.position, formatter_->settings.VL});
+  editHooks_->image = editorImage_.get();
   editHooks_->measureCommand = [this](std::string_view text, int line) {
     formatter_->MeasureLine(*document_, text, line);
   };

@@ -9,6 +9,7 @@
 
 #include "editor/block_menu.h"
 #include "editor/doc_files.h"
+#include "editor/editor_image.h"
 #include "editor/edit_screen.h"
 #include "editor/editing_screen.h"
 #include "editor/help_viewer.h"
@@ -125,6 +126,33 @@ class ShellEditHooks : public BlockEditHooks {
   void WidthMeasure(EditorCore& ed, std::string_view before) override;
   // Writes the measure of the text on line n at the cursor.
   std::function<void(std::string_view text, int line)> measureCommand;
+  // The image display, once the formatter is there.
+  EditorImage* image = nullptr;
+  void ShowImage(EditorCore& ed, std::string_view work) override {
+    if (image) image->Show(ed, work);
+  }
+  bool ImageOn() override { return image ? image->On() : false; }
+  bool ImageSingleLines() override { return image ? image->SingleLines() : true; }
+  void ImageShift(EditorCore& ed, int direction) override {
+    if (image) image->Shift(direction);
+    else UnbuiltEditHooks::ImageShift(ed, direction);
+  }
+  void ImageMode(EditorCore& ed) override {
+    if (image) image->ToggleMode();
+    else UnbuiltEditHooks::ImageMode(ed);
+  }
+  void NextScale(EditorCore& ed) override {
+    if (image) image->NextScale();
+    else UnbuiltEditHooks::NextScale(ed);
+  }
+  void ImageRows(EditorCore& ed) override {
+    if (image) image->ChangeRows(ed);
+    else UnbuiltEditHooks::ImageRows(ed);
+  }
+  void AskImageDisplay(EditorCore& ed) override {
+    if (image) image->AskRows(ed);
+    else UnbuiltEditHooks::AskImageDisplay(ed);
+  }
 
  private:
   TableCalculation& calculation_;
@@ -207,6 +235,8 @@ class AppContext {
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
   std::unique_ptr<BlockMenu> blockMenu_;
+  std::unique_ptr<LineImager> imager_;
+  std::unique_ptr<EditorImage> editorImage_;
   std::unique_ptr<ShellEditHooks> editHooks_;
   std::unique_ptr<EditingScreen> editor_;
   std::unique_ptr<FigureHookup> figure_;

@@ -72,10 +72,11 @@ TEST_F(EditCli, FindFollowsTheLoad) {
   // From line 20, column 5: the "abc" at column 1 lies before the start.
   ASSERT_EQ(Run("doc.src abc/L20C5", "<DUMP><ESC><DUMP>Q"), 0) << dir_.Read("err.txt");
   const std::string all = dir_.Read("screen.txt");
-  EXPECT_NE(all.find("Line   20  Col 10"), std::string::npos) << all.substr(0, 400);
+  // (The image display's width of the line covers the start of the status row.)
+  EXPECT_NE(all.find(" 20  Col 10  Insert"), std::string::npos) << all.substr(0, 400);
   // Ctrl-L goes on to the next one.
   ASSERT_EQ(Run("doc.src abc/L20C5", "<DUMP>^L<DUMP><ESC><DUMP>Q"), 0);
-  EXPECT_NE(dir_.Read("screen.txt").find("Line   25  Col  9"), std::string::npos);
+  EXPECT_NE(dir_.Read("screen.txt").find(" 25  Col  9  Insert"), std::string::npos);
 }
 
 TEST_F(EditCli, BlocksWrittenMovedAndSavedFromTheBlockMenu) {
@@ -105,7 +106,7 @@ TEST_F(EditCli, WidthOfTheTextBeforeTheCursor) {
   EXPECT_EQ(firstRows[0].rfind("mx03  Col : 2+11/30＝2", 0), 0u) << firstRows[0];
   EXPECT_EQ(firstRows[1].rfind("mx", 0), 0u) << firstRows[1];
   EXPECT_NE(firstRows[1], firstRows[0]);
-  EXPECT_NE(firstRows[2].find("Line    2"), std::string::npos) << firstRows[2];
+  EXPECT_NE(firstRows[2].find(" 2  Col  6  Insert"), std::string::npos) << firstRows[2];
 }
 
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {

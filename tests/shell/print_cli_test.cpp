@@ -192,8 +192,8 @@ TEST_F(PrintCli, TheEditorsPrintDialogueGivesTheStreamsOfTheCommandLine) {
     EXPECT_EQ(ReadFile(dir_ + "/dialogue.prn"), direct) << c.key;
     EXPECT_NE(screen_.find(">   (A/P:printer  D/N:CRT  V/[RET]:preview  OC/OI)"), std::string::npos) << screen_;
     // Back in the editor two lines above the line the formatter reached
-    // (the last of the five).
-    EXPECT_NE(screen_.find("Line    3  Col  1"), std::string::npos) << c.key << screen_;
+    // (the last of the five); the status row starts with the image's width.
+    EXPECT_NE(screen_.find(" 3  Col  1  Insert"), std::string::npos) << c.key << screen_;
     fs::remove(dir_ + "/direct.prn");
     fs::remove(dir_ + "/dialogue.prn");
   }
