@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "../support/scratch_dir.h"
 #include "../support/sjis_text.h"
+#include "graphics/png_writer.h"
 
 namespace vm {
 namespace {
@@ -107,6 +109,41 @@ TEST_F(EditCli, WidthOfTheTextBeforeTheCursor) {
   EXPECT_EQ(firstRows[1].rfind("mx", 0), 0u) << firstRows[1];
   EXPECT_NE(firstRows[1], firstRows[0]);
   EXPECT_NE(firstRows[2].find(" 2  Col  6  Insert"), std::string::npos) << firstRows[2];
+}
+
+TEST_F(EditCli, TheImageDisplayShowsTheLineBelowTheTextAtEachScale) {
+  // The fraction typeset under the text rows (row setting 16: from dot row
+  // 266 down), at the scales 2, 4 and 1 that ^Q Q steps through. The
+  // formula is drawn white, the ruler green: the white ink's extent
+  // follows the scale.
+  dir_.Write("DOC.SRC", "!Math\r\n(a+b)/(c+d)\r\n");
+  ASSERT_EQ(Run("DOC.SRC --screenshots=shot", "^X^QD<IDLE><SHOT>^QQ<IDLE><SHOT>^QQ<IDLE><SHOT><ESC><DUMP>Q"), 0)
+      << dir_.Read("err.txt");
+  int widths[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const std::string png = dir_.Read("shot-00" + std::to_string(k + 1) + ".png");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(png.data()), png.size(), w, h, rgb)) << k;
+    int left = w, right = -1, above = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+        if (y < 16 * 16 + 10) {
+          if (y >= 32 && y < 16 * 16) ++above;  // text rows: the text is not white
+          continue;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    widths[k] = right - left + 1;
+    EXPECT_EQ(above, 0) << k;
+  }
+  EXPECT_GT(widths[0], 0);
+  EXPECT_LT(widths[1], widths[0]);  // quarter size
+  EXPECT_GT(widths[2], widths[0]);  // full size
 }
 
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
