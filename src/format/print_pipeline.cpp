@@ -16,6 +16,7 @@
 #include "format/line_output.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
+#include "platform/usable_cpus.h"
 #include "util/sjis.h"
 
 namespace vm {
@@ -427,7 +428,7 @@ int DefaultPrintThreads() {
     const long n = std::strtol(v, &end, 10);
     if (end != v && *end == '\0' && n >= 0) return int(std::min<long>(n, 64));
   }
-  const unsigned cpus = std::thread::hardware_concurrency();
+  const unsigned cpus = unsigned(UsableCpus());
   if (cpus <= 1) return 0;
   return int(std::min<unsigned>(cpus - 1, 4));
 }

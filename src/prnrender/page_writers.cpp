@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 #include "platform/output_file.h"
 #include "prnrender/jis_text.h"
@@ -29,6 +30,9 @@ namespace vm::prn {
 // the message in error and out discarded, when that fails.
 bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
                    std::string& error);
+// The same for 1-bit rows in which a set bit is paper.
+bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
+                     int height, int dpi, std::string& error);
 
 namespace {
 
@@ -166,38 +170,162 @@ uint8_t Reverse(uint8_t b) {
   return b;
 }
 
-// The page's dots from inkTop to inkBottom as an A1 surface.
-cairo_surface_t* InkSurface(const PageImage& page) {
-  const int h = page.inkBottom - page.inkTop + 1;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, page.widthDots, h);
+// A rectangle of a page's dots, whole bytes wide: rows y0..y1-1, bytes
+// b0..b1-1 of each row.
+struct InkPiece {
+  int y0 = 0, y1 = 0, b0 = 0, b1 = 0;
+};
+
+bool RowHasInk(const uint8_t* row, int b0, int b1) {
+  for (int i = b0; i < b1; ++i)
+    if (row[i]) return true;
+  return false;
+}
+
+// The inked parts of a page: runs of rows with dots, each cut where the
+// run has a wide blank column gap and trimmed to its dots. A formula or a
+// figure printed on several pages comes out as the same piece each time.
+std::vector<InkPiece> InkPieces(const PageImage& page) {
+  // Blank dot rows and columns (in bytes) that part two pieces: fewer,
+  // larger pieces make a smaller PDF than many small ones.
+  constexpr int kGapRows = 12, kGapBytes = 16;
+  std::vector<InkPiece> pieces;
+  const uint8_t* bits = page.bits.data();
+  const size_t stride = size_t(page.stride);
+  std::vector<uint8_t> used(stride);
+  int y = page.inkTop;
+  while (y <= page.inkBottom) {
+    if (!RowHasInk(bits + size_t(y) * stride, 0, page.stride)) {
+      ++y;
+      continue;
+    }
+    const int y0 = y;
+    int y1 = y + 1;
+    for (int blank = 0; y <= page.inkBottom && blank < kGapRows; ++y) {
+      if (RowHasInk(bits + size_t(y) * stride, 0, page.stride)) {
+        y1 = y + 1;
+        blank = 0;
+      } else {
+        ++blank;
+      }
+    }
+    y = y1;
+    // The byte columns with dots in these rows.
+    std::fill(used.begin(), used.end(), 0);
+    for (int r = y0; r < y1; ++r) {
+      const uint8_t* row = bits + size_t(r) * stride;
+      for (size_t i = 0; i < stride; ++i) used[i] |= row[i];
+    }
+    int b = 0;
+    while (b < page.stride) {
+      if (!used[size_t(b)]) {
+        ++b;
+        continue;
+      }
+      const int b0 = b;
+      int end = b + 1, blank = 0;
+      for (int i = b + 1; i < page.stride && blank < kGapBytes; ++i) {
+        if (used[size_t(i)]) {
+          end = i + 1;
+          blank = 0;
+        } else {
+          ++blank;
+        }
+      }
+      pieces.push_back(InkPiece{y0, y1, b0, end});
+      b = end;
+    }
+  }
+  return pieces;
+}
+
+// A piece as an A1 surface.
+cairo_surface_t* PieceSurface(const PageImage& page, const InkPiece& p) {
+  const int w = (p.b1 - p.b0) * 8, h = p.y1 - p.y0;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
   cairo_surface_flush(s);
   uint8_t* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   const bool lsb = A1IsLsbFirst();
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = page.bits.data() + size_t(page.inkTop + y) * size_t(page.stride);
+    const uint8_t* src = page.bits.data() + size_t(p.y0 + y) * size_t(page.stride) + size_t(p.b0);
     uint8_t* dst = data + size_t(y) * size_t(stride);
     std::memset(dst, 0, size_t(stride));
-    for (int i = 0; i < page.stride; ++i) dst[i] = lsb ? Reverse(src[i]) : src[i];
+    for (int i = 0; i < p.b1 - p.b0; ++i) dst[i] = lsb ? Reverse(src[i]) : src[i];
   }
   cairo_surface_mark_dirty(s);
   return s;
 }
 
-void DrawInk(cairo_t* cr, const PageImage& page) {
+// The pieces already in a PDF, by their dots: a piece seen before is given
+// the same name, and the PDF holds its image once. Pieces are known by
+// their size and two independent 64-bit hashes of their dots, so that a
+// long job does not keep every piece it printed.
+class PieceNames {
+ public:
+  // The name of the piece's dots (a new one for dots not seen before;
+  // empty once kMaxNames distinct pieces have been named).
+  std::string NameOf(const PageImage& page, const InkPiece& p) {
+    uint64_t fnv = 14695981039346656037ull, mix = 0x9E3779B97F4A7C15ull;
+    const int wb = p.b1 - p.b0;
+    for (int y = p.y0; y < p.y1; ++y) {
+      const uint8_t* row = page.bits.data() + size_t(y) * size_t(page.stride) + size_t(p.b0);
+      for (int i = 0; i < wb; ++i) {
+        fnv = (fnv ^ row[i]) * 1099511628211ull;
+        mix = (mix ^ (uint64_t(row[i]) + 0x100 * uint64_t(i + 1))) * 0xBF58476D1CE4E5B9ull;
+        mix ^= mix >> 29;
+      }
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "%dx%d-%016llx%016llx", wb, p.y1 - p.y0, static_cast<unsigned long long>(fnv),
+                  static_cast<unsigned long long>(mix));
+    auto it = names_.find(key);
+    if (it != names_.end()) return it->second;
+    // Past this many distinct pieces the job is not one of recurring
+    // formulas: new pieces go in as they come, and memory stays bounded.
+    if (names_.size() >= kMaxNames) return std::string();
+    std::string name = "velmora-ink-" + std::to_string(names_.size() + 1);
+    names_.emplace(key, name);
+    return name;
+  }
+
+  static constexpr size_t kMaxNames = 4096;
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
+};
+
+void DrawInk(cairo_t* cr, const PageImage& page, PieceNames& names) {
   if (!page.HasInk() || page.bits.empty()) return;
-  cairo_surface_t* ink = InkSurface(page);
-  cairo_pattern_t* pat = cairo_pattern_create_for_surface(ink);
-  // Printer dots are squares of one dot pitch: never smoothed.
-  cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
-  cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, 0, -page.inkTop);
-  cairo_pattern_set_matrix(pat, &m);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_mask(cr, pat);
-  cairo_pattern_destroy(pat);
-  cairo_surface_destroy(ink);
+  for (const InkPiece& p : InkPieces(page)) {
+    cairo_surface_t* ink = PieceSurface(page, p);
+    const std::string name = names.NameOf(page, p);
+    // cairo keeps one image for all surfaces of one unique id; the data
+    // must outlive the surface, which frees it.
+    char* id = name.empty() ? nullptr : static_cast<char*>(std::malloc(name.size()));
+    if (id) {
+      std::memcpy(id, name.data(), name.size());
+      if (cairo_surface_set_mime_data(ink, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(id),
+                                      name.size(), std::free, id) != CAIRO_STATUS_SUCCESS)
+        std::free(id);
+    }
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(ink);
+    // Printer dots are squares of one dot pitch: never smoothed.
+    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+    // Readers fill the device pixels an image's edges fall in, and one
+    // more where an edge falls exactly on a pixel's border: each piece sits
+    // a fiftieth of a dot inside its dots, so that it covers exactly them.
+    const double w = (p.b1 - p.b0) * 8.0, h = p.y1 - p.y0, inset = 0.02;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, w / (w - 2 * inset), h / (h - 2 * inset));
+    cairo_matrix_translate(&m, -(p.b0 * 8.0 + inset), -(p.y0 + inset));
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_mask(cr, pat);
+    cairo_pattern_destroy(pat);
+    cairo_surface_destroy(ink);
+  }
 }
 
 // ---------------------------------------------------------------- PDF
@@ -222,7 +350,7 @@ class PdfWriter : public PageFileWriter {
     }
     cairo_t* cr = cairo_create(surface_);
     cairo_scale(cr, 72.0 / page.dpi, 72.0 / page.dpi);
-    DrawInk(cr, page);
+    DrawInk(cr, page, pieceNames_);
     cairo_set_source_rgb(cr, 0, 0, 0);
     DrawChars(cr, page, fonts_);
     cairo_show_page(cr);
@@ -273,10 +401,41 @@ class PdfWriter : public PageFileWriter {
   OutputFile out_;
   cairo_surface_t* surface_ = nullptr;
   Fonts fonts_;
+  PieceNames pieceNames_;
   bool closed_ = false;
 };
 
 // ---------------------------------------------------------------- PNG
+
+// The page's dots as 1-bit PNG rows: a set bit is paper.
+void PackDots(const PageImage& page, std::vector<uint8_t>& rows) {
+  const size_t stride = size_t(page.stride);
+  rows.assign(stride * size_t(page.heightDots), 0xFF);
+  if (!page.HasInk() || page.bits.empty()) return;
+  const size_t from = size_t(page.inkTop) * stride, to = size_t(page.inkBottom + 1) * stride;
+  for (size_t i = from; i < to; ++i) rows[i] = uint8_t(~page.bits[i]);
+}
+
+// A gray page that holds only ink (0) and paper (255) as 1-bit PNG rows
+// (a set bit is paper); false, leaving rows unspecified, for any other level.
+bool PackBlackAndWhite(const std::vector<uint8_t>& gray, int width, int height, std::vector<uint8_t>& rows) {
+  const size_t w = size_t(width), rowBytes = (w + 7) / 8;
+  rows.assign(rowBytes * size_t(height), 0);
+  for (size_t y = 0; y < size_t(height); ++y) {
+    const uint8_t* g = gray.data() + y * w;
+    uint8_t* r = rows.data() + y * rowBytes;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t v = g[x];
+      if (v == 255)
+        r[x >> 3] = uint8_t(r[x >> 3] | (0x80 >> (x & 7)));
+      else if (v != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+
 
 // Each page is written beside its name and kept under its temporary name
 // until the job ends: then all pages take their names, and pages of an
@@ -292,12 +451,24 @@ class PngWriter : public PageFileWriter {
 
   bool TakePage(const PageImage& page) override {
     if (!error_.empty() || closed_) return false;
-    renderer_.Gray(page, gray_);
     OutputFile out;
     std::string err;
-    if (!EncodeGrayPng(out, PngPageName(prefix_, pages_ + 1), gray_.data(), page.widthDots, page.heightDots,
-                       page.dpi, err) ||
-        !out.Finish()) {
+    const std::string name = PngPageName(prefix_, pages_ + 1);
+    bool ok;
+    if (page.chars.empty()) {
+      // Only dots: the page's own bits, inverted (a set PNG bit is paper).
+      PackDots(page, packed_);
+      ok = EncodePackedPng(out, name, packed_.data(), size_t(page.stride), page.widthDots, page.heightDots,
+                           page.dpi, err);
+    } else {
+      renderer_.Gray(page, gray_);
+      if (PackBlackAndWhite(gray_, page.widthDots, page.heightDots, packed_))
+        ok = EncodePackedPng(out, name, packed_.data(), size_t(page.widthDots + 7) / 8, page.widthDots,
+                             page.heightDots, page.dpi, err);
+      else
+        ok = EncodeGrayPng(out, name, gray_.data(), page.widthDots, page.heightDots, page.dpi, err);
+    }
+    if (!ok || !out.Finish()) {
       error_ = err.empty() ? out.Error() : err;
       out.Discard();
       DiscardPending();
@@ -337,7 +508,7 @@ class PngWriter : public PageFileWriter {
 
   std::string prefix_;
   PageRenderer renderer_;
-  std::vector<uint8_t> gray_;
+  std::vector<uint8_t> gray_, packed_;
   std::vector<OutputFile> pending_;
   bool closed_ = false;
 };
@@ -365,7 +536,9 @@ void PngError(png_structp png, png_const_charp msg) {
 void PngWarning(png_structp, png_const_charp) {}
 
 // Kept apart so that nothing with a destructor lives across the setjmp.
-bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dpi) {
+// rows: height rows of rowBytes bytes, bitDepth bits a pixel (8: gray
+// levels; 1: a set bit is white).
+bool EncodePng(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDepth, int width, int height, int dpi) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -378,20 +551,22 @@ bool EncodePng(PngSink* sink, const uint8_t* gray, int width, int height, int dp
     return false;
   }
   png_set_write_fn(png, sink, PngWrite, PngFlush);
-  png_set_compression_level(png, 3);
-  // Pages are mostly blank paper: trying every row filter costs more than it saves.
+  // Pages are mostly blank paper: the fastest level packs them nearly as
+  // well as the best, and trying every row filter costs more than it saves.
+  png_set_compression_level(png, 1);
   png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int y = 0; y < height && !sink->failed; ++y)
-    png_write_row(png, const_cast<png_bytep>(gray + size_t(y) * size_t(width)));
+    png_write_row(png, const_cast<png_bytep>(rows + size_t(y) * rowBytes));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return !sink->failed;
 }
+
 
 }  // namespace
 
@@ -470,7 +645,23 @@ bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* 
   }
   PngSink sink;
   sink.file = &out;
-  if (!EncodePng(&sink, gray, width, height, dpi)) {
+  if (!EncodePng(&sink, gray, size_t(width), 8, width, height, dpi)) {
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    out.Discard();
+    return false;
+  }
+  return true;
+}
+
+bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
+                     int height, int dpi, std::string& error) {
+  if (!out.Open(hostPath)) {
+    error = out.Error();
+    return false;
+  }
+  PngSink sink;
+  sink.file = &out;
+  if (!EncodePng(&sink, rows, rowBytes, 1, width, height, dpi)) {
     error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
     out.Discard();
     return false;

@@ -1,7 +1,9 @@
 // Pages of the virtual printer on disk: one PDF for a whole stream, or one
-// PNG per page. Bit-image dots stay dots: the PDF holds them as a 1-bit
-// image at the printer's dot pitch (drawn without smoothing), the PNG has
-// one pixel per dot. Characters are set with the printer fonts; in the PDF
+// PNG per page. Bit-image dots stay dots: the PDF holds the inked parts of
+// a page as 1-bit images at the printer's dot pitch (drawn without
+// smoothing; a part that recurs, such as a formula printed again, is stored
+// once), the PNG has one pixel per dot (1 bit a pixel where the page is
+// black and white). Characters are set with the printer fonts; in the PDF
 // they are real text that can be searched and copied.
 #pragma once
 #include <cstdint>

@@ -34,8 +34,9 @@ struct Gray {
   uint8_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-// An 8-bit gray PNG (as written by the virtual printer) read back.
-bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr) {
+// A gray PNG (as written by the virtual printer: 8 bits, or 1 bit for a
+// black and white page) read back as 8-bit levels; bits gets its depth.
+bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr, int* bits = nullptr) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -49,11 +50,15 @@ bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr) {
   png_read_info(png, info);
   g.w = int(png_get_image_width(png, info));
   g.h = int(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY || png_get_bit_depth(png, info) != 8) {
+  const int depth = png_get_bit_depth(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY || (depth != 8 && depth != 1)) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return false;
   }
+  if (bits) *bits = depth;
+  if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  png_read_update_info(png, info);
   if (dpi) *dpi = png_get_x_pixels_per_meter(png, info) * 0.0254;
   g.px.resize(size_t(g.w) * size_t(g.h));
   for (int y = 0; y < g.h; ++y) png_read_row(png, g.px.data() + size_t(y) * size_t(g.w), nullptr);
@@ -141,6 +146,56 @@ TEST(PngPages, BitImageDotsArePixelsAtTheDotPitch) {
   EXPECT_TRUE(p.Dot(5, 24 + 5));
 }
 
+// A stream whose page holds only bit images (the sample without its text).
+std::string DotsOnlyStream() {
+  std::string s = SampleStream();
+  return s.substr(0, s.rfind(B({0x1B, '$', 20, 0}))) + "\x0c\x1b@";
+}
+
+// The pages on disk hold exactly the levels that the renderer draws; a page
+// without gray levels is written with one bit a pixel.
+TEST(PngPages, WrittenPixelsAreTheRenderedPage) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    bool blackAndWhite;
+  };
+  PageRenderer renderer;
+  const Case cases[] = {
+      {"dots only", DotsOnlyStream(), true},
+      // Set text is smoothed: gray levels (unless no font is installed).
+      {"dots and text", SampleStream(), !renderer.HasFonts()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::ScratchDir tmp("prn");
+    const std::string& dir = tmp.path();
+    WriteFile(dir + "/in.prn", c.stream);
+    ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/page.png"}, stderr), 0);
+    Gray g;
+    int bits = 0;
+    ASSERT_TRUE(ReadPng(dir + "/page-001.png", g, nullptr, &bits));
+    EXPECT_EQ(bits, c.blackAndWhite ? 1 : 8);
+    struct One : PageSink {
+      PageImage page;
+      bool TakePage(const PageImage& p) override {
+        page = p;
+        return true;
+      }
+    } sink;
+    InterpreterOptions o;
+    StreamInterpreter in(o, sink);
+    in.Feed(c.stream);
+    in.Finish();
+    std::vector<uint8_t> want;
+    renderer.Gray(sink.page, want);
+    ASSERT_EQ(g.w, sink.page.widthDots);
+    ASSERT_EQ(g.h, sink.page.heightDots);
+    EXPECT_TRUE(g.px == want) << "the decoded pixels differ from the rendered page";
+    EXPECT_TRUE(sink.page.HasInk());
+  }
+}
+
 TEST(PngPages, TextIsSetInsideItsCells) {
   PageRenderer renderer;
   if (!renderer.HasFonts()) GTEST_SKIP() << "no printer font installed";
@@ -195,6 +250,67 @@ TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {
   int grey = 0;
   for (uint8_t v : g.px) grey += v > 0 && v < 255;
   EXPECT_EQ(grey, 0);
+}
+
+// Bit images go into the PDF as their inked parts; a part that recurs is
+// stored once, and every page shows exactly its dots at the printer's
+// resolution.
+TEST(PdfOutput, InkedPartsAreExactAndRepeatedOnesKeptOnce) {
+  std::string band = B({0x1B, '*', 39, 48, 0});
+  for (int c = 0; c < 48; ++c) {
+    const uint8_t v = (c / 4) % 2 ? 0xF0 : 0x0F;
+    band += B({v, v, uint8_t(c % 3 ? v : 0x81)});
+  }
+  std::string slant = B({0x1B, '*', 39, 24, 0});
+  for (int c = 0; c < 24; ++c) {
+    uint8_t v[3] = {0, 0, 0};
+    v[c / 8] = uint8_t(0x80 >> (c % 8));
+    slant += B({v[0], v[1], v[2]});
+  }
+  const std::string formula = B({0x1B, '$', 10, 0}) + band + "\r\n" + B({0x1B, '$', 10, 0}) + slant + "\r\n";
+  const std::string s = B({0x1C, 'S', 0, 0, 0x1B, 'l', 0, 0x1B, '3', 24}) + formula + "\r\n\r\n\r\n" +
+                        B({0x1B, '$', 44, 1}) + slant + "\r\n\x0c" + formula + "\x0c\x1b@";
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
+  WriteFile(dir + "/in.prn", s);
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/out.pdf"}, stderr), 0);
+  const std::string pdf = ReadFile(dir + "/out.pdf");
+  // The formula (its two bands touch: one part) on both pages, and the
+  // slanted stroke on its own: two images.
+  size_t images = 0;
+  for (size_t at = pdf.find("/ImageMask true"); at != std::string::npos; at = pdf.find("/ImageMask true", at + 1))
+    ++images;
+  EXPECT_EQ(images, 2u);
+  if (!HaveTool("/usr/bin/pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+
+  struct Pages : PageSink {
+    std::vector<PageImage> pages;
+    bool TakePage(const PageImage& p) override {
+      pages.push_back(p);
+      return true;
+    }
+  } sink;
+  InterpreterOptions o;
+  StreamInterpreter in(o, sink);
+  in.Feed(s);
+  in.Finish();
+  ASSERT_EQ(sink.pages.size(), 2u);
+  ASSERT_EQ(RunTool("pdftoppm -r 180 -gray '" + dir + "/out.pdf' '" + dir + "/pg'"), 0);
+  for (int n = 1; n <= 2; ++n) {
+    const PageImage& p = sink.pages[size_t(n - 1)];
+    Gray g;
+    ASSERT_TRUE(ReadPgm(dir + "/pg-" + std::to_string(n) + ".pgm", g));
+    ASSERT_GE(g.w, p.widthDots);
+    ASSERT_GE(g.h, p.heightDots);
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < p.heightDots; ++y)
+      for (int x = 0; x < p.widthDots; ++x) {
+        wrong += (g.At(x, y) < 128) != p.Dot(x, y);
+        ink += p.Dot(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << "page " << n;
+    EXPECT_GT(ink, 500) << "page " << n;
+  }
 }
 
 TEST(PdfOutput, FullDiskIsReportedAndExitsNonZero) {
