@@ -115,17 +115,18 @@ TEST_F(EditCli, TheImageDisplayShowsTheLineBelowTheTextAtEachScale) {
   // The fraction typeset under the text rows (row setting 16: from dot row
   // 266 down), at the scales 2, 4 and 1 that ^Q Q steps through. The
   // formula is drawn white, the ruler green: the white ink's extent
-  // follows the scale.
+  // follows the scale, and at full size it is the extent of --render's
+  // image of the line.
   dir_.Write("DOC.SRC", "!Math\r\n(a+b)/(c+d)\r\n");
   ASSERT_EQ(Run("DOC.SRC --screenshots=shot", "^X^QD<IDLE><SHOT>^QQ<IDLE><SHOT>^QQ<IDLE><SHOT><ESC><DUMP>Q"), 0)
       << dir_.Read("err.txt");
-  int widths[3] = {0, 0, 0};
+  int widths[3] = {0, 0, 0}, heights[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) {
     const std::string png = dir_.Read("shot-00" + std::to_string(k + 1) + ".png");
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
     ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(png.data()), png.size(), w, h, rgb)) << k;
-    int left = w, right = -1, above = 0;
+    int left = w, right = -1, top = h, bottom = -1, above = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
@@ -136,14 +137,38 @@ TEST_F(EditCli, TheImageDisplayShowsTheLineBelowTheTextAtEachScale) {
         }
         left = std::min(left, x);
         right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
     }
     widths[k] = right - left + 1;
+    heights[k] = bottom - top + 1;
     EXPECT_EQ(above, 0) << k;
   }
   EXPECT_GT(widths[0], 0);
   EXPECT_LT(widths[1], widths[0]);  // quarter size
   EXPECT_GT(widths[2], widths[0]);  // full size
+  // At full size the formula's ink is the size --render gives the line.
+  const std::string cmd = "cd '" + dir_.path() + "' && '" + bin_ + "' --home='" + std::string(VELMORA_BINARY_DIR) +
+                          "/data' --render='(a+b)/(c+d)' --out=r.png --scale=1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string png = dir_.Read("r.png");
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(DecodePngRgb(reinterpret_cast<const uint8_t*>(png.data()), png.size(), w, h, rgb));
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      if (p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2]) continue;  // the background
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_EQ(widths[2], right - left + 1);
+  EXPECT_EQ(heights[2], bottom - top + 1);
 }
 
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
