@@ -46,6 +46,8 @@ class EditorImage {
   void Shift(int direction);
   int ShiftDots() const { return shift_; }
   void ToggleMode() { single_ = !single_; }
+  // The next Show draws even an unchanged line (the editor was left).
+  void Forget() { imager_.ForgetLine(); }
   // 2, 4, 1, 2, ...; the graphics cleared.
   void NextScale();
   // "Editor Screen : " and the row setting: the same value again switches

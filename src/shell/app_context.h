@@ -132,6 +132,9 @@ class ShellEditHooks : public BlockEditHooks {
     if (image) image->Show(ed, work);
   }
   bool ImageOn() override { return image ? image->On() : false; }
+  void LeaveEditor(EditorCore&) override {
+    if (image) image->Forget();
+  }
   bool ImageSingleLines() override { return image ? image->SingleLines() : true; }
   void ImageShift(EditorCore& ed, int direction) override {
     if (image) image->Shift(direction);

@@ -171,6 +171,30 @@ TEST_F(EditCli, TheImageDisplayShowsTheLineBelowTheTextAtEachScale) {
   EXPECT_EQ(heights[2], bottom - top + 1);
 }
 
+TEST_F(EditCli, TheRowSettingEndsTheTextRows) {
+  std::string doc;
+  for (int i = 1; i <= 30; ++i) doc += "line " + std::to_string(i) + "\r\n";
+  dir_.Write("DOC.SRC", doc);
+  // ^Q V: 9 rows of text above the image; the menu's V with the same
+  // answer switches the display off: 23 rows of text.
+  ASSERT_EQ(Run("DOC.SRC", "^QV<DUMP><BS><BS>9<CR><DUMP><ESC><DUMP>V<DUMP><CR><DUMP><ESC><DUMP>Q"), 0)
+      << dir_.Read("err.txt");
+  const std::string all = dir_.Read("screen.txt");
+  const std::string sep = std::string(80, '=') + "\n";
+  std::vector<std::string> dumps;
+  for (size_t p = 0; p < all.size();) {
+    const size_t e = all.find(sep, p);
+    dumps.push_back(all.substr(p, e == std::string::npos ? std::string::npos : e - p));
+    if (e == std::string::npos) break;
+    p = e + sep.size();
+  }
+  ASSERT_GE(dumps.size(), 5u);
+  EXPECT_NE(dumps[1].find("line 9 "), std::string::npos) << dumps[1];
+  EXPECT_EQ(dumps[1].find("line 10 "), std::string::npos) << dumps[1];
+  EXPECT_NE(dumps[3].find("Editor Screen : 9"), std::string::npos) << dumps[3];
+  EXPECT_NE(dumps[4].find("line 23 "), std::string::npos) << dumps[4];
+}
+
 TEST_F(EditCli, TheLineBeingTypedReachesTheEmergencyFile) {
   dir_.Write("DOC.SRC", "first\r\nsecond\r\n");
   // The keys run out while the line is edited (the empty line after the
