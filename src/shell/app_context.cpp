@@ -40,6 +40,8 @@ void ShellEditHooks::Figure(EditorCore& ed) {
     return;
   }
   figureCommand();
+  // The figure editor drew over the graphics: the image is drawn again.
+  if (image) image->Forget();
   // Back in the editor its screen is drawn afresh.
   if (ed.running) {
     ed.con.ClearScreen();
