@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
-#include "format/layout_session.h"
-#include "format/layout_text.h"
-#include "format/prepare_line.h"
+#include "format/formatter_world.h"
+#include "layout/layout_session.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "platform/console.h"
 #include "platform/host_fs.h"
 
@@ -60,25 +56,14 @@ std::vector<std::string> Corpus(size_t n) {
 struct Fixture {
   QuietBackend backend;
   Console console{backend};
-  PageSettings settings;
-  std::array<uint8_t, kLoadBufferBytes> buffer{};
   MemoryBudget glyphBudget;
-  std::unique_ptr<GlyphFiles> files;
-  std::unique_ptr<GlyphCache> cache;
-  std::unique_ptr<GlyphCacheMetrics> metrics;
-  std::unique_ptr<LayoutSession> session;
+  FormatterWorld world{console, glyphBudget, VELMORA_BUILD_DATA_DIR};
+  LayoutSession* session = nullptr;
   std::vector<std::string> lines = Corpus(10000);
 
   Fixture() {
-    const std::string home = std::string(VELMORA_BUILD_DATA_DIR) + "/";
-    ApplySettingsDefaults(settings);
-    std::string bytes;
-    if (hostfs::ReadHostFile(home + "VQOPT.VM8", bytes)) ReadSettingsText(settings, bytes);
-    files = std::make_unique<GlyphFiles>(console, buffer.data(), home, settings.fontPath);
-    files->BuildGlyphIndex();
-    cache = std::make_unique<GlyphCache>(*files, glyphBudget);
-    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
-    session = std::make_unique<LayoutSession>(settings, *metrics);
+    world.BuildLayoutSession();
+    session = &world.Session();
   }
 };
 
@@ -126,7 +111,7 @@ BENCHMARK(BM_LayoutOnly)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutAndDraw(benchmark::State& state) {
   Fixture& f = Shared();
-  LineRenderer renderer(f.settings, *f.cache);
+  LineRenderer renderer(f.world.Settings(), f.world.Cache());
   std::string error;
   for (auto _ : state) {
     for (size_t i = 0; i < 1000; ++i) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "format/prepare_line.h"
-#include "format/rule_pattern.h"
+#include "layout/prepare_line.h"
+#include "layout/rule_pattern.h"
 
 namespace {
 

@@ -16,10 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
+#include "format/formatter_world.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
 #include "platform/char_patterns.h"
@@ -135,21 +132,13 @@ struct Bench {
       }
     }
     screen.Start();
-    PageSettings s;
-    ApplySettingsDefaults(s);
-    std::string bytes;
-    if (hostfs::ReadHostFile(dir + "/VQOPT.VM8", bytes)) ReadSettingsText(s, bytes);
     // The glyphs stay in the program's home directory.
-    files = std::make_unique<GlyphFiles>(console, screen.Draw().LoadBuffer(), home, s.fontPath);
-    files->BuildGlyphIndex();
-    cache = std::make_unique<GlyphCache>(*files, budget);
-    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
-    painter = std::make_unique<CachePainter>(*cache, screen.Draw(), screen.Patterns());
-    f = std::make_unique<Formatter>(console, screen, *metrics, *painter, budget, dir + "/");
-    f->UsePrintThreads(*cache, shared, DefaultPrintThreads());
+    world = std::make_unique<FormatterWorld>(console, budget, dir, home);
+    world->BuildFormatter(screen, shared, DefaultPrintThreads());
+    f = &world->Format();
     f->job.automatic = true;
     f->job.paperPrompt = false;
-    f->StartUp();
+    world->StartFormatter("");
   }
   ~Bench() {
     std::remove((dir + "/VQOPT.VM8").c_str());
@@ -176,11 +165,8 @@ struct Bench {
   NullBackend backend;
   Console console;
   MemoryBudget budget{MemoryBudget::kDefaultBytes};
-  std::unique_ptr<GlyphFiles> files;
-  std::unique_ptr<GlyphCache> cache;
-  std::unique_ptr<GlyphCacheMetrics> metrics;
-  std::unique_ptr<CachePainter> painter;
-  std::unique_ptr<Formatter> f;
+  std::unique_ptr<FormatterWorld> world;
+  Formatter* f = nullptr;
 };
 
 void PrintToStream(benchmark::State& state, const char* prn) {

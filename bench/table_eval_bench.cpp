@@ -10,10 +10,10 @@
 
 #include "config/settings.h"
 #include "format/document_reader.h"
-#include "format/layout_session.h"
-#include "format/layout_text.h"
 #include "format/line_sink.h"
-#include "format/prepare_line.h"
+#include "layout/layout_session.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "table/calc.h"

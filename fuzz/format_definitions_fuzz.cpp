@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "format/dictionary.h"
-#include "format/layout_session.h"
-#include "format/user_functions.h"
+#include "layout/dictionary.h"
+#include "layout/layout_session.h"
+#include "layout/user_functions.h"
 #include "util/sjis.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/draw_tree.h"
-#include "format/layout_session.h"
+#include "draw/draw_tree.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
 #include "graphics/page_raster.h"
+#include "layout/layout_session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "format/document_reader.h"
 #include "format/line_sink.h"
-#include "format/prepare_line.h"
+#include "layout/prepare_line.h"
 #include "platform/console.h"
 
 namespace {

@@ -26,14 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/document_lines.h"
 #include "format/figure_include.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
+#include "format/formatter_world.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
+#include "layout/document_lines.h"
 #include "platform/char_patterns.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -285,7 +282,8 @@ class Home {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
   void Settings(const std::string& text) {
-    std::ofstream(dir_ + "/VQOPT.VM8", std::ios::binary) << text;
+    // The glyphs are the build tree's, in its "FONTS" directory.
+    std::ofstream(dir_ + "/VQOPT.VM8", std::ios::binary) << "Font=FONTS\\\r\n" << text;
     std::error_code ec;
     for (const char* name : {"EWIDTH.DAT", "VQDIC.VM8", "VQFUN.VM8"})
       std::filesystem::copy_file(std::string(VELMORA_BUILD_DATA_DIR) + "/" + name, dir_ + "/" + name, ec);
@@ -318,18 +316,14 @@ Outcome Print(const std::string& home, const std::vector<std::string>& doc, cons
   NoKeys keys;
   vm::Console console(keys);
   vm::MemoryBudget budget(vm::MemoryBudget::kDefaultBytes);
-  vm::GlyphFiles files(console, screen.Draw().LoadBuffer(), VELMORA_BUILD_DATA_DIR, "FONTS\\");
-  files.BuildGlyphIndex();
-  vm::GlyphCache cache(files, budget);
-  vm::GlyphCacheMetrics metrics(cache);
-  vm::CachePainter painter(cache, screen.Draw(), screen.Patterns());
-  vm::Formatter f(console, screen, metrics, painter, budget, home);
-  f.UsePrintThreads(cache, patterns, threads);
+  vm::FormatterWorld world(console, budget, home, VELMORA_BUILD_DATA_DIR);
+  world.BuildFormatter(screen, patterns, threads);
+  vm::Formatter& f = world.Format();
   KeptPrinter printer;
   f.printer = &printer;
   f.job.automatic = true;
   f.job.paperPrompt = false;
-  f.StartUp();
+  world.StartFormatter("");
   vm::FakeClock clock;  // the pictures' random thresholds are seeded from it
   vm::FigureSupport figures(f, clock);
   std::string dir;

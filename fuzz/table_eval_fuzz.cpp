@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "format/dictionary.h"
-#include "format/user_functions.h"
-#include "format/layout_session.h"
+#include "layout/dictionary.h"
+#include "layout/layout_session.h"
+#include "layout/user_functions.h"
 #include "platform/clock.h"
 #include "table/calc.h"
 #include "table/calc_macros.h"

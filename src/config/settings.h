@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "config/prn_family.h"
-#include "platform/console.h"
 
 namespace vm {
 
@@ -102,18 +101,27 @@ void ReadSettingsText(PageSettings& s, std::string_view bytes, std::string_view 
 void ReadWidthTable(PageSettings& s, std::string_view bytes);
 
 // Opens s.eFile in the home directory and reads it. When it cannot be
-// opened: "No file : " and the path on the console, a wait for a key, the
-// table cleared and marked absent; returns false.
-bool LoadWidthTable(PageSettings& s, const std::string& homeDir, Console& console);
+// opened: the table cleared and marked absent, the path it looked for in
+// *missingPath (if given); returns false. Telling the user is the caller's
+// (format/settings_prompts.h).
+bool LoadWidthTable(PageSettings& s, const std::string& homeDir, std::string* missingPath = nullptr);
+
+// What LoadSettings found.
+struct SettingsLoad {
+  bool formatFileRead = true;     // false: no format file could be opened
+  bool widthTableRead = true;     // false: the width table could not be opened
+  std::string widthTablePath;     // the width table it looked for
+  std::string fontPath;           // the font path, as written
+};
 
 // Defaults, the format file (the document's "<name>.FM8" in the current
 // directory, else "VQOPT.VM8" there, else "VQOPT.VM8" in the home
 // directory), the width table, then the saved copy. When no format file can
-// be opened: "\r\n" and "\"VQOPT.VM8\" not exists." on the console, stopFlag
-// raised, the defaults kept. Returns the font path. The font path is kept as
-// written; a relative one is resolved against the home directory by the
-// glyph-file layer when it opens a glyph file.
-std::string LoadSettings(PageSettings& s, const SettingsSource& src, Console& console, bool& stopFlag);
+// be opened the defaults are kept. The font path is kept as written; a
+// relative one is resolved against the home directory by the glyph-file
+// layer when it opens a glyph file. What was missing is only reported: the
+// caller tells the user (format/settings_prompts.h).
+SettingsLoad LoadSettings(PageSettings& s, const SettingsSource& src);
 
 // The format file name a document selects: the name (cut to 32) cut at its
 // first "/" and ".", with "FM8"; "VQOPT.VM8" when nothing is left.

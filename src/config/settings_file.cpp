@@ -164,19 +164,17 @@ std::string FormatFileName(std::string_view documentName) {
   return MakeFileName(name, "FM8", kDefaultFile);
 }
 
-std::string LoadSettings(PageSettings& s, const SettingsSource& src, Console& console, bool& stopFlag) {
+SettingsLoad LoadSettings(PageSettings& s, const SettingsSource& src) {
+  SettingsLoad r;
   ApplySettingsDefaults(s);
   const std::string name = FormatFileName(src.documentName);
   bool read = ReadSettingsFile(s, hostfs::ToHostPath(name), src.documentFirstLine);
   if (!read) read = ReadSettingsFile(s, hostfs::ResolveIn(src.homeDir, kDefaultFile), src.documentFirstLine);
-  if (!read) {
-    console.Write("\r\n");
-    console.Write("\"VQOPT.VM8\" not exists.");
-    stopFlag = true;
-  }
-  LoadWidthTable(s, src.homeDir, console);
+  r.formatFileRead = read;
+  r.widthTableRead = LoadWidthTable(s, src.homeDir, &r.widthTablePath);
   SaveSettings(s);
-  return s.fontPath;
+  r.fontPath = s.fontPath;
+  return r;
 }
 
 }  // namespace vm

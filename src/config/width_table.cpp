@@ -8,7 +8,6 @@
 #include "config/settings.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
-#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -100,17 +99,13 @@ void ReadWidthTable(PageSettings& s, std::string_view bytes) {
   reader.Finish();
 }
 
-bool LoadWidthTable(PageSettings& s, const std::string& homeDir, Console& console) {
+bool LoadWidthTable(PageSettings& s, const std::string& homeDir, std::string* missingPath) {
   const std::string path = hostfs::ResolveIn(homeDir, s.eFile);
   std::FILE* f = config_detail::OpenForReading(path.c_str());
   if (f == nullptr) {
     s.propWidth.fill(0);
     s.widthTablePresent = false;
-    console.Write("No file : ");
-    console.Write(VisibleSjis(hostfs::Utf8ToSjis(path)));
-    console.GetKey();
-    // What the program writes next starts on a line of its own.
-    console.Write("\r\n");
+    if (missingPath) *missingPath = path;
     return false;
   }
   WidthTableReader reader(s);

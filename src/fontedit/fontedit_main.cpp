@@ -1,4 +1,5 @@
 // fontedit: the glyph file editor.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,5 +8,6 @@
 
 int main(int argc, char** argv) {
   vm::IgnoreFileSizeSignal();
-  return vm::RunFontEdit(std::vector<std::string>(argv + 1, argv + argc));
+  // A run whose console cannot go on ends here, with the status it gives.
+  return vm::RunFontEdit(std::vector<std::string>(argv + 1, argv + argc), [](int status) { std::exit(status); });
 }

@@ -132,7 +132,7 @@ bool BaseDirFromHost(const std::string& hostArg, std::string& dos) {
   return true;
 }
 
-int RunFontEdit(const std::vector<std::string>& argsIn) {
+int RunFontEdit(const std::vector<std::string>& argsIn, std::function<void(int status)> endRun) {
   std::vector<std::string> args = argsIn;
   ConsoleOptions consoleOptions;
   std::string error;
@@ -165,7 +165,9 @@ int RunFontEdit(const std::vector<std::string>& argsIn) {
   if (!opts.args.empty() && !BaseDirFromHost(opts.args[0], base))
     return UsageError("the base directory has no Shift-JIS form: " + opts.args[0]);
 
-  ConsoleSetup setup = CreateConsole(consoleOptions, ConsoleEnvironment::FromProcess());
+  ConsoleEnvironment env = ConsoleEnvironment::FromProcess();
+  env.endRun = std::move(endRun);
+  ConsoleSetup setup = CreateConsole(consoleOptions, env);
   if (!setup.backend) return UsageError(setup.error);
   Console console(*setup.backend);
   DirectKeys keys(*setup.backend);

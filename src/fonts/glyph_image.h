@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/little_endian.h"
+
 namespace vm {
 
 constexpr size_t kLoadBufferBytes = 2064;
@@ -25,21 +27,6 @@ constexpr int kMatrixDots = 64;
 
 using GlyphBuffer = std::array<uint8_t, kLoadBufferBytes>;
 
-inline uint16_t ReadLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline void WriteLe16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline int32_t ReadLe32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-}
-inline void WriteLe32(uint8_t* p, int32_t v) {
-  const uint32_t u = uint32_t(v);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-}
 
 // Bytes of one plane row of an image `width` dots wide (width >= 1).
 constexpr int PlaneRowBytes(int width) { return (width - 1) / 8 + 1; }

@@ -7,9 +7,9 @@
 
 #include "config/prn_family.h"
 #include "config/settings.h"
-#include "format/document_lines.h"
-#include "format/format_state.h"
 #include "format/line_sink.h"
+#include "layout/document_lines.h"
+#include "layout/format_state.h"
 #include "platform/console.h"
 
 namespace vm {

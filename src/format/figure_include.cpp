@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <memory>
 
-#include "format/format_state.h"
-#include "format/layout_context.h"
-#include "format/layout_text.h"
-#include "format/prepare_line.h"
 #include "format/print_job.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "platform/host_fs.h"
 #include "platform/memory_budget.h"
 #include "util/file_names.h"
+#include "util/little_endian.h"
 #include "util/scan.h"
 #include "util/sjis.h"
 
@@ -20,11 +21,6 @@ namespace vm {
 
 namespace {
 
-inline int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
-inline void Put16(uint8_t* p, int16_t v) {
-  p[0] = uint8_t(uint16_t(v) & 0xFF);
-  p[1] = uint8_t(uint16_t(v) >> 8);
-}
 
 // Label lines are read up to this many characters.
 constexpr size_t kLabelMax = 128;
@@ -60,22 +56,22 @@ std::FILE* OpenLabelFile(const std::string& elementPath) {
 
 FigureElement DecodeFigureElement(const uint8_t* p) {
   FigureElement e;
-  e.part = I16(p);
-  e.x1 = I16(p + 2);
-  e.y1 = I16(p + 4);
+  e.part = int16_t(ReadLe16(p));
+  e.x1 = int16_t(ReadLe16(p + 2));
+  e.y1 = int16_t(ReadLe16(p + 4));
   e.code = p[6];
-  e.x2 = I16(p + 7);
-  e.y2 = I16(p + 9);
+  e.x2 = int16_t(ReadLe16(p + 7));
+  e.y2 = int16_t(ReadLe16(p + 9));
   return e;
 }
 
 void EncodeFigureElement(const FigureElement& e, uint8_t* p) {
-  Put16(p, e.part);
-  Put16(p + 2, e.x1);
-  Put16(p + 4, e.y1);
+  WriteLe16(p, uint16_t(e.part));
+  WriteLe16(p + 2, uint16_t(e.x1));
+  WriteLe16(p + 4, uint16_t(e.y1));
   p[6] = e.code;
-  Put16(p + 7, e.x2);
-  Put16(p + 9, e.y2);
+  WriteLe16(p + 7, uint16_t(e.x2));
+  WriteLe16(p + 9, uint16_t(e.y2));
 }
 
 bool ReadFigureElement(std::FILE* f, FigureElement& e) {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "graphics/bmp_picture.h"
 #include "graphics/dither.h"
 

@@ -1,19 +1,12 @@
 #include "format/layout_tools.h"
 
-#include <array>
 #include <cctype>
-#include <memory>
 #include <string>
 
-#include "config/settings.h"
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/dictionary.h"
-#include "format/layout_dump.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
-#include "format/layout_session.h"
-#include "format/user_functions.h"
+#include "draw/layout_render.h"
+#include "format/formatter_world.h"
+#include "layout/layout_dump.h"
+#include "layout/layout_session.h"
 #include "platform/console.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
@@ -57,37 +50,17 @@ class StreamBackend : public ConsoleBackend {
 // Everything a tool run needs, loaded from the home directory.
 struct LayoutToolEnv {
   explicit LayoutToolEnv(const LayoutToolOptions& o, std::ostream& err)
-      : backend(err), console(backend), glyphBudget(MemoryBudget::kDefaultBytes) {
-    home = o.home.empty() ? ProgramHomeDir() : o.home;
-    if (!home.empty() && home.back() != '/') home += '/';
-    ApplySettingsDefaults(settings);
-    std::string bytes;
-    if (hostfs::ReadHostFile(hostfs::ResolveIn(home, "VQOPT.VM8"), bytes)) {
-      ReadSettingsText(settings, bytes);
-    } else {
-      console.Write("\"VQOPT.VM8\" not exists.\r\n");
-    }
-    LoadWidthTable(settings, home, console);
-    SaveSettings(settings);
-    files = std::make_unique<GlyphFiles>(console, buffer.data(), home, settings.fontPath);
-    files->BuildGlyphIndex();
-    cache = std::make_unique<GlyphCache>(*files, glyphBudget);
-    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
-    session = std::make_unique<LayoutSession>(settings, *metrics);
-    LoadDictionary(session->dictionary, home);
-    LoadFunctions(session->functions, home);
+      : backend(err),
+        console(backend),
+        glyphBudget(MemoryBudget::kDefaultBytes),
+        world(console, glyphBudget, o.home.empty() ? ProgramHomeDir() : o.home) {
+    world.BuildLayoutSession();
   }
 
   StreamBackend backend;
   Console console;
-  std::string home;
-  PageSettings settings;
-  std::array<uint8_t, kLoadBufferBytes> buffer{};
   MemoryBudget glyphBudget;
-  std::unique_ptr<GlyphFiles> files;
-  std::unique_ptr<GlyphCache> cache;
-  std::unique_ptr<GlyphCacheMetrics> metrics;
-  std::unique_ptr<LayoutSession> session;
+  FormatterWorld world;
 };
 
 namespace {
@@ -111,14 +84,14 @@ int RunLayoutTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   std::string sjis;
   if (!ToSjis(o, sjis, err)) return 1;
   LayoutToolEnv env(o, err);
-  if (o.install) o.install(env.session->ctx);
-  Box* root = env.session->LayoutLine(sjis, o.english);
+  if (o.install) o.install(env.world.Session().ctx);
+  Box* root = env.world.Session().LayoutLine(sjis, o.english);
   if (!root) {
-    err << ShownError(env.session->state.errorText) << "\n";
+    err << ShownError(env.world.Session().state.errorText) << "\n";
     return 1;
   }
   out << DumpLayout(root);
-  env.session->Free(root);
+  env.world.Session().Free(root);
   return 0;
 }
 
@@ -135,17 +108,17 @@ int RunRenderTool(const LayoutToolOptions& o, std::ostream& out, std::ostream& e
   std::string sjis;
   if (!ToSjis(o, sjis, err)) return 1;
   LayoutToolEnv env(o, err);
-  if (o.install) o.install(env.session->ctx);
-  Box* root = env.session->LayoutLine(sjis, o.english);
+  if (o.install) o.install(env.world.Session().ctx);
+  Box* root = env.world.Session().LayoutLine(sjis, o.english);
   if (!root) {
-    err << ShownError(env.session->state.errorText) << "\n";
+    err << ShownError(env.world.Session().state.errorText) << "\n";
     return 1;
   }
-  LineRenderer renderer(env.settings, *env.cache);
+  LineRenderer renderer(env.world.Session().settings, env.world.Cache());
   std::string error;
   // The line is drawn in the printer's dots; --scale enlarges the picture.
   const bool ok = renderer.Render(*root, o.english ? 2 : 0, 1, error);
-  env.session->Free(root);
+  env.world.Session().Free(root);
   if (!ok) {
     err << ShownError(error) << "\n";
     return 1;

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "format/layout_text.h"
-#include "format/line_kind.h"
 #include "format/line_scale.h"
-#include "format/page_composer.h"
-#include "format/prepare_line.h"
 #include "format/print_pipeline.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 
@@ -64,7 +62,6 @@ void LineOutput::BeginJob() {
   screen_.Device().SetVisualPage(0);
   screen_.Device().SetActivePage(0);
   texts_.Clear();
-  if (composer_) composer_->BeginPass();
 }
 
 void LineOutput::PrinterStart() {
@@ -83,27 +80,6 @@ void LineOutput::PrinterProportional() {
   } else {
     PrnPropOff(*port_, s_.prn);
   }
-}
-
-void LineOutput::NewPage() {
-  if (composer_) composer_->NewPage();
-}
-
-void LineOutput::ShowProgress() {
-  // A page that a break left waiting begins before the first line that
-  // puts something on it, so that the line sees the page's position.
-  if (!composer_ || !composer_->Pending()) return;
-  const std::string& line = st_.current;
-  bool outputs = false;
-  switch (ClassifyLine(line)) {
-    case LineKind::kText:
-    case LineKind::kBlank: outputs = true; break;
-    case LineKind::kEmpty: outputs = st_.ruleMode; break;
-    case LineKind::kCommand:
-      outputs = IsCommandLine("!Feed", line) || IsCommandLine("!Kei", line) || IsCommandLine("!KeiEnd", line);
-      break;
-  }
-  if (outputs) composer_->EnsurePage();
 }
 
 void LineOutput::StopDialogue() {
@@ -141,20 +117,15 @@ void LineOutput::TakePipelineFailure() {
   pipeline_->ClearFailure();
 }
 
-bool LineOutput::HandOver(const Box* tree, std::string_view text, bool ruleRow) {
-  if (!handingOver_ || ruleRow || !tree || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
+bool LineOutput::HandOver(const LaidLine& line, std::string_view text, bool ruleRow) {
+  if (!handingOver_ || ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
-  TreeTransform move;
-  if (tree == pendingRoot_) {
-    move.scaleX = pendingScale_;
-    move.dy = pendingDy_;
-  }
-  if (!CopyTreeForPrint(tree, job->boxes, ctx_.pool.Live(), move)) return false;
+  if (!CopyTreeForPrint(line.root, job->boxes, ctx_.pool.Live())) return false;
   job->settings = s_;
-  job->line = StripOf(tree);
-  job->stretch = lineStretch_;
-  job->reach = LineRight(tree);
+  job->line = StripOf(line);
+  job->stretch = line.stretch;
+  job->reach = line.Right();
   job->gap = s_.LI;
   job->twoPass = st_.twoPass;
   job->answers = job_.answers;
@@ -177,12 +148,6 @@ void LineOutput::PaperFeed(int dots, bool advanceScreen) {
   CheckPort();
 }
 
-void LineOutput::FeedPaper(int dots) {
-  if (st_.stopFlag) return;
-  if (composer_ && st_.page.vpos != PageState::kNoPage) composer_->EnsurePage();
-  PaperFeed(dots);
-}
-
 void LineOutput::CheckPort() {
   if (port_ && port_->Failed() && !st_.HasError()) {
     st_.SetError(port_->ErrorText().empty() ? std::string("Printer error") : port_->ErrorText());
@@ -191,15 +156,14 @@ void LineOutput::CheckPort() {
 
 // ---- laying a line out ----
 
-Box* LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
-  Box* root = LayOutLine(text, y, stretch, ruleRow);
-  SettleLine(root);
-  if (root && draw) DrawLine(root, ruleRow);
-  return root;
+LaidLine LineOutput::FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow) {
+  LaidLine line = LayOutLine(text, y, stretch, ruleRow);
+  if (line && draw) DrawLine(line, ruleRow);
+  return line;
 }
 
-Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow) {
-  if (st_.stopFlag) return nullptr;
+LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow) {
+  if (st_.stopFlag) return {};
   std::string line(text.substr(0, kWorkLineMax));
   PrepareContext prep = st_.Prepare(ctx_.dictionary);
   prep.ruleBlock = ruleRow;
@@ -207,17 +171,19 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
   if (!PrepareLine(line, prep, err)) {
     if (!st_.HasError()) st_.SetError(err);
     st_.stopFlag = true;
-    return nullptr;
+    return {};
   }
   ctx_.BeginLine();
-  lineMode_ = st_.englishMode ? kModeEnglish : kModeMath;
-  lineSize_ = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
+  LaidLine laid;
+  laid.mode = st_.englishMode ? kModeEnglish : kModeMath;
+  laid.size = (job_.family == kPrnScreen && job_.scale != 4) ? 2 : 4;
+  const int lineSize = laid.size;
   Box* root = nullptr;
-  LayoutText(ctx_, line, lineMode_, lineSize_, 1, 0, root);
+  LayoutText(ctx_, line, laid.mode, laid.size, 1, 0, root);
   if (st_.HasError() || !root) {
     FreeTree(ctx_.pool, root);
     if (st_.HasError()) st_.stopFlag = true;
-    return nullptr;
+    return {};
   }
 
   auto newBox = [&]() -> Box* {
@@ -234,10 +200,10 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     Box* strut = newBox();
     if (!strut) {
       FreeTree(ctx_.pool, root);
-      return nullptr;
+      return {};
     }
     strut->kind = kBoxSequence;
-    strut->size = static_cast<uint8_t>(lineSize_);
+    strut->size = static_cast<uint8_t>(lineSize);
     strut->B = root;
     strut->x = root->x;
     strut->width = root->width;
@@ -247,10 +213,10 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
       Box* rowBox = newBox();
       if (!rowBox) {
         FreeTree(ctx_.pool, strut);
-        return nullptr;
+        return {};
       }
       rowBox->kind = kBoxDiag;
-      rowBox->size = static_cast<uint8_t>(lineSize_);
+      rowBox->size = static_cast<uint8_t>(lineSize);
       rowBox->x = root->x;
       strut->C = rowBox;
     }
@@ -262,11 +228,11 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     Box* ans = newBox();
     if (!ans) {
       FreeTree(ctx_.pool, root);
-      return nullptr;
+      return {};
     }
     const int top = Top(root);
     ans->kind = kBoxAnswer;
-    ans->size = static_cast<uint8_t>(lineSize_);
+    ans->size = static_cast<uint8_t>(lineSize);
     ans->SetText("ans");
     ans->A = root;
     ans->x = root->x;
@@ -276,7 +242,6 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     root = ans;
   }
 
-  lineStretch_ = 1.0;
   if (ruleRow) {
     // The cells of a rule block reach over the whole row and its gap.
     const int top = Top(root);
@@ -288,72 +253,42 @@ Box* LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool rul
     });
   } else if (stretch) {
     const double f = LineEndFactor(st_, s_, root->width, Contains(line, "center("), st_.next.empty());
-    if (f != 1.0) lineStretch_ = f;
+    if (f != 1.0) laid.stretch = f;
   }
 
-  // The line's stretch and its move to row y are only noted here: a line
-  // that goes to the print threads is copied with them applied, and one
-  // that is drawn here gets them first (SettleLine). The scaling changes
-  // no y, so the extent is known now.
+  // The stretch and the move to row y. The scaling changes no y, so the
+  // extent measured now moves with the tree.
   int top = 0, bottom = 0;
   TopAndBottom(root, top, bottom);
-  // The extent of the line, kept while it is moved and drawn: every walk of
-  // a tree counts on a long document.
-  extentRoot_ = root;
-  extentTop_ = y;
-  extentBottom_ = bottom + (y - top);
-  pendingScale_ = lineStretch_;
-  pendingDy_ = y - top;
-  pendingRoot_ = root;
-  return root;
+  if (laid.stretch != 1.0) ScaleTreeX(root, laid.stretch);
+  if (y != top) ShiftTree(root, 0, y - top);
+  laid.root = root;
+  laid.top = y;
+  laid.bottom = bottom + (y - top);
+  return laid;
 }
 
-void LineOutput::SettleLine(Box* root) {
-  if (!root || root != pendingRoot_) return;
-  pendingRoot_ = nullptr;
-  if (pendingScale_ != 1.0) ScaleTreeX(root, pendingScale_);
-  if (pendingDy_ != 0) ShiftTree(root, 0, pendingDy_);
+void LineOutput::FreeLine(LaidLine& line) {
+  FreeTree(ctx_.pool, line.root);
+  line = LaidLine{};
 }
 
-int LineOutput::LineRight(const Box* root) const {
-  if (!root) return 0;
-  if (root == pendingRoot_ && pendingScale_ != 1.0)
-    return RoundHalfAway(root->x * pendingScale_) + RoundHalfAway(root->width * pendingScale_);
-  return root->x + root->width;
+void LineOutput::MoveLine(LaidLine& line, int dy) {
+  if (dy == 0 || !line) return;
+  ShiftTree(line.root, 0, dy);
+  line.top += dy;
+  line.bottom += dy;
 }
 
-void LineOutput::FreeLine(Box*& root) {
-  if (root == extentRoot_) extentRoot_ = nullptr;
-  if (root == pendingRoot_) pendingRoot_ = nullptr;
-  FreeTree(ctx_.pool, root);
-}
-
-int LineOutput::TopOf(const Box* root) const { return root == extentRoot_ ? extentTop_ : Top(root); }
-int LineOutput::BottomOf(const Box* root) const { return root == extentRoot_ ? extentBottom_ : Bottom(root); }
-
-void LineOutput::MoveLine(Box* root, int dx, int dy) {
-  if (dx == 0 && dy == 0) return;
-  if (root == pendingRoot_ && dx == 0) {
-    pendingDy_ += dy;
-  } else {
-    SettleLine(root);
-    ShiftTree(root, dx, dy);
-  }
-  if (root == extentRoot_) {
-    extentTop_ += dy;
-    extentBottom_ += dy;
-  }
-}
-
-DrawContext LineOutput::MakeDrawContext(const Box* root, double stretch) {
-  DrawContext dc = LineDrawContext(screen_.Draw(), printPainter_, painter_, s_, st_.errorText, StripOf(root),
-                                   job_.answers, stretch);
+DrawContext LineOutput::MakeDrawContext(const LaidLine& line) {
+  DrawContext dc = LineDrawContext(screen_.Draw(), printPainter_, painter_, s_, st_.errorText, StripOf(line),
+                                   job_.answers, line.stretch);
   dc.extension = drawExtension_;
   return dc;
 }
 
-int LineOutput::Reach(const Box* root, bool ruleRow) const {
-  int reach = LineRight(root);
+int LineOutput::Reach(int right, bool ruleRow) const {
+  int reach = right;
   if (!ruleRow) return reach;
   const RulePattern& p = st_.rulePattern;
   RuleStyle style;
@@ -370,12 +305,12 @@ int LineOutput::Reach(const Box* root, bool ruleRow) const {
   return reach;
 }
 
-StripLine LineOutput::StripOf(const Box* root) const {
+StripLine LineOutput::StripOf(const LaidLine& laid) const {
   StripLine line;
-  line.mode = lineMode_;
-  line.size = lineSize_;
-  line.top = TopOf(root);
-  line.bottom = BottomOf(root);
+  line.mode = laid.mode;
+  line.size = laid.size;
+  line.top = laid.top;
+  line.bottom = laid.bottom;
   line.scale = job_.scale;
   line.printing = job_.printing;
   return line;
@@ -387,11 +322,10 @@ void LineOutput::ClearBelow(int row) {
   screen_.ClearRowsFrom(row + 1);
 }
 
-void LineOutput::DrawLine(Box* root, bool ruleRow) {
-  if (!root) return;
-  SettleLine(root);
-  DrawContext dc = MakeDrawContext(root, lineStretch_);
-  DrawStrips(screen_, dc, root, StripOf(root), ruleRow, s_, Reach(root, ruleRow));
+void LineOutput::DrawLine(const LaidLine& line, bool ruleRow) {
+  if (!line) return;
+  DrawContext dc = MakeDrawContext(line);
+  DrawStrips(screen_, dc, line.root, StripOf(line), ruleRow, s_, Reach(line.Right(), ruleRow));
   screen_.MarkDirty();
 }
 
@@ -450,10 +384,10 @@ void LineOutput::DrawHorizontalRules(int y, int reach) {
   });
 }
 
-void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
+void LineOutput::DrawRowRules(const LaidLine& line, bool topRule, int reach) {
   const RulePattern& p = st_.rulePattern;
   const int kw = s_.KW;
-  const int top = TopOf(root), bottom = BottomOf(root);
+  const int top = line.top, bottom = line.bottom;
   const int step = job_.scale;
   ForEachRuleStrip(reach, [&](int shift) { DrawVerticalRules(screen_.Draw(), p, kw, shift, top, bottom, step); });
   if (topRule) DrawHorizontalRules(top, reach);
@@ -461,53 +395,35 @@ void LineOutput::DrawRowRules(const Box* root, bool topRule, int reach) {
 
 // ---- printing ----
 
-void LineOutput::PrintLine(const Box* root, int gap, bool ruleRow) {
+void LineOutput::PrintLine(const LaidLine& line, int gap, bool ruleRow) {
   if (st_.stopRequest) StopDialogue();
-  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !root) return;
-  const int reach = ruleRow ? Reach(root, true) : LineRight(root);
-  PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(root), reach, gap, ruleRow);
+  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !line) return;
+  const int reach = Reach(line.Right(), ruleRow);
+  PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(line), reach, gap, ruleRow);
 }
 
 // ---- one document line ----
 
-void LineOutput::OutputLine(std::string_view text, const RowInfo& row) {
-  OutputLineImpl(text, row.ruleBlock && !st_.page.breakInProgress, row.topRule, true);
-}
-
-void LineOutput::OutputPageLine(std::string_view text) { OutputLineImpl(text, false, false, false); }
-
-void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch) {
+LaidLine LineOutput::MeasureLine(std::string_view text, bool stretch, bool ruleRow) {
   // Nothing more is laid out once the job is ending.
-  if (st_.stopFlag || st_.HasError()) return;
-  // Measure first: the page may have to break before the line. Laid out
-  // where it goes unless the page breaks, so that it need not be moved.
-  Box* tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
+  if (st_.stopFlag || st_.HasError()) return {};
+  LaidLine line = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
   if (st_.HasError()) {
     st_.SetErrorInLine(text);
-    FreeLine(tree);
-    return;
+    FreeLine(line);
   }
-  if (!tree) return;
-  int h = BottomOf(tree) - TopOf(tree);
-  bool broke = false;
-  if (!st_.page.breakInProgress && composer_) {
-    if (composer_->Pending()) {
-      composer_->EnsurePage();
-      broke = true;
-    }
-    if (composer_->PageFull(h)) {
-      composer_->NewPage();
-      composer_->EnsurePage();
-      broke = true;
-    }
-  }
-  if (!broke && composer_ && st_.page.screenRow + h + s_.LI > ScreenDots()) composer_->NextScreen();
+  return line;
+}
+
+void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bool topRule, bool stretch,
+                         bool broke) {
   // The break may have ended the job ("User Stop" at a pause or at the
   // paper prompt, a head that failed).
   if (st_.stopFlag || st_.HasError()) {
-    FreeLine(tree);
+    FreeLine(line);
     return;
   }
+  int h = line.Height();
   if (h > 0) ++st_.page.linesOnPage;
   job_.collectPage = st_.page.PageNumber(s_);
   // The index records the line's place on its page, as a reader counts it.
@@ -517,72 +433,55 @@ void LineOutput::OutputLineImpl(std::string_view text, bool ruleRow, bool topRul
   if (broke || job_.Collecting()) {
     // The line is laid out again where it goes: its page number has changed,
     // or this time it is collected.
-    FreeLine(tree);
-    tree = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
+    FreeLine(line);
+    line = LayOutLine(text, st_.page.screenRow, stretch, ruleRow);
     if (st_.HasError()) {
       st_.SetErrorInLine(text);
-      FreeLine(tree);
+      FreeLine(line);
       job_.collectThisLine = false;
       return;
     }
-    if (!tree) return;
-    h = BottomOf(tree) - TopOf(tree);
+    if (!line) return;
+    h = line.Height();
   } else {
-    MoveLine(tree, 0, st_.page.screenRow - TopOf(tree));
+    MoveLine(line, st_.page.screenRow - line.top);
   }
   job_.collectThisLine = false;
-  lastHeight_ = h;
 
-  if (!(h > 0 && HandOver(tree, text, ruleRow))) {
-    SettleLine(tree);
+  if (!(h > 0 && HandOver(line, text, ruleRow))) {
     // A line prints what it draws itself. Its rows can still hold the rule
     // of an empty rule row that did not print (that rule belongs to the
     // next text row of the block, which draws it again): a page's foot
     // right after such a row would print it.
-    if (job_.printing && !ruleRow) ClearBelow(RasterRow(TopOf(tree)) - 1);
-    DrawLine(tree, ruleRow);
-    const int reach = Reach(tree, ruleRow);
-    if (ruleRow) DrawRowRules(tree, topRule, reach);
+    if (job_.printing && !ruleRow) ClearBelow(RasterRow(line.top) - 1);
+    DrawLine(line, ruleRow);
+    const int reach = Reach(line.Right(), ruleRow);
+    if (ruleRow) DrawRowRules(line, topRule, reach);
     if (st_.HasError()) st_.SetErrorInLine(text);
 
     if (h > 0 && PrintingPage() && !st_.HasError()) {
-      CollectLineText(tree, s_, StripOf(tree), job_.answers, st_.twoPass, texts_);
-      PrintLine(tree, ruleRow ? 0 : s_.LI, ruleRow);
+      CollectLineText(line.root, s_, StripOf(line), job_.answers, st_.twoPass, texts_);
+      PrintLine(line, ruleRow ? 0 : s_.LI, ruleRow);
     }
-    if (job_.printing) ClearBelow(RasterRow(BottomOf(tree)));
+    if (job_.printing) ClearBelow(RasterRow(line.bottom));
     texts_.Clear();
   }
 
   const int advance = ruleRow ? h : h + s_.LI;
   st_.page.vpos += advance;
   st_.page.screenRow += advance + 1;
-  FreeLine(tree);
+  FreeLine(line);
   CheckPort();
 }
 
-void LineOutput::OutputRuleRow(bool printBand) {
-  if (st_.stopFlag || st_.HasError()) return;
-  // A rule block at the very start begins the first page before its rule.
-  if (composer_) {
-    if (st_.page.vpos == PageState::kNoPage) composer_->NewPage();
-    composer_->EnsurePage();
-  }
-  if (composer_ && st_.page.screenRow + 2 + s_.LI > ScreenDots()) composer_->NextScreen();
+void LineOutput::PutRuleRow(bool printBand) {
   if (st_.stopFlag || st_.HasError()) return;
   const int y = st_.page.screenRow;
-  const int reach = Reach(nullptr, true);
+  const int reach = Reach(0, true);
   DrawHorizontalRules(y, reach);
   if (!printBand) return;
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
-    const int r0 = RasterRow(y), r1 = RasterRow(y + 1);
-    if (ThreeStrips(reach)) {
-      const BandStrip a{0, kPlaneCodeRed, 0, 611};
-      const BandStrip b{0, kPlaneCodeGreen, 28, 611};
-      const BandStrip c{1, kPlaneCodeRed, 28, 639};
-      PrnStrips(*port_, screen_.Raster(), r0, r1, a, b, c, s_.prn, &screen_);
-    } else {
-      PrnStrips2(*port_, screen_.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, s_.prn, &screen_);
-    }
+    PrintStripBands(*port_, screen_, RasterRow(y), RasterRow(y + 1), ThreeStrips(reach), s_.prn);
   }
   st_.page.screenRow += 2;
   st_.page.vpos += 2;

@@ -11,37 +11,49 @@
 // page-1 drawing has moved into page 0's second plane. The printed strips
 // overlap by 28 columns.
 //
-// LineOutput is the reading loop's LineSink for a print job: it lays each
-// text line out, breaks the page when it is full (through the page
-// composer), draws, prints and advances the vertical position.
+// LineOutput lays each text line out (MeasureLine), and puts it on the page
+// where the page flow (page_flow.h) lets it go: draws, prints and advances
+// the vertical position (PutLine).
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/box.h"
-#include "format/draw_tree.h"
-#include "format/format_state.h"
-#include "format/layout_context.h"
+#include "draw/draw_tree.h"
 #include "format/line_strips.h"
-#include "format/line_sink.h"
 #include "format/print_job_state.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
+#include "layout/box.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
 #include "platform/console.h"
 #include "platform/printer_port.h"
 
 namespace vm {
 
-class PageComposer;
 class PrintPipeline;
 
-class LineOutput : public LineSink {
+// A laid-out line as a value: its tree at its row, with the strut, the
+// answer wrap, the rule cells and the stretch applied, and its extent. The
+// tree stays the line output's (FreeLine gives it back).
+struct LaidLine {
+  Box* root = nullptr;
+  int top = 0, bottom = 0;  // the extent, screen dots
+  int mode = kModeMath;     // the mode and SizeCode it was laid out in
+  int size = 4;
+  double stretch = 1.0;     // the line-end scaling applied (drawing spreads text by it)
+
+  explicit operator bool() const { return root != nullptr; }
+  int Height() const { return bottom - top; }
+  int Right() const { return root ? root->x + root->width : 0; }
+};
+
+class LineOutput {
  public:
   LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
              ScreenDevice& screen, GlyphPainter& painter, Console& console);
 
-  void SetComposer(PageComposer* composer) { composer_ = composer; }
   // The printer bytes go here while the job prints (null: nothing printed).
   // With print threads, lines that only print are drawn and printed there
   // and everything reaches the port in document order.
@@ -53,34 +65,38 @@ class LineOutput : public LineSink {
   void FinishLines();
   void SetDrawExtension(DrawExtension* extension) { drawExtension_ = extension; }
 
-  // --- LineSink -----------------------------------------------------------
-  void BeginJob() override;
-  void PrinterStart() override;
-  void PrinterReset() override;
-  void PrinterProportional() override;
-  void OutputLine(std::string_view text, const RowInfo& row) override;
-  void OutputRuleRow(bool printBand) override;
-  void ShowProgress() override;
-  void NewPage() override;
-  void FeedPaper(int dots) override;
-  void StopDialogue() override;
+  // What the reading loop asks of a job's output (through the page flow).
+  void BeginJob();
+  void PrinterStart();
+  void PrinterReset();
+  void PrinterProportional();
+  void StopDialogue();
 
-  // A head or foot line: laid out, drawn and printed as any line, never
-  // stretched, never part of a rule block, never an answer.
-  void OutputPageLine(std::string_view text);
+  // A line of the page at the screen row where it goes: laid out (with the
+  // error in the line when it failed: then empty), for the page flow to
+  // decide on the page break before it.
+  LaidLine MeasureLine(std::string_view text, bool stretch, bool ruleRow);
+  // Puts a measured line on the page: laid out again where it goes after a
+  // break (or when it is collected), else moved there; drawn and printed,
+  // or handed to the print threads; the vertical position advanced. The
+  // line is freed.
+  void PutLine(LaidLine& line, std::string_view text, bool ruleRow, bool topRule, bool stretch, bool broke);
+  // An empty row of a rule block: its horizontal rule row drawn, and
+  // printed as a band of its own when printBand.
+  void PutRuleRow(bool printBand);
 
   // Prepares and lays out a line at screen row y (its top), applies the
   // strut, the answer wrap, the rule-block stretch or the line-end scaling,
-  // and draws it when asked. Null when nothing is laid out: the stop flag
+  // and draws it when asked. Empty when nothing is laid out: the stop flag
   // is set, or the line failed (the error text then says why).
-  Box* FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow);
+  LaidLine FormatLine(std::string_view text, int y, bool draw, bool stretch, bool ruleRow);
   // Frees a line that FormatLine made.
-  void FreeLine(Box*& root);
-  // Draws a laid-out tree (at its place) on the strips it needs.
-  void DrawLine(Box* root, bool ruleRow);
+  void FreeLine(LaidLine& line);
+  // Draws a laid-out line (at its place) on the strips it needs.
+  void DrawLine(const LaidLine& line, bool ruleRow);
   // Prints a drawn line: half the gap, the bands and the printer text of
   // the collected list, the other half of the gap.
-  void PrintLine(const Box* root, int gap, bool ruleRow);
+  void PrintLine(const LaidLine& line, int gap, bool ruleRow);
   // A paper feed of the page composition (sent for pages in the job's range
   // while printing); the screen position advances by the same.
   void PaperFeed(int dots, bool advanceScreen = true);
@@ -92,27 +108,21 @@ class LineOutput : public LineSink {
 
   PrinterTextList& Texts() { return texts_; }
   GlyphPainter& Painter() { return painter_; }
-  int LineSize() const { return lineSize_; }
-  // The largest line height the last OutputLine measured (tests).
-  int LastHeight() const { return lastHeight_; }
 
  private:
-  void OutputLineImpl(std::string_view text, bool ruleRow, bool topRule, bool stretch);
   // Hands a laid-out line to the print threads when nothing but the printer
   // sees it; false when it is to be drawn and printed here.
-  bool HandOver(const Box* tree, std::string_view text, bool ruleRow);
+  bool HandOver(const LaidLine& line, std::string_view text, bool ruleRow);
   void TakePipelineFailure();
-  DrawContext MakeDrawContext(const Box* root, double stretch);
-  int LineRight(const Box* root) const;
-  // LayOutLine is FormatLine without drawing and with the stretch and the
-  // move to its row only noted; SettleLine applies them.
-  Box* LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow);
-  void SettleLine(Box* root);
-  // How far right the line (with its rules in a rule block) reaches.
-  int Reach(const Box* root, bool ruleRow) const;
+  DrawContext MakeDrawContext(const LaidLine& line);
+  // FormatLine without drawing.
+  LaidLine LayOutLine(std::string_view text, int y, bool stretch, bool ruleRow);
+  // How far right a line reaching `right` (with its rules in a rule block)
+  // reaches.
+  int Reach(int right, bool ruleRow) const;
   bool ThreeStrips(int reach) const { return vm::ThreeStrips(s_, job_.printing, reach); }
-  StripLine StripOf(const Box* root) const;
-  void DrawRowRules(const Box* root, bool topRule, int reach);
+  StripLine StripOf(const LaidLine& line) const;
+  void DrawRowRules(const LaidLine& line, bool topRule, int reach);
   void DrawHorizontalRules(int y, int reach);
   // Runs draw(shift, colour) once per strip with the page selected.
   template <typename F>
@@ -121,10 +131,8 @@ class LineOutput : public LineSink {
   bool PrintingPage() const;
   // Clears both pages below raster row `row` (as far as anything was drawn).
   void ClearBelow(int row);
-  // Top and Bottom of the line laid out last, without walking it again.
-  int TopOf(const Box* root) const;
-  int BottomOf(const Box* root) const;
-  void MoveLine(Box* root, int dx, int dy);
+  // Moves a line down by dy (its extent with it).
+  void MoveLine(LaidLine& line, int dy);
 
   PageSettings& s_;
   FormatterState& st_;
@@ -133,22 +141,12 @@ class LineOutput : public LineSink {
   ScreenDevice& screen_;
   GlyphPainter& painter_;
   Console& console_;
-  PageComposer* composer_ = nullptr;
   PrinterPort* port_ = nullptr;
   PrintPipeline* pipeline_ = nullptr;
   bool handingOver_ = false;  // this job's lines may go to the print threads
   DrawExtension* drawExtension_ = nullptr;
   PrinterTextList texts_;
   PrintPainter printPainter_;
-  const Box* extentRoot_ = nullptr;
-  const Box* pendingRoot_ = nullptr;  // the line whose stretch and move wait
-  double pendingScale_ = 1.0;
-  int pendingDy_ = 0;
-  int extentTop_ = 0, extentBottom_ = 0;
-  int lineSize_ = 4;
-  int lineMode_ = kModeMath;
-  double lineStretch_ = 1.0;
-  int lastHeight_ = 0;
 };
 
 // Multiplies every x position and width of the tree by factor (rounded);

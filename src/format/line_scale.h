@@ -4,7 +4,7 @@
 // every x position and width of the line is multiplied (and rounded).
 #pragma once
 #include "config/settings.h"
-#include "format/format_state.h"
+#include "layout/format_state.h"
 
 namespace vm {
 

@@ -1,7 +1,8 @@
 // What the reading loop hands its lines to: the line output, the page
 // composition and the printer. The reader decides what happens and in which
-// order; a LineSink does it. The print job's implementation draws, breaks
-// pages and sends printer bytes; tests record the calls.
+// order; a LineSink does it. The print job's implementation (the page flow,
+// page_flow.h) draws, breaks pages and sends printer bytes; tests record
+// the calls.
 #pragma once
 #include <string_view>
 

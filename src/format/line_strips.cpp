@@ -1,6 +1,6 @@
 #include "format/line_strips.h"
 
-#include "format/layout_text.h"
+#include "layout/layout_text.h"
 #include "printer/bands.h"
 #include "printer/command_set.h"
 
@@ -82,13 +82,20 @@ void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings&
   const PrnFamily f = s.prn;
   if (!ruleRow && reach <= StripGeometry::kImageMax) {
     PrnImage(port, screen.Raster(), r0, r1, 0, f, &screen);
-  } else if (ThreeStrips(s, line.printing, reach)) {
-    const BandStrip a{0, kPlaneCodeRed, 0, 611};
-    const BandStrip b{0, kPlaneCodeGreen, 28, 611};
-    const BandStrip c{1, kPlaneCodeRed, 28, 639};
-    PrnStrips(port, screen.Raster(), r0, r1, a, b, c, f, &screen);
   } else {
-    PrnStrips2(port, screen.Raster(), r0, r1, 0, 0, 611, 1, 28, 639, f, &screen);
+    PrintStripBands(port, screen, r0, r1, ThreeStrips(s, line.printing, reach), f);
+  }
+}
+
+void PrintStripBands(PrinterPort& port, ScreenDevice& screen, int r0, int r1, bool threeStrips, PrnFamily family) {
+  using G = StripGeometry;
+  if (threeStrips) {
+    const BandStrip a{0, kPlaneCodeRed, 0, G::kFirstRight};
+    const BandStrip b{0, kPlaneCodeGreen, G::kNextLeft, G::kFirstRight};
+    const BandStrip c{1, kPlaneCodeRed, G::kNextLeft, G::kLastRight};
+    PrnStrips(port, screen.Raster(), r0, r1, a, b, c, family, &screen);
+  } else {
+    PrnStrips2(port, screen.Raster(), r0, r1, 0, 0, G::kFirstRight, 1, G::kNextLeft, G::kLastRight, family, &screen);
   }
 }
 

@@ -4,11 +4,11 @@
 // threads do it on screens of their own for lines that only print.
 #pragma once
 #include "config/settings.h"
-#include "format/box.h"
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "format/printer_text.h"
-#include "format/rule_pattern.h"
 #include "format/screen_device.h"
+#include "layout/box.h"
+#include "layout/rule_pattern.h"
 #include "platform/printer_port.h"
 
 namespace vm {
@@ -20,6 +20,12 @@ struct StripGeometry {
   static constexpr int kPage1From = 611;    // a line wider than this is drawn on page 1 too
   static constexpr int kImageMax = 630;     // up to this width one page prints alone
   static constexpr int kWidePaper = 1168;   // wider paper prints in three strips
+  // The printed strips, in raster columns: page 0 up to column 611, then
+  // from column 28 (line dot 612) of page 0's second plane or page 1, up to
+  // column 639 of page 1.
+  static constexpr int kFirstRight = 611;
+  static constexpr int kNextLeft = 28;
+  static constexpr int kLastRight = 639;
 };
 
 // While a job prints, the printer-font characters reach the paper as
@@ -78,6 +84,11 @@ void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int 
 // afterwards. The tree is moved while it is drawn and put back.
 void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                 const PageSettings& s, int reach);
+
+// Prints raster rows r0..r1 of a line wider than one page as bands of its
+// strips: three (page 0, page 0's second plane, page 1) when threeStrips,
+// else two (page 0, page 1).
+void PrintStripBands(PrinterPort& port, ScreenDevice& screen, int r0, int r1, bool threeStrips, PrnFamily family);
 
 // Prints raster rows of screen dots first..last as bands of the strips the
 // line needs.

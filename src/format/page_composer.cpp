@@ -1,7 +1,6 @@
 #include "format/page_composer.h"
 
-#include "format/line_output.h"
-#include "format/user_functions.h"
+#include "layout/user_functions.h"
 #include "printer/command_set.h"
 #include "util/sjis.h"
 
@@ -21,8 +20,8 @@ bool Unset(std::string_view text) { return text.empty() || text[0] == '?'; }
 }  // namespace
 
 PageComposer::PageComposer(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
-                           ScreenDevice& screen, Console& console, LineOutput& output)
-    : s_(settings), st_(state), job_(job), ctx_(layout), screen_(screen), console_(console), out_(output) {}
+                           ScreenDevice& screen, Console& console)
+    : s_(settings), st_(state), job_(job), ctx_(layout), screen_(screen), console_(console) {}
 
 void PageComposer::BeginPass() {
   leftTitle_.clear();
@@ -92,24 +91,24 @@ void PageComposer::ShowPageNumber() {
   console_.CursorTo(column, row);
 }
 
-void PageComposer::PaperPrompt() {
+void PageComposer::PaperPrompt(PageLines& lines) {
   // The page before has to be out of the printer when the paper changes.
-  out_.FinishLines();
+  lines.FinishLines();
   console_.Write("  Set Paper : ");
   const int key = console_.GetKey();
   if (key == kCtrlC || key == kEsc) st_.SetError("User Stop");
 }
 
-void PageComposer::NewPage() {
+void PageComposer::NewPage(PageLines& lines) {
   PageState& page = st_.page;
   page.breakInProgress = true;
 
   // The foot of the page that ends.
   if (!s_.pageNumberInHead && page.PageNumber(s_) > 0) {
-    out_.PaperFeed(s_.PH + s_.LI - page.vpos, false);
+    lines.PageFeed(s_.PH + s_.LI - page.vpos, false);
     page.linesOnPage = 0;
     page.vpos = 0;
-    out_.OutputPageLine(FootText());
+    lines.PageLine(FootText());
   }
 
   page.linesOnPage = 0;
@@ -119,25 +118,25 @@ void PageComposer::NewPage() {
   pending_ = true;
 }
 
-void PageComposer::EnsurePage() {
+void PageComposer::EnsurePage(PageLines& lines) {
   if (!pending_) return;
   pending_ = false;
   PageState& page = st_.page;
   page.breakInProgress = true;
   ShowPageNumber();
 
-  PrinterPort* port = out_.Port();
+  PrinterPort* port = lines.Port();
   if (job_.printing && port != nullptr) {
     if (job_.PageInRange(page.pageCounter)) {
       if (pageSent_) PrnFormFeed(*port);
       pageSent_ = true;
       if ((s_.paper == kPaperA3Y || s_.paper == kPaperB4Y || s_.paper == kPaperB4T) && s_.LM1 != s_.LM2 &&
           job_.paperPrompt) {
-        PaperPrompt();
+        PaperPrompt(lines);
       }
     }
     PrnMargin(*port, MarginFor(page.pageCounter), s_.prn);
-    if (s_.US > 0) out_.PaperFeed(s_.US, false);
+    if (s_.US > 0) lines.PageFeed(s_.US, false);
   }
 
   NextScreen();
@@ -145,12 +144,12 @@ void PageComposer::EnsurePage() {
   if (s_.paper != kPaperB4T) {
     const std::string head = HeadText();
     if (page.PageNumber(s_) > 0) {
-      out_.OutputPageLine(head);
-      out_.PaperFeed(8);
+      lines.PageLine(head);
+      lines.PageFeed(8, true);
       page.vpos += 8;
     } else {
       const int skip = s_.LI / 2 + 24;
-      out_.PaperFeed(skip);
+      lines.PageFeed(skip, true);
       page.vpos += skip;
     }
   }

@@ -9,15 +9,31 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/format_state.h"
-#include "format/layout_context.h"
 #include "format/print_job_state.h"
 #include "format/screen_device.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
 #include "platform/console.h"
 
 namespace vm {
 
-class LineOutput;
+class PrinterPort;
+
+// Where a page break's output goes (the page flow, page_flow.h): heads and
+// feet as lines of the page (laid out, drawn and printed as any line, never
+// stretched, never part of a rule block, never an answer), paper feeds,
+// and what the print threads still hold, finished before a pause.
+class PageLines {
+ public:
+  virtual ~PageLines() = default;
+  virtual void PageLine(std::string_view text) = 0;
+  // A feed of the page (sent for pages in the job's range while printing);
+  // the screen position advances by the same when advanceScreen.
+  virtual void PageFeed(int dots, bool advanceScreen) = 0;
+  virtual void FinishLines() = 0;
+  // The printer bytes' sink while the job prints (null: nothing printed).
+  virtual PrinterPort* Port() const = 0;
+};
 
 class PageComposer {
  public:
@@ -26,7 +42,7 @@ class PageComposer {
   static constexpr std::string_view kDefaultFoot = "center(${- }roundp(PG)${ -})";
 
   PageComposer(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
-               ScreenDevice& screen, Console& console, LineOutput& output);
+               ScreenDevice& screen, Console& console);
 
   // A pass over the document begins: the titles are empty, no page of the
   // pass has been sent to the printer.
@@ -38,9 +54,10 @@ class PageComposer {
   // The new page itself (form feed, margin, paper prompt, screen, head)
   // begins with the first output on it (EnsurePage), so that a document
   // ending in "!PageNew" gets its last foot without an empty sheet after.
-  void NewPage();
+  // The foot, head and feeds go to `lines`.
+  void NewPage(PageLines& lines);
   // Begins the page of the last break, when it has not begun yet.
-  void EnsurePage();
+  void EnsurePage(PageLines& lines);
   bool Pending() const { return pending_; }
   // The screen pause: the stop dialogue when a stop request is pending,
   // else ">" (unless collecting) and, when not printing, a key; then both
@@ -58,7 +75,7 @@ class PageComposer {
  private:
   std::string Named(std::string_view name);
   std::string Wrap(std::string text) const;
-  void PaperPrompt();
+  void PaperPrompt(PageLines& lines);
   void ShowPageNumber();
 
   PageSettings& s_;
@@ -67,7 +84,6 @@ class PageComposer {
   LayoutContext& ctx_;
   ScreenDevice& screen_;
   Console& console_;
-  LineOutput& out_;
   std::string leftTitle_, rightTitle_;
   bool pageSent_ = false;
   bool pending_ = false;

@@ -15,19 +15,20 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "format/box.h"
-#include "format/dictionary.h"
-#include "format/document_lines.h"
-#include "format/draw_tree.h"
-#include "format/format_state.h"
-#include "format/layout_context.h"
+#include "draw/draw_tree.h"
 #include "format/line_output.h"
 #include "format/page_composer.h"
-#include "format/print_job_macros.h"
+#include "format/page_flow.h"
 #include "format/print_job_state.h"
 #include "format/print_pipeline.h"
 #include "format/screen_device.h"
-#include "format/user_functions.h"
+#include "layout/box.h"
+#include "layout/dictionary.h"
+#include "layout/document_lines.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
+#include "layout/page_macros.h"
+#include "layout/user_functions.h"
 #include "platform/console.h"
 #include "platform/memory_budget.h"
 #include "platform/printer_port.h"
@@ -41,19 +42,6 @@ class PrinterOutput {
   // The sink of one job, for the job's settings (family, paper, widths).
   // Never null: a sink that could not be opened comes back failed.
   virtual std::unique_ptr<PrinterPort> OpenJob(const PageSettings& settings) = 0;
-};
-
-// What the editor's image display asks of LineImage.
-struct LineImageRequest {
-  int viewportRow = 0;  // screen row (dots) at which the image's viewport starts
-  int xOffset = 0;      // horizontal shift of the image in dots
-  int y = 16;           // top of the line in the viewport
-  std::string_view text;
-  int lineNo = 1;
-  bool editorMode = true;     // ruler, end mark, rules and the status text
-  bool interruptible = false; // give up when a key is waiting
-  bool cached = false;        // nothing to do when the same text was drawn last
-  int statusColumn = 1;       // where the status text goes on row 1
 };
 
 class Formatter {
@@ -81,6 +69,7 @@ class Formatter {
   PageMacros pageMacros;   // the macros heads, feet and blank lines need
   LineOutput output;
   PageComposer composer;
+  PageFlow flow;  // the reading loop's sink: line output and page composition
 
   // The name the next job derives its format file from (32).
   std::string settingsName;
@@ -96,21 +85,12 @@ class Formatter {
   int PrintThreads() const;
   const PrintPipeline* Pipeline() const { return pipeline_.get(); }
 
-  // The image of one document line for the editor (also used by figures).
-  // False when it gave up (a key was waiting) or the line failed.
-  bool LineImage(const DocumentLines& doc, const LineImageRequest& request);
-  // The editor's width measurement of text (the line before the cursor):
-  // "mx", the deepest nesting, "  Col : ", width div KW, "+", width mod
-  // KW, "/", KW, "＝", width / KW rounded. Also written to the console.
-  std::string MeasureLine(const DocumentLines& doc, std::string_view text, int lineNo);
-  // Forgets the line LineImage drew last.
-  void ClearLineCache() { lineCache_.clear(); }
+  // The drawing module's extension (figures), null when there is none.
+  DrawExtension* DrawExtensionInUse() const { return drawExtension_; }
 
  private:
   friend struct PrintJobRun;
-  std::string lineCache_;
-  int lineCacheOffset_ = 0;
-  PageMacroDraw pageDraw_;
+  DrawExtension* drawExtension_ = nullptr;  // figures, when a module draws them
   std::unique_ptr<PrintPipeline> pipeline_;
 };
 

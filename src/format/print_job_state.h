@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "config/prn_family.h"
-#include "format/format_state.h"
 #include "graphics/graphics_device.h"
+#include "layout/format_state.h"
 #include "platform/console.h"
 
 namespace vm {

@@ -9,13 +9,13 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "draw/layout_render.h"
 #include "fonts/glyph_image.h"
 #include "fonts/pattern_text.h"
-#include "format/layout_render.h"
-#include "format/layout_text.h"
 #include "format/line_output.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
+#include "layout/layout_text.h"
 #include "platform/usable_cpus.h"
 #include "util/sjis.h"
 
@@ -184,7 +184,7 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move) {
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint) {
   boxes.clear();
   if (!root) return false;
   // Depth first without recursion (trees may be very deep), each box placed
@@ -194,7 +194,6 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
   struct Pending {
     const Box* from;
     Box** link;
-    bool moved;  // parameters of an arc keep their place
     bool point;  // a polygon's point: its C is the next point
   };
   // Every box waits on the stack at most once, so the hint bounds both.
@@ -205,8 +204,7 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
   Pending* const waiting = stack.data();
   size_t top = 0;
   Box* unused = nullptr;
-  waiting[top++] = {root, &unused, true, false};
-  const bool scale = move.scaleX != 1.0;
+  waiting[top++] = {root, &unused, false};
   while (top > 0) {
     const Pending at = waiting[--top];
     const Box* from = at.from;
@@ -219,14 +217,6 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
     boxes.push_back(*from);
     Box* to = &boxes.back();
     *at.link = to;
-    if (at.moved) {
-      if (scale) {
-        to->x = RoundHalfAway(from->x * move.scaleX);
-        to->width = RoundHalfAway(from->width * move.scaleX);
-      }
-      to->y += move.dy;
-    }
-    const bool kidsMoved = at.moved && from->kind != kBoxArc;
     // Under a sequence, a box with neither text nor children draws nothing
     // and holds no printer text, and the sequence draws its children only
     // as such: it is left out (the empty step before every character of a
@@ -240,9 +230,9 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint,
                     !k->A && !k->B && !k->C);
     };
     to->A = to->B = to->C = nullptr;
-    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, kidsMoved, points};
-    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, kidsMoved, points};
-    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, kidsMoved, points};
+    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, points};
+    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, points};
+    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, points};
   }
   return true;
 }

@@ -25,8 +25,8 @@
 #include "config/settings.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_table.h"
-#include "format/box.h"
 #include "format/line_strips.h"
+#include "layout/box.h"
 #include "platform/char_patterns.h"
 #include "platform/printer_port.h"
 
@@ -57,21 +57,14 @@ struct PrintLineJob {
   Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
 };
 
-// What a copy of a tree can get on the way: x positions and widths
-// multiplied by scaleX (rounded), y moved by dy, as ScaleTreeX and
-// ShiftTree would do (the parameter children of arcs stay).
-struct TreeTransform {
-  double scaleX = 1.0;
-  int dy = 0;
-};
-
-// Copies a tree for drawing and printing into `boxes`, the root first;
+// Copies a laid-out line's tree (at its place, stretched) for drawing and
+// printing into `boxes`, the root first;
 // boxes that draw and print nothing where they are are left out. False
 // (nothing copied) when
 // the tree holds a box that only the formatter's thread may draw (a figure
 // reads files) or more than sizeHint boxes (the boxes the pool has out are
 // a bound for any one tree).
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint, TreeTransform move = {});
+bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint);
 
 // A screen of its own and a painter on it, where a job is drawn and
 // printed (print_pipeline.cpp).

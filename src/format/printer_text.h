@@ -9,7 +9,7 @@
 
 #include "config/prn_family.h"
 #include "config/settings.h"
-#include "format/box.h"
+#include "layout/box.h"
 #include "platform/printer_port.h"
 
 namespace vm {

@@ -8,15 +8,12 @@
 #include "graphics/graphics_device.h"
 #include "platform/host_fs.h"
 #include "platform/memory_budget.h"
+#include "util/little_endian.h"
 
 namespace vm {
 
 namespace {
 
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Division that rounds toward minus infinity, so that a dot just left of or
 // above the viewport stays off it instead of landing on its edge.
@@ -34,9 +31,7 @@ class LineImage {
 
   explicit LineImage(int planes) : planes_(planes) {
     bytes_.assign(4 + size_t(planes) * kRowBytes + 2, 0);
-    const int w = PictureLimits::kImageWidth - 1;
-    bytes_[0] = uint8_t(w & 0xFF);
-    bytes_[1] = uint8_t(w >> 8);
+    WriteLe16(bytes_.data(), uint16_t(PictureLimits::kImageWidth - 1));
     // Height - 1 = 0.
   }
   void Clear() { std::memset(bytes_.data() + 4, 0, size_t(planes_) * kRowBytes); }
@@ -146,12 +141,12 @@ bool FileByteSource::Seek(uint64_t offset) {
 BmpHeader ParseBmpHeader(const uint8_t* p) {
   BmpHeader h;
   h.signature = p[0] == 'B' && p[1] == 'M';
-  h.fileSize = U32(p + 2);
-  h.dataOffset = U32(p + 10);
-  h.width = int32_t(U32(p + 18));
-  h.height = int32_t(U32(p + 22));
-  h.bits = U16(p + 28);
-  h.imageSize = U32(p + 34);
+  h.fileSize = ReadLe32(p + 2);
+  h.dataOffset = ReadLe32(p + 10);
+  h.width = int32_t(ReadLe32(p + 18));
+  h.height = int32_t(ReadLe32(p + 22));
+  h.bits = ReadLe16(p + 28);
+  h.imageSize = ReadLe32(p + 34);
   return h;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "util/brackets.h"
+#include "util/little_endian.h"
 
 namespace vm {
 
@@ -50,11 +51,6 @@ int Rnd(double v) {
   return int(std::lround(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v));
 }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void PutLe16(uint8_t* p, int v) {
-  p[0] = uint8_t(v & 0xFF);
-  p[1] = uint8_t((v >> 8) & 0xFF);
-}
 
 constexpr int kEmptyNumber = 3000;
 constexpr int kMaxChainPoints = 1000;
@@ -232,7 +228,7 @@ void Drawing::PutImage(int x, int y, uint8_t* image, size_t capacity, int mode) 
   x = S(x), y = S(y);
   const ViewportSettings vp = device_.GetViewport();
   if (y >= vp.Height() || x >= vp.Width()) return;
-  int w = Le16(image) + 1, h = Le16(image + 2) + 1;
+  int w = ReadLe16(image) + 1, h = ReadLe16(image + 2) + 1;
   const int planes = colourMode_ == 8 ? 3 : 4;
   int c = (w - 1) / 8 + 1;
   if (capacity < 4 + size_t(h) * planes * c) return;
@@ -245,7 +241,7 @@ void Drawing::PutImage(int x, int y, uint8_t* image, size_t capacity, int mode) 
     const int drop = -y;
     std::memmove(image + 4, image + 4 + size_t(drop) * planes * c, size_t(h - drop) * planes * c);
     h -= drop;
-    PutLe16(image + 2, h - 1);
+    WriteLe16(image + 2, uint16_t(h - 1));
     closeImage();
     y = 0;
   }
@@ -259,7 +255,7 @@ void Drawing::PutImage(int x, int y, uint8_t* image, size_t capacity, int mode) 
       dst[c2 - 1] &= lastMask;
     }
     w = w2, c = c2;
-    PutLe16(image, w - 1);
+    WriteLe16(image, uint16_t(w - 1));
     closeImage();
   }
   device_.PutImage(x, y, image, 4 + size_t(h) * planes * c, mode);

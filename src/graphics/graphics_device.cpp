@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/little_endian.h"
 #include "util/sjis.h"
 
 namespace vm {
@@ -68,7 +69,6 @@ int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
 }
 int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 void ApplyByte(uint8_t& d, uint8_t s, uint8_t m, int mode) {
   switch (mode) {
@@ -902,8 +902,8 @@ bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t*
   const size_t need = ImageSize(left, top, right, bottom);
   if (capacity < need) return false;
   std::memset(image, 0, need);
-  image[0] = uint8_t((w - 1) & 0xFF), image[1] = uint8_t((w - 1) >> 8);
-  image[2] = uint8_t((h - 1) & 0xFF), image[3] = uint8_t((h - 1) >> 8);
+  WriteLe16(image, uint16_t(w - 1));
+  WriteLe16(image + 2, uint16_t(h - 1));
   const int planes = WritePlanes();
   const int c = int((w - 1) / 8 + 1);
   for (int r = 0; r < h; ++r) {
@@ -925,7 +925,7 @@ bool GraphicsDevice::GetImage(int left, int top, int right, int bottom, uint8_t*
 
 bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, int mode) {
   if (!Ready() || image == nullptr || size < 4 || mode < kCopyPut || mode > kNotPut) return false;
-  const int w = Le16(image) + 1, h = Le16(image + 2) + 1;
+  const int w = ReadLe16(image) + 1, h = ReadLe16(image + 2) + 1;
   const int planes = WritePlanes();
   const int c = (w - 1) / 8 + 1;
   const size_t need = 4 + size_t(h) * size_t(planes) * size_t(c);

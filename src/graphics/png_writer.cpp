@@ -2,12 +2,13 @@
 
 #include <png.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "platform/output_file.h"
+
+#include "util/png_encoder.h"
 
 namespace vm {
 
@@ -26,51 +27,38 @@ Palette MakePalette(bool analog) {
   return p;
 }
 
-struct Sink {
-  std::vector<uint8_t>* out;
-};
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
-  Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
-  sink->out->insert(sink->out->end(), data, data + length);
-}
-void FlushNothing(png_structp) {}
-
 // Writes rows of `rowBytes` bytes; row(y, buffer) fills one.
 template <typename RowFn>
-bool Encode(int width, int height, int bitDepth, int colourType, const Palette* palette, size_t rowBytes,
-            RowFn row, std::vector<uint8_t>& out) {
+bool Encode(int width, int height, int bitDepth, const Palette* palette, size_t rowBytes, RowFn row,
+            std::vector<uint8_t>& out) {
   out.clear();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  std::vector<uint8_t> buffer(rowBytes);
-  Sink sink{&out};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    out.clear();
-    return false;
-  }
-  png_set_write_fn(png, &sink, WriteToVector, FlushNothing);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  PngFormat f;
+  f.width = width;
+  f.height = height;
+  f.bitDepth = bitDepth;
+  uint8_t rgb[16 * 3];
   if (palette != nullptr) {
-    png_color colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = png_color{(*palette)[i].r, (*palette)[i].g, (*palette)[i].b};
-    png_set_PLTE(png, info, colours, 16);
+    for (size_t i = 0; i < 16; ++i) {
+      rgb[3 * i] = (*palette)[i].r;
+      rgb[3 * i + 1] = (*palette)[i].g;
+      rgb[3 * i + 2] = (*palette)[i].b;
+    }
+    f.colour = PngColour::kPalette;
+    f.paletteRgb = rgb;
+    f.paletteSize = 16;
   }
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    row(y, buffer.data());
-    png_write_row(png, buffer.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  const bool ok = EncodePng(
+      f, rowBytes,
+      [&](int y, uint8_t* buffer) -> const uint8_t* {
+        row(y, buffer);
+        return buffer;
+      },
+      [&](const uint8_t* data, size_t size) {
+        out.insert(out.end(), data, data + size);
+        return true;
+      });
+  if (!ok) out.clear();
+  return ok;
 }
 
 bool PageExists(const RasterView& r, int page) { return r.Valid() && page >= 0 && page < r.pages; }
@@ -90,7 +78,7 @@ const Palette& Pc98Palette8() {
 bool EncodePagePng(const RasterView& raster, int page, const Palette& palette, std::vector<uint8_t>& png) {
   if (!PageExists(raster, page)) return false;
   const size_t rowBytes = size_t(raster.width + 1) / 2;
-  return Encode(raster.width, raster.height, 4, PNG_COLOR_TYPE_PALETTE, &palette, rowBytes,
+  return Encode(raster.width, raster.height, 4, &palette, rowBytes,
                 [&](int y, uint8_t* buf) {
                   std::memset(buf, 0, rowBytes);
                   for (int x = 0; x < raster.width; ++x) {
@@ -106,7 +94,7 @@ bool EncodePagePng(const RasterView& raster, int page, const Palette& palette, s
 bool EncodePlanePng(const RasterView& raster, int page, int plane, std::vector<uint8_t>& png) {
   if (!PageExists(raster, page) || plane < 0 || plane >= raster.planes) return false;
   const size_t rowBytes = size_t(raster.width + 7) / 8;
-  return Encode(raster.width, raster.height, 1, PNG_COLOR_TYPE_GRAY, nullptr, rowBytes,
+  return Encode(raster.width, raster.height, 1, nullptr, rowBytes,
                 [&](int y, uint8_t* buf) {
                   const uint8_t* src = raster.Row(page, plane, y);
                   for (size_t i = 0; i < rowBytes; ++i) buf[i] = uint8_t(~src[i]);  // grey 0 is black

@@ -1,4 +1,5 @@
 #include "graphics/raster_dump.h"
+#include "util/little_endian.h"
 
 namespace vm {
 
@@ -36,7 +37,7 @@ std::string DumpPlane(const RasterView& raster, int page, int plane, int x, int 
 
 std::string DumpImage(const uint8_t* image, size_t size, int planes) {
   if (image == nullptr || size < 4 || planes < 1 || planes > 4) return "";
-  const int w = (image[0] | image[1] << 8) + 1, h = (image[2] | image[3] << 8) + 1;
+  const int w = ReadLe16(image) + 1, h = ReadLe16(image + 2) + 1;
   const int c = (w - 1) / 8 + 1;
   if (size < 4 + size_t(h) * planes * c) return "";
   std::string out;

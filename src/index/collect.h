@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/macros_draw.h"
 #include "format/print_job_state.h"
+#include "layout/drawing_macros.h"
 #include "platform/text_encoding.h"
 
 namespace vm {

@@ -190,6 +190,7 @@ ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment&
   if (s.kind == DisplayKind::kTty) {
     std::unique_ptr<TtyBackend> tty = TtyBackend::Create(0, 1, LocaleEncoding::FromEnvironment(), s.error);
     if (!tty) return s;
+    if (env.endRun) tty->onGone = [end = env.endRun] { end(1); };
     tty->StartGraphics(graphics);
     s.clock = std::make_unique<SystemClock>();
     s.backend = std::move(tty);
@@ -220,7 +221,11 @@ ConsoleSetup CreateConsole(const ConsoleOptions& opts, const ConsoleEnvironment&
   }
   if (f != nullptr) s.dumps = std::make_unique<FileDumpWriter>(f);
   s.clock = std::make_unique<InstantClock>();
-  s.backend = std::make_unique<HeadlessBackend>(std::move(items), s.dumps.get());
+  s.backend = std::make_unique<HeadlessBackend>(std::move(items), s.dumps.get(),
+                                                [end = env.endRun](HeadlessBackend& b) {
+                                                  HeadlessBackend::EndOfScript(b);
+                                                  if (end) end(3);
+                                                });
   return s;
 }
 

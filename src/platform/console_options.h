@@ -21,6 +21,7 @@
 // without --display chooses headless; with an explicit tty it is an error.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct ConsoleEnvironment {
   bool has_screen = false;  // $DISPLAY or $WAYLAND_DISPLAY is set
   bool stdin_tty = false;
   bool stdout_tty = false;
+  // How a run ends that cannot go on: the key script ran out (status 3) or
+  // the terminal went away (status 1). The program's main ends the process;
+  // empty: the console answers ESC from then on.
+  std::function<void(int status)> endRun;
 
   static ConsoleEnvironment FromProcess();
 };

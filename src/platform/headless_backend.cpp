@@ -1,6 +1,6 @@
 #include "platform/headless_backend.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "util/visible_text.h"
 
@@ -15,7 +15,7 @@ void FileDumpWriter::WriteDump(const std::string& text) {
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, DumpWriter* dumps, ExhaustedHandler on_exhausted)
     : script_(std::move(script)), dumps_(dumps), on_exhausted_(std::move(on_exhausted)) {
-  if (!on_exhausted_) on_exhausted_ = &HeadlessBackend::ExitExhausted;
+  if (!on_exhausted_) on_exhausted_ = [](HeadlessBackend&) {};
   own_shots_.Attach(nullptr, &screen_, nullptr);
 }
 
@@ -42,11 +42,10 @@ void HeadlessBackend::Finish() {
   Dump();
 }
 
-void HeadlessBackend::ExitExhausted(HeadlessBackend& backend) {
+void HeadlessBackend::EndOfScript(HeadlessBackend& backend) {
   backend.Finish();
   std::fputs("key script exhausted\n", stderr);
   std::fflush(stderr);
-  std::exit(3);
 }
 
 void HeadlessBackend::Settle() {

@@ -51,9 +51,10 @@ class HeadlessBackend : public ConsoleBackend {
   // only after 2000).
   static constexpr int kSettlePolls = 500;
 
-  // Called when the program wants a key and the script has none left. The
-  // default ends the program: final dump, "key script exhausted" on standard
-  // error, exit status 3. A handler that returns makes the wait return ESC.
+  // Called when the program wants a key and the script has none left; the
+  // wait then returns ESC. The program's console (CreateConsole) gives one
+  // that ends the script (EndOfScript) and hands the run's end to the
+  // program's main (exit status 3). The default only answers ESC.
   using ExhaustedHandler = std::function<void(HeadlessBackend&)>;
 
   HeadlessBackend(std::vector<ScriptItem> script, DumpWriter* dumps, ExhaustedHandler on_exhausted = {});
@@ -80,8 +81,9 @@ class HeadlessBackend : public ConsoleBackend {
   // Takes the screenshot of a <SHOT> now.
   void Shot();
 
-  // The default end of a run whose script is exhausted.
-  static void ExitExhausted(HeadlessBackend& backend);
+  // The end of a run whose script is exhausted: the final dump and "key
+  // script exhausted" on standard error.
+  static void EndOfScript(HeadlessBackend& backend);
 
  private:
   // Carries out what the script says for a program that has settled: dumps

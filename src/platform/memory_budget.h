@@ -1,4 +1,4 @@
-// Stands for the original machine's heap. The program decides growth by "the
+// The memory the program budgets with. The program decides growth by "the
 // size of the largest free memory block"; every allocation it guards is
 // charged here, so the thresholds (and the low-memory paths) behave the same
 // on a machine with gigabytes. Size: $VELMORA_MEMORY_KB, else the default.

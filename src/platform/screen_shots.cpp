@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/output_file.h"
+#include "util/png_encoder.h"
 
 namespace vm {
 
@@ -24,26 +25,16 @@ class NoPatterns : public CharPatternSource {
 namespace {
 
 bool EncodeRgbPng(const RgbImage& image, std::string& bytes) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(
-      png, &bytes,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-      },
-      [](png_structp) {});
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.Row(y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  PngFormat f;
+  f.width = image.width;
+  f.height = image.height;
+  f.colour = PngColour::kRgb;
+  return EncodePng(
+      f, size_t(image.width) * 3, [&](int y, uint8_t*) { return image.Row(y); },
+      [&](const uint8_t* data, size_t n) {
+        bytes.append(reinterpret_cast<const char*>(data), n);
+        return true;
+      });
 }
 
 }  // namespace

@@ -550,12 +550,14 @@ void TtyBackend::Repaint(const TextScreen& screen) {
   Output(renderer_.Update(model_));
 }
 
-[[noreturn]] void TtyBackend::TerminalGone() {
+void TtyBackend::TerminalGone() {
   // Nobody can see or type any more: end as cleanly as possible.
+  if (gone_) return;
+  gone_ = true;
   finished_ = true;
   LeaveTerminal();
   RemoveHandlers();
-  std::exit(1);
+  if (onGone) onGone();
 }
 
 bool TtyBackend::ReadInput(int timeout_ms) {
@@ -586,7 +588,11 @@ bool TtyBackend::TakeKey(KeyEvent& ev) {
 bool TtyBackend::PollKey(KeyEvent& ev) {
   CheckSignals();
   if (keys_.HasKey()) return keys_.Take(ev);
-  if (!ReadInput(1)) TerminalGone();
+  if (!gone_ && !ReadInput(1)) TerminalGone();
+  if (gone_) {
+    ev = KeyEvent{0x1B, 0};
+    return true;
+  }
   TakeMouseReports();
   if (TakeKey(ev)) return true;
   if (NowMs() - last_picture_ms_ >= kPictureIntervalMs) ShowPicture();
@@ -609,7 +615,8 @@ KeyEvent TtyBackend::WaitKey() {
       const int64_t left = kEscTimeoutMs - (NowMs() - last_byte_ms_);
       timeout = left > 0 ? static_cast<int>(left) : 0;
     }
-    if (!ReadInput(timeout)) TerminalGone();
+    if (!gone_ && !ReadInput(timeout)) TerminalGone();
+    if (gone_) return KeyEvent{0x1B, 0};
   }
 }
 

@@ -10,6 +10,7 @@
 // and cursor rules, the private sequences, scrolling) whatever the terminal's
 // own habits; each write sends only the cells that changed.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,12 @@ class TtyBackend : public ConsoleBackend {
   // Leaves the alternate screen and puts the terminal back (idempotent).
   void Finish() override;
 
+  // Called once when the terminal went away (the terminal is put back
+  // first): the program's console hands the run's end to the program's main
+  // (exit status 1). When it returns, nothing more is shown and every wait
+  // and poll answers ESC.
+  std::function<void()> onGone;
+
   // How the graphics page is shown below the text rows: as asked, or with
   // auto as the terminal's replies to kTerminalProbe say (none when it
   // shows no pictures, or has too few rows for them).
@@ -118,7 +125,7 @@ class TtyBackend : public ConsoleBackend {
   void Output(const std::string& sjis);
   void CheckSignals();
   bool TakeKey(KeyEvent& ev);
-  [[noreturn]] void TerminalGone();
+  void TerminalGone();
 
   int in_fd_, out_fd_;
   FdSink sink_;
@@ -128,6 +135,7 @@ class TtyBackend : public ConsoleBackend {
   TtyRenderer renderer_;
   int64_t last_byte_ms_ = 0;
   bool finished_ = false;
+  bool gone_ = false;
   TermGraphics graphics_kind_ = TermGraphics::kNone;
   std::string graphics_note_;
   const ShownGraphics* graphics_ = nullptr;

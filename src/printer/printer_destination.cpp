@@ -39,11 +39,6 @@ std::string DocumentStem(const std::string& doc) {
   return doc;
 }
 
-bool IsCharDeviceOrPipe(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
 // The output path names the document itself.
 bool IsTheDocument(const std::string& output, const std::string& doc) {
   return !doc.empty() && (output == doc || SameHostFile(output, doc));
@@ -233,6 +228,11 @@ std::string DefaultPdfPath(const std::string& documentHostPath) {
 
 std::string DefaultPngPrefix(const std::string& documentHostPath) { return DocumentStem(documentHostPath); }
 
+bool IsPrinterDevice(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 std::string OutputIsTheDocument(const PrinterDestination& dest, const PrinterJobInfo& job) {
   const std::string& doc = job.documentHostPath;
   if (doc.empty()) return std::string();
@@ -241,7 +241,7 @@ std::string OutputIsTheDocument(const PrinterDestination& dest, const PrinterJob
     case PrinterDestKind::kCommand:
       return std::string();
     case PrinterDestKind::kPath:
-      if (IsCharDeviceOrPipe(dest.target) || !IsTheDocument(dest.target, doc)) return std::string();
+      if (IsPrinterDevice(dest.target) || !IsTheDocument(dest.target, doc)) return std::string();
       output = "the printer file " + dest.target;
       break;
     case PrinterDestKind::kPng:
@@ -263,7 +263,7 @@ std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, cons
     case PrinterDestKind::kCommand:
       return std::make_unique<CommandPrinterPort>(dest.target, job.stallMs);
     case PrinterDestKind::kPath: {
-      if (IsCharDeviceOrPipe(dest.target)) return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
+      if (IsPrinterDevice(dest.target)) return std::make_unique<DevicePrinterPort>(dest.target, job.stallMs);
       return std::make_unique<FilePrinterPort>(dest.target);
     }
     case PrinterDestKind::kDefault:
@@ -287,7 +287,7 @@ std::string DescribeDestination(const PrinterDestination& dest, const PrinterJob
     case PrinterDestKind::kCommand:
       return "command |" + dest.target;
     case PrinterDestKind::kPath:
-      return (IsCharDeviceOrPipe(dest.target) ? "printer " : "file ") + dest.target;
+      return (IsPrinterDevice(dest.target) ? "printer " : "file ") + dest.target;
     case PrinterDestKind::kPng:
       return "PNG " + prn::PngPageName(PngTarget(dest, job), 1) + " ...";
     default:

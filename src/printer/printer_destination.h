@@ -97,6 +97,10 @@ std::string OutputIsTheDocument(const PrinterDestination& dest, const PrinterJob
 // write over the document (OutputIsTheDocument).
 std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, const PrinterJobInfo& job);
 
+// A path that names a character device or a FIFO: a printer port (or a
+// program reading one), not a file a job truncates.
+bool IsPrinterDevice(const std::string& hostPath);
+
 // A short description of where a job's output goes ("PDF velmora.pdf",
 // "printer /dev/usb/lp0", ...) for the job's messages.
 std::string DescribeDestination(const PrinterDestination& dest, const PrinterJobInfo& job);

@@ -6,14 +6,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "platform/output_file.h"
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
+#include "util/png_encoder.h"
 
 namespace vm::prn {
 
@@ -519,52 +518,25 @@ struct PngSink {
   std::string message;
 };
 
-void PngWrite(png_structp png, png_bytep data, png_size_t n) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (sink->failed) return;
-  if (!sink->file->Write(reinterpret_cast<const char*>(data), n)) sink->failed = true;
-}
-
-void PngFlush(png_structp) {}
-
-void PngError(png_structp png, png_const_charp msg) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  sink->message = msg ? msg : "PNG error";
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-// Kept apart so that nothing with a destructor lives across the setjmp.
 // rows: height rows of rowBytes bytes, bitDepth bits a pixel (8: gray
 // levels; 1: a set bit is white).
-bool EncodePng(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDepth, int width, int height, int dpi) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, PngError, PngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, sink, PngWrite, PngFlush);
+bool EncodeRows(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDepth, int width, int height, int dpi) {
+  PngFormat f;
+  f.width = width;
+  f.height = height;
+  f.bitDepth = bitDepth;
+  f.dotsPerInch = dpi;
   // Pages are mostly blank paper: the fastest level packs them nearly as
   // well as the best, and trying every row filter costs more than it saves.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const png_uint_32 ppm = png_uint_32(std::lround(dpi / 0.0254));
-  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  png_write_info(png, info);
-  for (int y = 0; y < height && !sink->failed; ++y)
-    png_write_row(png, const_cast<png_bytep>(rows + size_t(y) * rowBytes));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return !sink->failed;
+  f.compression = 1;
+  f.unfiltered = true;
+  return EncodePng(
+      f, rowBytes, [&](int y, uint8_t*) { return rows + size_t(y) * rowBytes; },
+      [&](const uint8_t* data, size_t n) {
+        if (!sink->file->Write(reinterpret_cast<const char*>(data), n)) sink->failed = true;
+        return !sink->failed;
+      },
+      &sink->message);
 }
 
 
@@ -645,7 +617,7 @@ bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* 
   }
   PngSink sink;
   sink.file = &out;
-  if (!EncodePng(&sink, gray, size_t(width), 8, width, height, dpi)) {
+  if (!EncodeRows(&sink, gray, size_t(width), 8, width, height, dpi)) {
     error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
     out.Discard();
     return false;
@@ -661,7 +633,7 @@ bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t
   }
   PngSink sink;
   sink.file = &out;
-  if (!EncodePng(&sink, rows, rowBytes, 1, width, height, dpi)) {
+  if (!EncodeRows(&sink, rows, rowBytes, 1, width, height, dpi)) {
     error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
     out.Discard();
     return false;

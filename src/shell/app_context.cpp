@@ -1,14 +1,12 @@
 #include "shell/app_context.h"
 
-#include <sys/stat.h>
-
 #include "config/settings_editor.h"
 #include "editor/edit_view.h"
 #include "platform/home_dir.h"
+#include "platform/host_fs.h"
 #include "platform/tty_backend.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
-#include "platform/host_fs.h"
 #include "util/sjis.h"
 #include "util/visible_text.h"
 
@@ -69,7 +67,8 @@ namespace {
 // The image display's drawing: the formatter's image of one line.
 class FormatterImager : public LineImager {
  public:
-  FormatterImager(Formatter& f, const DocumentLines& doc, ScreenDevice& screen) : f_(f), doc_(doc), screen_(screen) {}
+  FormatterImager(LineImage& image, Formatter& f, const DocumentLines& doc, ScreenDevice& screen)
+      : image_(image), f_(f), doc_(doc), screen_(screen) {}
   void Draw(std::string_view text, int lineNo, int row, int shift) override {
     LineImageRequest rq;
     rq.viewportRow = row;
@@ -81,9 +80,9 @@ class FormatterImager : public LineImager {
     rq.interruptible = true;
     rq.cached = true;
     rq.statusColumn = 1;
-    f_.LineImage(doc_, rq);
+    image_.Draw(doc_, rq);
   }
-  void ForgetLine() override { f_.ClearLineCache(); }
+  void ForgetLine() override { image_.Forget(); }
   void ClearGraphics() override { screen_.ClearPages(); }
   int Scale() override { return f_.screen.Draw().Scale(); }
   void SetScale(int scale) override {
@@ -92,6 +91,7 @@ class FormatterImager : public LineImager {
   }
 
  private:
+  LineImage& image_;
   Formatter& f_;
   const DocumentLines& doc_;
   ScreenDevice& screen_;
@@ -124,9 +124,7 @@ std::unique_ptr<PrinterPort> DestinationPrinter::OpenJob(const PageSettings& s) 
 }
 
 bool DestinationPrinter::HasPaper() const {
-  struct stat st;
-  return dest_.kind == PrinterDestKind::kPath && ::stat(dest_.target.c_str(), &st) == 0 &&
-         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+  return dest_.kind == PrinterDestKind::kPath && IsPrinterDevice(dest_.target);
 }
 
 AppContext::AppContext(AppConfig config) : config_(std::move(config)), budget_(MemoryBudget::FromEnvironment()) {
@@ -189,37 +187,28 @@ int AppContext::StartUp(const StartupPlan& plan) {
   // Glyph files, the glyph cache and the pattern cache; the drawing scale.
   if (plan.patternCache) screen_->Patterns().SwitchOn(budget_);
   screen_->Draw().SetScale(2);
-  glyphFiles_ = std::make_unique<GlyphFiles>(con, screen_->Draw().LoadBuffer(), home_, std::string());
-  glyphCache_ = std::make_unique<GlyphCache>(*glyphFiles_, budget_);
-  metrics_ = std::make_unique<GlyphCacheMetrics>(*glyphCache_);
-  painter_ = std::make_unique<CachePainter>(*glyphCache_, screen_->Draw(), screen_->Patterns());
-  formatter_ = std::make_unique<Formatter>(con, *screen_, *metrics_, *painter_, budget_, home_);
-  formatter_->UsePrintThreads(*glyphCache_, *sharedPatterns_, DefaultPrintThreads());
-  figures_ = std::make_unique<FigureSupport>(*formatter_, *clock_);
+  world_ = std::make_unique<FormatterWorld>(con, budget_, home_);
+  world_->BuildFormatter(*screen_, *sharedPatterns_, DefaultPrintThreads());
+  Formatter& formatter = world_->Format();
+  figures_ = std::make_unique<FigureSupport>(formatter, *clock_);
   figures_->SetDocumentDir(plan.documentDir);
-  collection_ = std::make_unique<Collection>(formatter_->job);
-  formatter_->layout.marks = collection_.get();
+  collection_ = std::make_unique<Collection>(formatter.job);
+  formatter.layout.marks = collection_.get();
   // Pictures and the table calculation.
   calculation_ = std::make_unique<TableCalculation>(*clock_);
-  calculation_->Attach(*formatter_);
+  calculation_->Attach(formatter);
 
   // The name the settings are chosen by.
-  formatter_->settingsName = plan.settingsName;
   info_.settingsName = plan.settingsName;
 
   // The formatter's start-up, the step the user sees.
   con.CursorTo(36, 10);
   con.Write("\x8b\x4e\x93\xae\x92\x86");  // "起動中"
-  formatter_->StartUp();
-  glyphFiles_->SetFontPath(formatter_->settings.fontPath);
-  glyphFiles_->BuildGlyphIndex();
-  // The width table once more, as the settings editor's start leaves it.
-  LoadWidthTable(formatter_->settings, home_, con);
-  SaveSettings(formatter_->settings);
+  world_->StartFormatter(plan.settingsName);
 
   printer_ = std::make_unique<DestinationPrinter>(config_.printer, config_.documentHostPath);
-  formatter_->printer = printer_.get();
-  formatter_->job.paperPrompt = printer_->HasPaper();
+  formatter.printer = printer_.get();
+  formatter.job.paperPrompt = printer_->HasPaper();
 
   // The help viewer, its pop-up delay at the start value.
   help_ = std::make_unique<HelpViewer>(con, home_);
@@ -239,24 +228,26 @@ int AppContext::StartUp(const StartupPlan& plan) {
   blockMenu_ = std::make_unique<BlockMenu>(*docFiles_, fileOps_);
   editHooks_ = std::make_unique<ShellEditHooks>(*calculation_, *blockMenu_);
   editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
-  FigureHookupParts figureParts{*formatter_, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
+  lineImage_ = std::make_unique<LineImage>(formatter);
+  FigureHookupParts figureParts{formatter, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
                                 plan.mode == StartupPlan::Mode::kFigure, graphicsShown_,
-                                hostfs::ResolveIn(home_, formatter_->settings.fontPath)};
+                                hostfs::ResolveIn(home_, formatter.settings.fontPath)};
   figureParts.imagePosition = &image_.position;
+  figureParts.lineImage = lineImage_.get();
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
   figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
   editHooks_->printCommand = [this](int key) {
-    PrintCommand cmd{*formatter_, image_, throttle_.get(), collection_.get()};
+    PrintCommand cmd{world_->Format(), image_, throttle_.get(), collection_.get()};
     const TextMarks& m = buffer_->marks;
     const PrintJobResult r = PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, key);
-    formatter_->ClearLineCache();
+    lineImage_->Forget();
     return r.lastLine;
   };
-  imager_ = std::make_unique<FormatterImager>(*formatter_, *document_, *screen_);
-  editorImage_ = std::make_unique<EditorImage>(*imager_, ImageValues{image_.on, image_.position, formatter_->settings.VL});
+  imager_ = std::make_unique<FormatterImager>(*lineImage_, formatter, *document_, *screen_);
+  editorImage_ = std::make_unique<EditorImage>(*imager_, ImageValues{image_.on, image_.position, formatter.settings.VL});
   editHooks_->image = editorImage_.get();
   editHooks_->measureCommand = [this](std::string_view text, int line) {
-    formatter_->MeasureLine(*document_, text, line);
+    lineImage_->Measure(*document_, text, line);
   };
   editHooks_->figureCommand = [this] {
     const int line = buffer_->cursor.line;
@@ -326,11 +317,11 @@ bool AppContext::LoadDocument(const StartupPlan& plan, std::string& error) {
 }
 
 PrintJobResult AppContext::PrintAndQuit(const StartupPlan& plan) {
-  formatter_->job.automatic = true;
+  world_->Format().job.automatic = true;
   // A key left over from loading (the ESC that dismissed an out-of-space
   // warning) must not reach the job, where it would read as "User Stop".
   console_->ClearHeldKey();
-  PrintCommand cmd{*formatter_, image_, throttle_.get(), collection_.get()};
+  PrintCommand cmd{world_->Format(), image_, throttle_.get(), collection_.get()};
   const TextMarks& m = buffer_->marks;
   return PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, plan.PrintKey());
 }
@@ -346,21 +337,15 @@ void AppContext::RunMenu(const StartupPlan& plan) {
     places.settingsName = info_.settingsName;
     SettingsEditor(con, places);
   };
-  parts.reloadSettings = [this, &con] {
-    formatter_->settingsName = info_.settingsName;
-    SettingsSource src;
-    src.homeDir = home_;
-    src.documentName = info_.settingsName;
-    src.documentFirstLine = buffer_->Line(1);
-    bool stop = false;
-    LoadSettings(formatter_->settings, src, con, stop);
-    glyphFiles_->SetFontPath(formatter_->settings.fontPath);
-  };
+  parts.reloadSettings = [this] { world_->ReloadSettings(info_.settingsName, buffer_->Line(1)); };
   parts.clearGraphics = [this] {
     screen_->ClearPages();
-    image_.position = formatter_->settings.VL * 16 + 10;
+    image_.position = world_->Format().settings.VL * 16 + 10;
   };
-  parts.imageRows = [this] { return image_.on && !formatter_->settings.imageDisplayOff ? int(formatter_->settings.VL) : 0; };
+  parts.imageRows = [this] {
+    const PageSettings& s = world_->Format().settings;
+    return image_.on && !s.imageDisplayOff ? int(s.VL) : 0;
+  };
   parts.stateChanged = [this] { EmergencySave::Follow(info_); };
 
   EmergencySave::Follow(info_);

@@ -13,23 +13,21 @@
 #include "editor/edit_screen.h"
 #include "editor/editing_screen.h"
 #include "editor/help_viewer.h"
+#include "editor/line_image.h"
+#include "editor/text_buffer.h"
 #include "files/directory_source.h"
 #include "files/file_chooser.h"
-#include "editor/text_buffer.h"
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/document_lines.h"
 #include "format/figure_include.h"
-#include "format/layout_metrics.h"
-#include "format/layout_render.h"
+#include "format/formatter_world.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
+#include "index/collect.h"
+#include "layout/document_lines.h"
 #include "platform/char_patterns.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_options.h"
 #include "platform/memory_budget.h"
-#include "index/collect.h"
 #include "printer/printer_destination.h"
 #include "shell/figure_hookup.h"
 #include "shell/print_command.h"
@@ -199,7 +197,7 @@ class AppContext {
   void Finish();
 
   Console& Con() { return *console_; }
-  Formatter& Format() { return *formatter_; }
+  Formatter& Format() { return world_->Format(); }
   ScreenDevice& Screen() { return *screen_; }
   TextBuffer& Buffer() { return *buffer_; }
   DocumentInfo& Info() { return info_; }
@@ -219,11 +217,10 @@ class AppContext {
   // The print threads ask for patterns too.
   std::unique_ptr<SynchronizedPatterns> sharedPatterns_;
   std::unique_ptr<ScreenDevice> screen_;
-  std::unique_ptr<GlyphFiles> glyphFiles_;
-  std::unique_ptr<GlyphCache> glyphCache_;
-  std::unique_ptr<GlyphCacheMetrics> metrics_;
-  std::unique_ptr<CachePainter> painter_;
-  std::unique_ptr<Formatter> formatter_;
+  // Glyphs, painter and the formatter.
+  std::unique_ptr<FormatterWorld> world_;
+  // The editor's image of a line.
+  std::unique_ptr<LineImage> lineImage_;
   std::unique_ptr<FigureSupport> figures_;  // figures and pictures of the formatter's lines
   std::unique_ptr<Collection> collection_;  // contents and index marks
   std::unique_ptr<TableCalculation> calculation_;

@@ -1,6 +1,6 @@
 #include "shell/figure_hookup.h"
 
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "format/figure_include.h"
 #include "platform/host_fs.h"
 #include "platform/interaction.h"
@@ -77,13 +77,13 @@ void FigureHookup::Command(std::string_view line, int column) {
   p_.formatter.state.englishMode = false;
   const int imagePosition = p_.imagePosition ? *p_.imagePosition : 0;
   if (p_.imagePosition) *p_.imagePosition = 0;
-  p_.formatter.ClearLineCache();
+  if (p_.lineImage) p_.lineImage->Forget();
   FigureCommand(*editor_, con, p_.formatter.screen.Draw(), line, column,
                 [] {
                   const unsigned long long free = hostfs::FreeBytes(hostfs::CurrentDirDos());
                   return free == 0 ? ~0ULL : free;  // 0: not known
                 });
-  p_.formatter.ClearLineCache();
+  if (p_.lineImage) p_.lineImage->Forget();
   p_.formatter.state.englishMode = english;
   if (p_.imagePosition) *p_.imagePosition = imagePosition;
 }

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "editor/line_image.h"
 #include "figure/figure_editor.h"
 #include "figure/figure_labels.h"
 #include "files/file_chooser.h"
-#include "format/document_lines.h"
 #include "format/print_job.h"
+#include "layout/document_lines.h"
 #include "platform/clock.h"
 #include "platform/memory_budget.h"
 #include "platform/pointer.h"
@@ -62,6 +63,7 @@ struct FigureHookupParts {
   bool graphicsShown = true;  // a presenter shows the graphics screen
   std::string glyphBaseDir;   // host path of the glyph directories (pointer shapes)
   int* imagePosition = nullptr;  // the editor's image position: 0 while the figure editor runs
+  LineImage* lineImage = nullptr;  // the editor's line image: drawn afresh after the figure editor
 };
 
 class FigureHookup {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "format/format_state.h"
+#include "layout/format_state.h"
 
 namespace vm {
 

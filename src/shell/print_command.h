@@ -14,9 +14,9 @@
 #pragma once
 #include <string>
 
-#include "format/document_lines.h"
 #include "format/print_job.h"
 #include "index/collect.h"
+#include "layout/document_lines.h"
 #include "platform/console.h"
 
 namespace vm {

@@ -128,7 +128,7 @@ int RunGlyphSheet(const std::string& png, const std::string& magnify, const std:
 
 }  // namespace
 
-int RunVelmora(const std::vector<std::string>& argsIn) {
+int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int status)> endRun) {
   std::vector<std::string> args = argsIn;
   ConsoleOptions consoleOptions;
   std::string error;
@@ -252,7 +252,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
       config.documentExists = cl.document.exists;
       AppContext app(config);
       EmergencySave::Install();
-      if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+      ConsoleEnvironment env = ConsoleEnvironment::FromProcess();
+      env.endRun = endRun;
+      if (!app.OpenConsole(consoleOptions, env, error)) return UsageError(error);
       const int started = app.StartUp(plan);
       if (started == 0) app.RunMenu(plan);
       app.Finish();
@@ -281,7 +283,9 @@ int RunVelmora(const std::vector<std::string>& argsIn) {
   }
 
   AppContext app(config);
-  if (!app.OpenConsole(consoleOptions, ConsoleEnvironment::FromProcess(), error)) return UsageError(error);
+  ConsoleEnvironment env = ConsoleEnvironment::FromProcess();
+  env.endRun = std::move(endRun);
+  if (!app.OpenConsole(consoleOptions, env, error)) return UsageError(error);
   const int started = app.StartUp(plan);
   if (started != 0) {
     app.Finish();

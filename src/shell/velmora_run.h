@@ -8,6 +8,7 @@
 // Without "/A" the main menu runs (shell/main_menu.h), after loading the
 // document when there is one; "/G" runs the figure command and ends.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace vm {
 // The help text of --help.
 extern const char kVelmoraUsage[];
 
-// args: the program's arguments without its name.
-int RunVelmora(const std::vector<std::string>& args);
+// args: the program's arguments without its name. endRun ends the process
+// with a status when the console cannot go on (the key script ran out: 3;
+// the terminal went away: 1); the program's main gives it.
+int RunVelmora(const std::vector<std::string>& args, std::function<void(int status)> endRun = {});
 
 }  // namespace vm

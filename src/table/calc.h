@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/box.h"
-#include "format/layout_context.h"
+#include "layout/box.h"
+#include "layout/layout_context.h"
 
 namespace vm {
 

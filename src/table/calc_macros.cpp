@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "format/eval_int.h"
-#include "format/layout_text.h"
 #include "format/print_job.h"
+#include "layout/eval_int.h"
+#include "layout/layout_text.h"
 #include "table/number_text.h"
 #include "util/sjis.h"
 

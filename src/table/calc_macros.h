@@ -13,7 +13,7 @@
 //   @NOW(part)           1 year, 2 month, 3 day, 4 weekday, 5 hour, 6 minute, 7 second
 //
 // Names with "@" compare in upper case. The result text is laid out into B
-// of a kind-9 box with no text, so that inside a formula the evaluator reads
+// of a kBoxSequence box with no text, so that inside a formula the evaluator reads
 // the macro as its printed value.
 //
 // TableCalculation owns the calculation state and is installed into the
@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "format/format_state.h"
-#include "format/layout_context.h"
-#include "format/macros.h"
+#include "layout/format_state.h"
+#include "layout/layout_context.h"
+#include "layout/macros.h"
 #include "platform/clock.h"
 #include "table/calc.h"
 

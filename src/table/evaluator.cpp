@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "format/dictionary.h"
-#include "format/eval_int.h"
-#include "format/layout_text.h"
-#include "format/prepare_line.h"
+#include "layout/dictionary.h"
+#include "layout/eval_int.h"
+#include "layout/layout_text.h"
+#include "layout/prepare_line.h"
 #include "table/calc.h"
 #include "table/number_text.h"
 #include "util/sjis.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/eval_int.h"
+#include "layout/eval_int.h"
 #include "table/calc.h"
 #include "util/brackets.h"
 #include "util/sjis.h"

@@ -77,12 +77,9 @@ TEST_F(SettingsEditorTest, ReturnWalksTheFormAndSavesOnTheLastRow) {
 
   // The reader takes what was written: "*" leaves its own default.
   PageSettings s;
-  bool stop = false;
   SettingsSource src;
   src.homeDir = home_.path();
-  backend_.Type("x");  // the key after "No file : ...EWIDTH.VP"
-  LoadSettings(s, src, con_, stop);
-  EXPECT_FALSE(stop);
+  EXPECT_TRUE(LoadSettings(s, src).formatFileRead);
   EXPECT_EQ(s.KW, 26);
   EXPECT_EQ(s.PW, 1020);  // B5 on VP
   EXPECT_EQ(s.VL, 15);

@@ -1,18 +1,16 @@
-// LoadSettings on real files: which format file is read, the messages for
-// missing files, the width table, and the shipped default settings file.
+// LoadSettings on real files: which format file is read, what it reports
+// missing, the width table, and the shipped default settings file. (What
+// the user is told about missing files: tests/format/settings_prompts_test.)
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "../support/fake_console.h"
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
 #include "config/settings.h"
 
 namespace vm {
 namespace {
-
-using test_support::FakeConsole;
 
 // The current directory while a test runs, with the home directory "home"
 // in it.
@@ -23,25 +21,15 @@ struct ScratchDir : test_support::ScratchDir {
 
 struct Loaded {
   PageSettings s;
-  std::string font;
-  std::string console;
-  bool stop = false;
-  int keysRead = 0;
+  SettingsLoad load;
 };
 
-Loaded Load(const std::string& home, const std::string& documentName, int keys = 0) {
-  // Once the given keys are used up a wait gets RET and is counted.
-  FakeConsole backend(FakeConsole::WhenDone::kReturn);
-  backend.Type(std::string(size_t(keys), 'x'));
-  Console con(backend);
+Loaded Load(const std::string& home, const std::string& documentName) {
   Loaded r;
   SettingsSource src;
   src.homeDir = home;
   src.documentName = documentName;
-  r.font = LoadSettings(r.s, src, con, r.stop);
-  r.console = backend.out;
-  r.keysRead = keys - static_cast<int>(backend.keys.size());
-  EXPECT_EQ(backend.unexpectedKeys, 0) << "waited for a key nobody pressed";
+  r.load = LoadSettings(r.s, src);
   return r;
 }
 
@@ -104,8 +92,7 @@ TEST(LoadSettings, NoFormatFileAnywhere) {
   ScratchDir dir;
   dir.Write("home/EWIDTH.DAT", kWidths);
   const Loaded r = Load(dir.home(), "PAPER.SRC");
-  EXPECT_EQ(r.console, "\r\n\"VQOPT.VM8\" not exists.");
-  EXPECT_TRUE(r.stop);
+  EXPECT_FALSE(r.load.formatFileRead);
   EXPECT_EQ(r.s.PW, 1020);
   EXPECT_EQ(r.s.KW, 30);
   // The width table is still read.
@@ -121,22 +108,15 @@ TEST(LoadSettings, DirectoryNamedLikeTheFileIsNoFile) {
   EXPECT_EQ(Load(dir.home(), "").s.KW, 24);
 }
 
-TEST(LoadSettings, MissingWidthTableWaitsForAKey) {
+TEST(LoadSettings, MissingWidthTableIsReportedWithItsPath) {
   ScratchDir dir;
   dir.Write("home/VQOPT.VM8", "EFile=NOWIDTH.DAT\r\n");
-  const Loaded r = Load(dir.home(), "", 1);
-  EXPECT_EQ(r.console, "No file : " + dir.home() + "/NOWIDTH.DAT\r\n");
-  EXPECT_EQ(r.keysRead, 1);
+  const Loaded r = Load(dir.home(), "");
+  EXPECT_TRUE(r.load.formatFileRead);
+  EXPECT_FALSE(r.load.widthTableRead);
+  EXPECT_EQ(r.load.widthTablePath, dir.home() + "/NOWIDTH.DAT");
   EXPECT_FALSE(r.s.widthTablePresent);
-  EXPECT_FALSE(r.stop);
   for (uint8_t w : r.s.propWidth) EXPECT_EQ(w, 0);
-}
-
-TEST(LoadSettings, MissingWidthTableNamedWithControlBytesIsShown) {
-  ScratchDir dir;
-  dir.Write("home/VQOPT.VM8", "EFile=\x1b]2;X\x07.D\r\n");
-  const Loaded r = Load(dir.home(), "", 1);
-  EXPECT_EQ(r.console, "No file : " + dir.home() + "/^[]2;X^G.D\r\n");
 }
 
 TEST(LoadSettings, SavedCopyAndFontPathReturned) {
@@ -144,7 +124,7 @@ TEST(LoadSettings, SavedCopyAndFontPathReturned) {
   dir.Write("home/VQOPT.VM8", "Font=A:\\FONT\r\nPaper=A4\r\nKW=26\r\nLM=3\r\n");
   dir.Write("home/EWIDTH.DAT", kWidths);
   const Loaded r = Load(dir.home(), "");
-  EXPECT_EQ(r.font, "A:\\FONT\\");
+  EXPECT_EQ(r.load.fontPath, "A:\\FONT\\");
   EXPECT_EQ(r.s.saved.KW, 26);
   EXPECT_EQ(r.s.saved.PW, 1170);
   EXPECT_EQ(r.s.saved.LM, 3);
@@ -155,16 +135,13 @@ TEST(LoadSettings, ReloadStartsFromTheDefaults) {
   ScratchDir dir;
   dir.Write("home/VQOPT.VM8", "Syntax=3\r\n");
   dir.Write("home/EWIDTH.DAT", kWidths);
-  FakeConsole backend(FakeConsole::WhenDone::kReturn);
-  Console con(backend);
   PageSettings s;
-  bool stop = false;
   SettingsSource src;
   src.homeDir = dir.home();
-  LoadSettings(s, src, con, stop);
+  LoadSettings(s, src);
   EXPECT_FALSE(s.slashBindsStrongly);
   dir.Write("home/VQOPT.VM8", "Syntax=7\r\n");
-  LoadSettings(s, src, con, stop);
+  LoadSettings(s, src);
   EXPECT_TRUE(s.slashBindsStrongly);
   EXPECT_TRUE(s.functionsWithoutBang);
 }
@@ -252,9 +229,9 @@ TEST(ShippedData, DefaultSettingsLoad) {
   const std::string home = std::string(VELMORA_BINARY_DIR) + "/data";
   ScratchDir dir;  // an empty current directory
   const Loaded r = Load(home, "");
-  EXPECT_FALSE(r.stop);
-  EXPECT_EQ(r.console, "");
-  EXPECT_EQ(r.font, "FONTS\\");
+  EXPECT_TRUE(r.load.formatFileRead);
+  EXPECT_TRUE(r.load.widthTableRead);
+  EXPECT_EQ(r.load.fontPath, "FONTS\\");
   EXPECT_EQ(r.s.prn, kPrnVP);
   EXPECT_EQ(r.s.paper, kPaperA4);
   // A page as one expects it on A4 (210 x 297 mm): about 20 mm of white

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../layout/layout_test_support.h"
 #include "../support/bmp_file.h"
 #include "../support/figure_records.h"
 #include "../support/png_golden.h"
 #include "../support/scratch_dir.h"
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "format/figure_include.h"
-#include "format/macros_draw.h"
 #include "graphics/drawing.h"
 #include "graphics/graphics_device.h"
 #include "graphics/png_writer.h"
 #include "graphics/raster_dump.h"
-#include "layout_test_support.h"
+#include "layout/drawing_macros.h"
 #include "platform/memory_budget.h"
 
 namespace vm {

@@ -15,8 +15,8 @@
 #include "../support/png_golden.h"
 #include "../support/scratch_dir.h"
 #include "format/figure_include.h"
-#include "format/macros_draw.h"
 #include "graphics/png_writer.h"
+#include "layout/drawing_macros.h"
 #include "output_test_support.h"
 #include "prnrender/virtual_printer.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fonts/glyph_files.h"
-#include "format/dictionary.h"
 #include "format/layout_tools.h"
-#include "format/user_functions.h"
 #include "graphics/png_writer.h"
+#include "layout/dictionary.h"
+#include "layout/user_functions.h"
 #include "platform/host_fs.h"
 #include "util/sjis.h"
 
@@ -65,7 +65,7 @@ TEST(LayoutTool, EnglishModeAndUtf8Text) {
   const ToolRun r = Layout("a漢", true);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"漢\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("A 1 1 0 18 24 4 \"a\""), std::string::npos) << r.out;  // kind 1 at EW 18
+  EXPECT_NE(r.out.find("A 1 1 0 18 24 4 \"a\""), std::string::npos) << r.out;  // kBoxChar at EW 18
 }
 
 TEST(LayoutTool, ErrorsGoToTheErrorStream) {

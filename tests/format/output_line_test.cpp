@@ -164,10 +164,14 @@ class LineOutputTest : public ::testing::Test {
  protected:
   // The height (Bottom - Top) of a line as the line output lays it out.
   int Height(Rig& rig, const std::string& utf8) {
-    Box* b = rig.f->output.FormatLine(hostfs::Utf8ToSjis(utf8), 0, false, false, false);
-    EXPECT_NE(b, nullptr);
-    const int h = b ? Bottom(b) - Top(b) : -1;
-    rig.f->output.FreeLine(b);
+    LaidLine line = rig.f->output.FormatLine(hostfs::Utf8ToSjis(utf8), 0, false, false, false);
+    EXPECT_TRUE(line);
+    const int h = line ? Bottom(line.root) - Top(line.root) : -1;
+    // The extent the line carries is its tree's.
+    if (line) {
+      EXPECT_EQ(line.Height(), h);
+    }
+    rig.f->output.FreeLine(line);
     return h;
   }
 };
@@ -304,81 +308,6 @@ TEST_F(LineOutputTest, ScaleTreeXScalesPositionsAndWidths) {
   EXPECT_EQ(a.x, 15);
   EXPECT_EQ(a.width, 30);
   EXPECT_EQ(a.y, 3);
-}
-
-}  // namespace
-}  // namespace vm
-
-namespace vm {
-namespace {
-
-TEST(EditorLine, MeasureLineWritesWidthInColumns) {
-  Rig rig(SettingsText("VP", "B5"));  // KW 30
-  VectorDocument doc({"!Math", "abc"});
-  // Three glyph letters of the fake set, 4 + 12 dots each: 48 dots.
-  const std::string m = rig.f->MeasureLine(doc, "abc", 2);
-  EXPECT_EQ(m.substr(0, 4), "mx01");
-  EXPECT_NE(m.find("  Col : 1+18/30\x81\x81" "2"), std::string::npos) << m;
-  EXPECT_NE(rig.keys.out.find(m), std::string::npos);
-}
-
-TEST(EditorLine, LineImageDrawsAndShowsTheWidth) {
-  Rig rig(SettingsText("VP", "B5"));
-  VectorDocument doc({"x^2+1"});
-  LineImageRequest rq;
-  rq.viewportRow = 266;
-  rq.text = "x^2+1";
-  rq.lineNo = 1;
-  rq.cached = true;
-  EXPECT_TRUE(rig.f->LineImage(doc, rq));
-  // The status text: the width in columns ("→" n "+" rest "/" KW).
-  EXPECT_NE(rig.keys.out.find("\x1b[32;7m\x81\xa8"), std::string::npos);
-  // Something was drawn in the viewport.
-  bool ink = false;
-  for (int y = 266; y < 400 && !ink; ++y)
-    for (int x = 0; x < 640 && !ink; ++x) ink = rig.screen.Raster().GetDot(0, x, y) != 0;
-  EXPECT_TRUE(ink);
-  // The same text again is not drawn again.
-  rig.keys.out.clear();
-  EXPECT_TRUE(rig.f->LineImage(doc, rq));
-  EXPECT_TRUE(rig.keys.out.empty());
-  // A failing line shows its error.
-  rq.text = "((((((((((((x))))))))))))";
-  EXPECT_FALSE(rig.f->LineImage(doc, rq));
-  EXPECT_NE(rig.keys.out.find("\x1b[31;7mToo Many Nest"), std::string::npos);
-}
-
-TEST(EditorLine, LineImageInARuleBlockDrawsItsVerticalRules) {
-  // The longest run of colour-15 dots in screen column x below the viewport.
-  auto ruleRun = [](const Rig& rig, int x) {
-    int best = 0, run = 0;
-    for (int y = 266; y < 400; ++y) {
-      run = rig.screen.Raster().GetDot(0, x, y) == 15 ? run + 1 : 0;
-      best = std::max(best, run);
-    }
-    return best;
-  };
-  for (const bool inBlock : {true, false}) {
-    SCOPED_TRACE(inBlock ? "in a rule block" : "outside");
-    Rig rig(SettingsText("VP", "B5"));  // KW 30
-    std::vector<std::string> lines = {"+------+------+", "|a|b", "!KeiEnd"};
-    if (inBlock) lines.insert(lines.begin(), "!Kei");
-    const VectorDocument doc(lines);
-    LineImageRequest rq;
-    rq.viewportRow = 266;
-    rq.text = "|a|b";
-    rq.lineNo = inBlock ? 3 : 2;
-    ASSERT_TRUE(rig.f->LineImage(doc, rq));
-    // The rule after the second cell, column 15 of the pattern: dot 218,
-    // screen column 109 at the editor's scale 2, over the line's height.
-    const int scale = rig.screen.Draw().Scale();
-    const int x = 218 / scale;
-    if (inBlock) {
-      EXPECT_GE(ruleRun(rig, x), 20 / scale);
-    } else {
-      EXPECT_EQ(ruleRun(rig, x), 0);
-    }
-  }
 }
 
 }  // namespace

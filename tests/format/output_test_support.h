@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "../layout/layout_test_support.h"
 #include "config/settings.h"
-#include "format/draw_tree.h"
+#include "draw/draw_tree.h"
 #include "format/print_job.h"
 #include "format/screen_device.h"
 #include "graphics/drawing.h"
-#include "layout_test_support.h"
 #include "platform/char_patterns.h"
 #include "platform/console.h"
 #include "platform/host_fs.h"

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "fonts/glyph_cache.h"
-#include "fonts/glyph_files.h"
-#include "format/layout_metrics.h"
+#include "draw/layout_render.h"
 #include "format/figure_include.h"
-#include "format/layout_render.h"
+#include "format/formatter_world.h"
 #include "format/print_pipeline.h"
+#include "layout/layout_metrics.h"
 #include "output_test_support.h"
 #include "platform/char_patterns.h"
 #include "platform/clock.h"
@@ -51,20 +50,17 @@ struct NotingKeys : KeyScript {
 // A formatter as the program builds it: the build tree's glyphs and the
 // character patterns, shared with print threads when there are any.
 struct GlyphRig {
-  GlyphRig(const std::string& settingsText, int threads) : home(settingsText), shared(patterns), screen(shared) {
+  GlyphRig(const std::string& settingsText, int threads)
+      : home(settingsText + "Font=FONTS\\\r\n"), shared(patterns), screen(shared) {
     screen.Start();
     console = std::make_unique<Console>(keys);
-    files = std::make_unique<GlyphFiles>(*console, screen.Draw().LoadBuffer(), VELMORA_BUILD_DATA_DIR, "FONTS\\");
-    files->BuildGlyphIndex();
-    cache = std::make_unique<GlyphCache>(*files, budget);
-    metrics = std::make_unique<GlyphCacheMetrics>(*cache);
-    painter = std::make_unique<CachePainter>(*cache, screen.Draw(), screen.Patterns());
-    f = std::make_unique<Formatter>(*console, screen, *metrics, *painter, budget, home.Path());
-    f->UsePrintThreads(*cache, shared, threads);
+    world = std::make_unique<FormatterWorld>(*console, budget, home.Path(), VELMORA_BUILD_DATA_DIR);
+    world->BuildFormatter(screen, shared, threads);
+    f = &world->Format();
     f->printer = &printer;
     f->job.automatic = true;
     f->job.paperPrompt = false;
-    f->StartUp();
+    world->StartFormatter("");
   }
 
   PrintJobResult Run(const std::vector<std::string>& utf8Lines, const std::string& options) {
@@ -94,13 +90,10 @@ struct GlyphRig {
   MemoryBudget budget{MemoryBudget::kDefaultBytes};
   NotingKeys keys;
   std::unique_ptr<Console> console;
-  std::unique_ptr<GlyphFiles> files;
-  std::unique_ptr<GlyphCache> cache;
-  std::unique_ptr<GlyphCacheMetrics> metrics;
-  std::unique_ptr<CachePainter> painter;
   KeptPrinter printer;
   VectorDocument doc;
-  std::unique_ptr<Formatter> f;
+  std::unique_ptr<FormatterWorld> world;
+  Formatter* f = nullptr;
 };
 
 struct Outcome {

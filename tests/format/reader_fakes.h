@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "format/format_state.h"
 #include "format/line_sink.h"
+#include "layout/format_state.h"
 #include "platform/console.h"
 
 namespace vm::reader_test {

@@ -8,9 +8,9 @@
 
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
-#include "format/layout_session.h"
 #include "index/collect.h"
 #include "index/idxsort.h"
+#include "layout/layout_session.h"
 
 namespace vm {
 namespace {

@@ -1,3 +1,4 @@
+#include "platform/console_options.h"
 #include "platform/headless_backend.h"
 
 #include <gtest/gtest.h>
@@ -158,34 +159,48 @@ TEST(Headless, FileDumpsAreSeparatedByALineOfEquals) {
 
 using test_support::ReadFile;
 
-TEST(HeadlessDeathTest, ExhaustedScriptEndsWithStatus3AndAFinalDump) {
+TEST(HeadlessConsole, ExhaustedScriptHandsTheRunsEndOnWithStatus3AfterAFinalDump) {
   const std::string path = ::testing::TempDir() + "velmora_exhausted_dump.txt";
   std::remove(path.c_str());
-  EXPECT_EXIT(
-      {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        FileDumpWriter w(f);
-        HeadlessBackend b(Script("hi<DUMP>"), &w);
-        Console con(b);
-        for (;;) con.Write(std::string(1, static_cast<char>(con.GetKey())));
-      },
-      ::testing::ExitedWithCode(3), "^key script exhausted\n$");
+  ConsoleOptions opts;
+  opts.display = "headless";
+  opts.has_keys_text = true;
+  opts.keys_text = "hi<DUMP>";
+  opts.has_dump_file = true;
+  opts.dump_file = path;
+  ConsoleEnvironment env;
+  std::vector<int> ends;
+  env.endRun = [&](int status) { ends.push_back(status); };
+  {
+    ConsoleSetup setup = CreateConsole(opts, env);
+    ASSERT_TRUE(setup.backend) << setup.error;
+    Console con(*setup.backend);
+    ::testing::internal::CaptureStderr();
+    std::string typed;
+    for (int key; (key = con.GetKey()) != 0x1B;) typed += static_cast<char>(key);
+    con.Write(typed);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(typed, "hi");
+    EXPECT_EQ(err, "key script exhausted\n");
+    EXPECT_EQ(ends, std::vector<int>{3});
+  }
+  // The dump of <DUMP> and the final one.
   const std::string dumps = ReadFile(path);
   const std::string sep = std::string(80, '=') + "\n";
   ASSERT_NE(dumps.find(sep), std::string::npos) << dumps;
-  EXPECT_EQ(FirstRow(dumps), "hi");
-  EXPECT_EQ(FirstRow(dumps.substr(dumps.find(sep) + sep.size())), "hi");
+  EXPECT_EQ(dumps.find(sep, dumps.find(sep) + 1), std::string::npos) << "two dumps: " << dumps;
   std::remove(path.c_str());
 }
 
-TEST(HeadlessDeathTest, AProgramThatOnlyPollsStillEnds) {
-  EXPECT_EXIT(
-      {
-        HeadlessBackend b({}, nullptr);
-        Console con(b);
-        for (;;) con.IsIdle();
-      },
-      ::testing::ExitedWithCode(3), "key script exhausted");
+TEST(Headless, AProgramThatOnlyPollsStillMeetsTheEndOfTheScript) {
+  int ends = 0;
+  HeadlessBackend b({}, nullptr, [&](HeadlessBackend&) { ++ends; });
+  KeyEvent ev;
+  bool got = false;
+  for (int i = 0; i < 4 * HeadlessBackend::kSettlePolls && !got; ++i) got = b.PollKey(ev);
+  EXPECT_TRUE(got);
+  EXPECT_EQ(ev.ch, 0x1B);
+  EXPECT_EQ(ends, 1);
 }
 
 }  // namespace

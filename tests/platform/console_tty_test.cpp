@@ -20,6 +20,7 @@
 #include "../support/write_faults.h"
 #include "platform/output_file.h"
 #include "util/visible_text.h"
+#include "../support/pty_pair.h"
 
 namespace vm {
 namespace {
@@ -131,41 +132,7 @@ TEST(TtyRenderer, LibraryWidths) {
 
 // --- a real terminal: a pseudo-terminal pair -------------------------------
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  Pty(int cols, int rows) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ioctl(slave, TIOCSWINSZ, &ws);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  termios Modes() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-  std::string Drain() const {
-    std::string out;
-    char buf[4096];
-    const int flags = fcntl(master, F_GETFL);
-    fcntl(master, F_SETFL, flags | O_NONBLOCK);
-    for (;;) {
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    fcntl(master, F_SETFL, flags);
-    return out;
-  }
-};
+using Pty = ::test_support::PtyPair;
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
@@ -300,7 +267,7 @@ TEST(TtyBackend, ExitPutsTheTerminalBack) {
   EXPECT_TRUE(SameModes(pty.Modes(), before));
 }
 
-TEST(TtyBackend, AHungUpTerminalEndsTheProgram) {
+TEST(TtyBackend, AHungUpTerminalEndsTheRunOnce) {
   Pty pty(80, 25);
   ASSERT_GE(pty.slave, 0);
   int ready[2];
@@ -312,8 +279,18 @@ TEST(TtyBackend, AHungUpTerminalEndsTheProgram) {
     std::string error;
     auto tty = TtyBackend::Create(pty.slave, pty.slave, LocaleEncoding{}, error);
     if (!tty) _exit(9);
+    // The program's end comes once; a handler that returns leaves the waits
+    // answering ESC.
+    int ends = 0;
+    tty->onGone = [&ends] { ++ends; };
     (void)!write(ready[1], "r", 1);
-    for (;;) tty->WaitKey();  // the hang-up ends this
+    for (;;) {
+      const KeyEvent ev = tty->WaitKey();
+      if (ends > 0) {
+        const bool escAgain = ev.ch == 0x1B && tty->WaitKey().ch == 0x1B;
+        _exit(ends == 1 && escAgain ? 1 : 7);
+      }
+    }
   }
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
@@ -339,6 +316,7 @@ TEST(TtyBackend, ClosedOutputEndsTheProgramWithTheModesPutBack) {
     std::string error;
     auto tty = TtyBackend::Create(pty.slave, out, LocaleEncoding{}, error);
     if (!tty) _exit(9);
+    tty->onGone = [] { _exit(1); };  // as the program's main ends the run
     close(out);  // standard output closed under the program
     tty->Write("text");
     _exit(8);  // not reached: the failed write ends the program

@@ -22,43 +22,14 @@
 #include "platform/terminal_picture.h"
 #include "platform/tty_backend.h"
 #include "presenter_fakes.h"
+#include "../support/pty_pair.h"
 
 namespace vm {
 namespace {
 
 using testing_fakes::FakeGraphics;
 
-struct Pty {
-  int master = -1, slave = -1;
-  Pty(int cols, int rows, int xpixel, int ypixel) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_xpixel = static_cast<unsigned short>(xpixel);
-    ws.ws_ypixel = static_cast<unsigned short>(ypixel);
-    ioctl(slave, TIOCSWINSZ, &ws);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  std::string Drain() const {
-    std::string out;
-    char buf[65536];
-    const int flags = fcntl(master, F_GETFL);
-    fcntl(master, F_SETFL, flags | O_NONBLOCK);
-    for (;;) {
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    fcntl(master, F_SETFL, flags);
-    return out;
-  }
-};
+using Pty = ::test_support::PtyPair;
 
 // Reads what the terminal receives while fn runs (pictures are more than a
 // pseudo-terminal holds).

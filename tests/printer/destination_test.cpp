@@ -18,6 +18,18 @@ namespace {
 
 using test_support::ReadFile;
 
+TEST(IsPrinterDevice, DevicesAndFifosAreNotFiles) {
+  test_support::ScratchDir dir("device");
+  const std::string file = dir.Path("out.prn"), fifo = dir.Path("lp"), missing = dir.Path("none");
+  std::ofstream(file) << "x";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    bool device;
+  } cases[] = {{"/dev/null", true}, {fifo, true}, {file, false}, {missing, false}, {dir.path(), false}};
+  for (const auto& c : cases) EXPECT_EQ(IsPrinterDevice(c.path), c.device) << c.path;
+}
+
 TEST(TakePrinterOption, OptionWinsOverEnvironmentAndIsRemoved) {
   std::vector<std::string> args = {"PAPER.SRC", "--printer=pdf:out.pdf", "/A", "--printer=|lp -o raw"};
   EXPECT_EQ(TakePrinterOption(args, "/dev/usb/lp0"), "|lp -o raw");

@@ -11,6 +11,7 @@
 #include "../support/scratch_dir.h"
 #include "config/settings.h"
 #include "config/settings_editor.h"
+#include "format/settings_prompts.h"
 #include "platform/clock.h"
 #include "platform/headless_backend.h"
 #include "platform/host_fs.h"
@@ -114,7 +115,7 @@ class MenuTest : public ::testing::Test {
       src.homeDir = home_.path();
       src.documentName = info.settingsName;
       bool stop = false;
-      LoadSettings(r.settings, src, con, stop);
+      LoadSettingsTelling(r.settings, src, con, stop);
     };
     MainMenu menu(parts);
     try {

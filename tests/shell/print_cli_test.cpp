@@ -89,6 +89,15 @@ TEST_F(PrintCli, WithoutPrintOptionTheMenuRuns) {
   EXPECT_NE(screen_.find("Text  :    6 lines ( 66 bytes )"), std::string::npos) << screen_;
 }
 
+TEST_F(PrintCli, AKeyScriptThatRunsOutEndsTheRunWithStatus3) {
+  // The preview waits for a key when its first screen is full; the script
+  // has none.
+  WriteDoc("long.src", std::vector<std::string>(80, "x^2+1"));
+  EXPECT_EQ(Run("--keys-text='' long.src/AV"), 3);
+  EXPECT_EQ(err_, "key script exhausted\n");
+  EXPECT_FALSE(screen_.empty());
+}
+
 TEST_F(PrintCli, PrintsTheDocumentToAFile) {
   EXPECT_EQ(Run("--printer=out.prn paper.src/AP"), 0) << err_;
   const std::string prn = ReadFile(dir_ + "/out.prn");

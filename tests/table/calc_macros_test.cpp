@@ -4,9 +4,9 @@
 
 #include "../support/golden.h"
 #include "calc_test_support.h"
-#include "format/dictionary.h"
-#include "format/layout_dump.h"
-#include "format/user_functions.h"
+#include "layout/dictionary.h"
+#include "layout/layout_dump.h"
+#include "layout/user_functions.h"
 
 namespace vm {
 namespace {
@@ -211,7 +211,7 @@ TEST(StarterFiles, DictionaryKeysCalculate) {
   EXPECT_EQ(s.Print("spc(KW×2)"), "");
 }
 
-// The printed result as the layout builds it: a kind-9 box without text
+// The printed result as the layout builds it: a kBoxSequence box without text
 // whose B is the result laid out as a formula.
 TEST(CalcMacroLayout, GoldenDumps) {
   const struct {

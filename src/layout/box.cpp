@@ -1,0 +1,161 @@
+#include "layout/box.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace vm {
+
+void Box::SetText(std::string_view s) {
+  const size_t n = std::min(s.size(), kTextMax);
+  if (n) std::memcpy(text, s.data(), n);
+  textLen = static_cast<uint8_t>(n);
+}
+
+Box* BoxPool::New() {
+  if (!budget_.Take(kBoxCharge)) return nullptr;
+  if (!free_) {
+    chunks_.emplace_back(new Box[kChunkBoxes]);
+    Box* chunk = chunks_.back().get();
+    for (size_t i = kChunkBoxes; i-- > 0;) {
+      chunk[i].A = free_;
+      free_ = &chunk[i];
+    }
+  }
+  Box* b = free_;
+  free_ = b->A;
+  *b = Box();
+  ++live_;
+  return b;
+}
+
+void BoxPool::Delete(Box* b) {
+  if (!b) return;
+  b->A = free_;
+  b->B = b->C = nullptr;
+  free_ = b;
+  --live_;
+  budget_.Give(kBoxCharge);
+}
+
+void FreeChildren(BoxPool& pool, Box* b) {
+  if (!b) return;
+  Box* kids[3] = {b->A, b->B, b->C};
+  b->A = b->B = b->C = nullptr;
+  for (Box*& k : kids) FreeTree(pool, k);
+}
+
+void FreeTree(BoxPool& pool, Box*& root) {
+  if (!root) return;
+  std::vector<Box*>& stack = pool.Scratch();
+  const size_t base = stack.size();
+  stack.push_back(root);
+  root = nullptr;
+  while (stack.size() > base) {
+    Box* b = stack.back();
+    stack.pop_back();
+    if (b->A) stack.push_back(b->A);
+    if (b->B) stack.push_back(b->B);
+    if (b->C) stack.push_back(b->C);
+    pool.Delete(b);
+  }
+}
+
+namespace {
+
+inline bool ChildrenAreParameters(uint8_t kind) { return kind == kBoxArc || kind == kBoxFigure; }
+inline bool ChildrenDoNotCount(uint8_t kind) {
+  return kind == kBoxFixedHeight || kind == kBoxArc || kind == kBoxFigure;
+}
+inline int OwnBottom(const Box* b) { return b->height == 0 ? b->y : b->y + b->height - 1; }
+
+struct Extent {
+  int top = INT_MAX;
+  int bottom = INT_MIN;
+};
+
+void MeasureFull(const Box* b, Extent& e) {
+  while (b) {
+    e.top = std::min(e.top, b->y);
+    e.bottom = std::max(e.bottom, OwnBottom(b));
+    if (ChildrenDoNotCount(b->kind)) return;
+    MeasureFull(b->A, e);
+    MeasureFull(b->B, e);
+    b = b->C;
+  }
+}
+
+void MeasureCore(const Box* b, Extent& e, bool insideIntegral) {
+  while (b) {
+    const uint8_t k = b->kind;
+    const bool skipped = k == kBoxBrackets || k == kBoxScript || k == kBoxSubscript || k == kBoxSum ||
+                         k == kBoxArc || (k == kBoxIntegral && insideIntegral);
+    if (skipped) {
+      if (ChildrenDoNotCount(k)) return;
+      b = b->B;
+      continue;
+    }
+    if (k != kBoxRadical && k != kBoxFigure) e.top = std::min(e.top, b->y);
+    e.bottom = std::max(e.bottom, OwnBottom(b));
+    if (ChildrenDoNotCount(k)) return;
+    if (k == kBoxIntegral) insideIntegral = true;
+    MeasureCore(b->A, e, insideIntegral);
+    MeasureCore(b->B, e, insideIntegral);
+    b = b->C;
+  }
+}
+
+}  // namespace
+
+void ShiftTree(Box* b, int dx, int dy) {
+  while (b) {
+    b->x += dx;
+    b->y += dy;
+    if (ChildrenAreParameters(b->kind)) return;
+    ShiftTree(b->A, dx, dy);
+    ShiftTree(b->B, dx, dy);
+    b = b->C;
+  }
+}
+
+int Top(const Box* b) {
+  Extent e;
+  MeasureFull(b, e);
+  return e.top == INT_MAX ? (b ? b->y : 0) : e.top;
+}
+
+int Bottom(const Box* b) {
+  Extent e;
+  MeasureFull(b, e);
+  return e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
+}
+
+void TopAndBottom(const Box* b, int& top, int& bottom) {
+  Extent e;
+  MeasureFull(b, e);
+  top = e.top == INT_MAX ? (b ? b->y : 0) : e.top;
+  bottom = e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
+}
+
+int CoreTop(const Box* b) {
+  Extent e;
+  MeasureCore(b, e, false);
+  return e.top == INT_MAX ? (b ? b->y : 0) : e.top;
+}
+
+int CoreBottom(const Box* b) {
+  Extent e;
+  MeasureCore(b, e, false);
+  return e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
+}
+
+size_t CountBoxes(const Box* b) {
+  size_t n = 0;
+  while (b) {
+    n += 1 + CountBoxes(b->A) + CountBoxes(b->B);
+    b = b->C;
+  }
+  return n;
+}
+
+}  // namespace vm

@@ -1,0 +1,146 @@
+// The box tree of a laid-out line. Every text line, and every argument of
+// every macro, becomes a tree of these records; positions are printer dots
+// from the line's left edge (x) and top (y, down is positive).
+//
+// Boxes come from a BoxPool: fixed records on a free list, each charged to
+// the memory budget while it lives, so that the layout's heap check sees the
+// trees of the line. A tree is freed child by child with FreeTree after the
+// line has been output.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_budget.h"
+
+namespace vm {
+
+// What a box is. The numbers are the ones the rest of the program (the
+// printer-text collection, the expression evaluator) expects.
+enum BoxKind : uint8_t {
+  kBoxLeaf = 0,         // text or "$" symbol from the glyph files
+  kBoxChar = 1,         // one single-byte character in the printer's font (English mode)
+  kBoxBrackets = 2,     // stretchable brackets around B; text = left and right bracket
+  kBoxScript = 3,       // "^" (A above right of B, C below right) or "#" (A over B, C under)
+  kBoxSubscript = 4,    // "[": C below right of B
+  kBoxFraction = 5,     // "/": A over a rule over C
+  kBoxDiag = 6,         // "diag"
+  kBoxStack = 7,        // "\": A over C without rule
+  kBoxFixedHeight = 8,  // "hi": B with a fixed height
+  kBoxSequence = 9,     // A, the glyph of text, C; also the plain container
+  kBoxIntegral = 10,    // "int"
+  kBoxRadical = 11,     // "sqrt", "root"
+  kBoxSum = 12,         // "sum"
+  kBoxFrame = 15,       // "box", "box2", "emp", "rbox", "rbox2"
+  kBoxAnswer = 16,      // "ans", answer lines
+  kBoxUpright = 17,     // "@": B in text mode
+  kBoxBai = 18,         // "bai": B one size larger
+  kBoxBai4 = 19,        // "bai4": B at size 8
+  kBoxB32 = 20,         // "B32": B at size 6
+  kBoxB16 = 21,         // "B16": B at size 2
+  kBoxLine = 22,        // "line"
+  kBoxArc = 23,         // "arc"
+  kBoxPoly = 24,        // "poly"
+  kBoxMatrix = 25,      // "mat": C starts the chain of cells
+  kBoxRotate = 26,      // "rotft": B rotated
+  kBoxContents = 27,    // "contents"
+  kBoxIndex = 28,       // "index"
+  kBoxLeader = 29,      // "linec"
+  kBoxFigure = 30,      // "figure"
+  kBoxPrnCtrl = 31,     // "PrnCtrl": raw printer bytes in text
+};
+
+struct Box {
+  static constexpr size_t kTextMax = 12;
+
+  uint8_t kind = kBoxSequence;
+  uint8_t size = 0;      // SizeCode the box was laid out at
+  uint8_t rotation = 0;  // kBoxRotate: the rotation code (0-7)
+  uint8_t textLen = 0;
+  // Positions and sizes are 32 bits, so that extreme macro arguments cannot
+  // wrap a position around (the printed page needs far fewer).
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  Box* A = nullptr;
+  Box* B = nullptr;
+  Box* C = nullptr;
+  char text[kTextMax] = {};
+
+  std::string_view Text() const { return std::string_view(text, textLen); }
+  // Sets the text, cut to 12 bytes (bytes, not characters: PrnCtrl boxes
+  // carry binary data; callers that store Shift-JIS cut with CutSJ first).
+  void SetText(std::string_view s);
+  void ClearText() { textLen = 0; }
+};
+
+// A pool of boxes. New() charges kBoxCharge bytes to the budget and fails
+// (nullptr) when the budget cannot give them; Delete() gives them back.
+class BoxPool {
+ public:
+  // What one box is charged against the memory budget: a 35-byte record
+  // rounded up to the allocator's granularity.
+  static constexpr size_t kBoxCharge = 40;
+  static constexpr size_t kChunkBoxes = 512;
+
+  explicit BoxPool(MemoryBudget& budget) : budget_(budget) {}
+  BoxPool(const BoxPool&) = delete;
+  BoxPool& operator=(const BoxPool&) = delete;
+
+  Box* New();
+  void Delete(Box* b);
+
+  MemoryBudget& Budget() { return budget_; }
+  // Boxes handed out and not yet deleted.
+  size_t Live() const { return live_; }
+
+  // Scratch stack for the tree walks that must not recurse.
+  std::vector<Box*>& Scratch() { return scratch_; }
+
+ private:
+  MemoryBudget& budget_;
+  std::vector<std::unique_ptr<Box[]>> chunks_;
+  Box* free_ = nullptr;  // free list, linked through A
+  size_t live_ = 0;
+  std::vector<Box*> scratch_;
+};
+
+// Frees a box and all its children (matrix cell chains included) and sets
+// the slot to null. Does not recurse, so any tree shape is safe.
+void FreeTree(BoxPool& pool, Box*& root);
+
+// Frees only the children of b (A, B and C become null).
+void FreeChildren(BoxPool& pool, Box* b);
+
+// Moves a box and its children by (dx, dy); the children of kBoxArc and
+// kBoxFigure carry parameters, not positions, and stay.
+void ShiftTree(Box* b, int dx, int dy);
+
+// Extents. Top is the smallest y of all boxes, Bottom the largest
+// y + height - 1 (y for a box of height 0); the children of
+// kBoxFixedHeight, kBoxArc and kBoxFigure do not count. The core extents
+// skip boxes of kBoxBrackets, kBoxScript, kBoxSubscript, kBoxSum and kBoxArc
+// (and kBoxIntegral inside kBoxIntegral) together with their A and C, but
+// still measure their B; the core top also ignores the own y of kBoxRadical
+// and kBoxFigure. A tree in which nothing counts gives the box's own y (0
+// for no box).
+int Top(const Box* b);
+int Bottom(const Box* b);
+// Top and Bottom in one walk.
+void TopAndBottom(const Box* b, int& top, int& bottom);
+int CoreTop(const Box* b);
+int CoreBottom(const Box* b);
+
+// Core bottom - core top + 1.
+inline int CoreHeight(const Box* b) { return CoreBottom(b) - CoreTop(b) + 1; }
+
+// Null-safe field reads for the layout code.
+inline int WidthOf(const Box* b) { return b ? b->width : 0; }
+
+// Number of boxes in a tree (for tests and the fuzzer).
+size_t CountBoxes(const Box* b);
+
+}  // namespace vm
