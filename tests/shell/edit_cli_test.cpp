@@ -91,6 +91,18 @@ TEST_F(EditCli, BlocksWrittenMovedAndSavedFromTheBlockMenu) {
   EXPECT_EQ(dir_.Read("DOC.SRC"), Sj("c\r\na\r\n漢字\r\n"));
 }
 
+TEST_F(EditCli, AFileReadInThroughTheFileChooser) {
+  dir_.Write("DOC.SRC", "one\r\ntwo\r\n");
+  dir_.Write("INS.SRC", Sj("挿入 1\r\nINS 2\r\n"));
+  // ^K R asks below its message for the file (the name typed over the
+  // pattern); the lines come in before the cursor line, ^K S saves.
+  ASSERT_EQ(Run("DOC.SRC", "^X^KR<DUMP>ins<CR><DUMP>^KS<DUMP><ESC><DUMP>Q"), 0) << dir_.Read("err.txt");
+  const std::string all = dir_.Read("screen.txt");
+  EXPECT_EQ(all.rfind("Read block from file : ", 0), 0u) << all.substr(0, 200);
+  EXPECT_NE(all.find("\n>dir "), std::string::npos) << all.substr(0, 200);
+  EXPECT_EQ(dir_.Read("DOC.SRC"), Sj("one\r\n挿入 1\r\nINS 2\r\ntwo\r\n"));
+}
+
 TEST_F(EditCli, WidthOfTheTextBeforeTheCursor) {
   // Ctrl-J at the end of a fraction, and within its numerator: the measure
   // on row 1 until the next key, then the status row again.
