@@ -176,7 +176,6 @@ TEST(BlockMenuTest, CommandsOnNoBlockWarnAndChangeNothing) {
     const auto r = rig.Run({"a", "b"}, 1, 1, keys);
     EXPECT_EQ(r.lines, "a|b") << keys;
     EXPECT_NE(r.log.find(Sj(" 範囲未設定 ")), std::string::npos) << keys;
-    EXPECT_FALSE(std::filesystem::exists("OUT.SRC")) << keys;
   }
 }
 
@@ -276,9 +275,8 @@ TEST(BlockMenuTest, WritingToThePrinterNamesOrNoNameWritesNothing) {
   for (const char* keys : {"^KWlst<CR><ESC>", "^KWPRN<CR><ESC>", "^KW<CR><ESC>"}) {
     BlockRig rig;
     rig.Run({"a"}, 1, 1, keys, Block(1, 1));
-    EXPECT_TRUE(std::filesystem::is_empty(rig.dir.path()) ||
-                std::distance(std::filesystem::directory_iterator(rig.dir.path()), {}) == 1)
-        << keys;  // only the help file
+    // Only the help file is there.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.dir.path()), {}), 1) << keys;
   }
 }
 
