@@ -236,7 +236,9 @@ void Move(BlockContext& b) {
 void Delete(BlockContext& b) {
   DeleteBlock(b.ed, b.state);
   b.ed.cur().line = std::min(b.ed.cur().line, b.ed.buf.LineCount());
-  Redraw(b.ed);
+  // The cursor may have gone up past the top of the view.
+  if (b.ed.TopLine() < 1) ShowAgain(b.ed);
+  else Redraw(b.ed);
 }
 void Undelete(BlockContext& b) {
   if (UndeleteBlock(b.ed, b.state)) Redraw(b.ed);
