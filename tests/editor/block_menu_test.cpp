@@ -196,6 +196,22 @@ TEST(BlockMenuTest, ABlockLongerThanTheScreenCopiedFarAway) {
   EXPECT_NE(r.dumps[0].find("行5漢"), std::string::npos) << r.dumps[0];
 }
 
+TEST(BlockMenuTest, AfterADeleteTheViewStartsAtLineOneAtTheMost) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 40; ++i) lines.push_back("line " + std::to_string(i));
+  BlockRig rig;
+  // The cursor on row 20 goes from line 35 to line 3.
+  const auto r = rig.Run(lines, 35, 1, "^KYy<DUMP><ESC>", [](EditorCore& ed) {
+    ed.buf.marks = {3, 1, 30, 127, 0};
+    ed.cur().screenRow = 20;
+  });
+  ASSERT_EQ(r.dumps.size(), 1u);
+  const std::string& d = r.dumps[0];
+  const size_t row2 = d.find('\n') + 1;
+  EXPECT_EQ(d.compare(row2, 7, "line 1 "), 0) << d;
+  EXPECT_EQ(r.line, 3);
+}
+
 TEST(BlockMenuTest, DeleteAsksItsQuestion) {
   BlockRig rig;
   const auto r = rig.Run({"a", "b"}, 2, 1, "^KY<DUMP>n<ESC>", Block(1, 1));
