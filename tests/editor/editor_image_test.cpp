@@ -79,7 +79,9 @@ TEST(EditorImageTest, RowSetting) {
     EXPECT_EQ(rig.on, c.on) << c.typed;
     EXPECT_EQ(rig.position, c.rows * 16 + 10) << c.typed;
     EXPECT_EQ(rig.buffer.cursor.textRows, c.on ? c.rows : 24) << c.typed;
-    if (c.on) EXPECT_EQ(rig.buffer.cursor.screenRow, std::min(20, c.rows - 1)) << c.typed;
+    if (c.on) {
+      EXPECT_EQ(rig.buffer.cursor.screenRow, std::min(20, c.rows - 1)) << c.typed;
+    }
     EXPECT_TRUE(rig.Wrote("Editor Screen : ")) << c.typed;
   }
   // The same answer twice: off, then on again.

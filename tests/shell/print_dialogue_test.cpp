@@ -45,10 +45,15 @@ TEST(PrintDialogueTest, KeysBlockAndTheLineAfterTheJob) {
     });
     EXPECT_EQ(ran, c.wantKey) << c.what;
     EXPECT_EQ(rig.buffer.cursor.line, c.wantLine) << c.what;
-    if (c.wantKey != 0 && c.reached > 0) EXPECT_EQ(rig.buffer.cursor.column, 1) << c.what;
-    if (c.key == 0 && c.block)
+    if (c.wantKey != 0 && c.reached > 0) {
+      EXPECT_EQ(rig.buffer.cursor.column, 1) << c.what;
+    }
+    if (c.key == 0 && c.block) {
       EXPECT_TRUE(rig.Wrote(">   (A/P:printer  D/N:CRT  V/[RET]:preview  OC/OI)")) << c.what;
-    if (!c.block) EXPECT_FALSE(rig.Wrote(">   (A/P")) << c.what;
+    }
+    if (!c.block) {
+      EXPECT_FALSE(rig.Wrote(">   (A/P")) << c.what;
+    }
   }
 }
 
