@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "platform/output_file.h"
 #include "util/sjis.h"
+#include "util/visible_text.h"
 
 namespace vm {
 namespace {
@@ -156,14 +157,45 @@ void PasteColumns(EditorCore& ed, const ColumnBlock& cb) {
   buf.saved = false;
 }
 
-void WriteBlock(EditorCore& ed, DocFileOps& ops) {
+namespace {
+
+// Line i of the block as it is written: tabs compressed when TabLen is set,
+// cut to the block's columns, trailing blanks removed, CR LF.
+std::string WrittenBlockLine(const EditorCore& ed, int i) {
+  const TextMarks& m = ed.buf.marks;
+  std::string line = ed.buf.Line(i);
+  if (ed.info.tabLen > 0) line = CompressTabs(line, ed.info.tabLen);
+  const size_t from = static_cast<size_t>(m.blockFirstColumn - 1);
+  line = from < line.size() ? line.substr(from, static_cast<size_t>(m.blockLastColumn - m.blockFirstColumn + 1))
+                            : std::string();
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\r\n";
+}
+
+void PrintBlock(EditorCore& ed, const BlockPrinter& printer) {
+  Console& con = ed.con;
+  con.Write(kWriting);
+  con.EraseEol();
+  std::string text;
+  const TextMarks& m = ed.buf.marks;
+  for (int i = m.blockFirstLine; i <= m.blockLastLine; ++i) text += WrittenBlockLine(ed, i);
+  text += '\f';
+  std::string error;
+  if (!printer(text, &error)) BlinkMessage(con, ed.clock, kRed, " " + VisibleSjis(error));
+}
+
+}  // namespace
+
+void WriteBlock(EditorCore& ed, DocFileOps& ops, const BlockPrinter& printer) {
   TextBuffer& buf = ed.buf;
   Console& con = ed.con;
   if (!buf.BlockValid()) return;
   StatusMessage(con, 1, kWriteTo);
   con.EraseEol();
   std::string name = CutSJ(UpperSJ(PromptLine(con, "")), kWriteNameMax);
-  if (!name.empty() && name != "LST" && name != "PRN") {
+  if ((name == "LST" || name == "PRN") && printer) {
+    PrintBlock(ed, printer);
+  } else if (!name.empty() && name != "LST" && name != "PRN") {
     name = WithDefaultExtension(name);
     const std::string host = ops.HostPath(name);
     int answer = 'O';
@@ -182,15 +214,7 @@ void WriteBlock(EditorCore& ed, DocFileOps& ops) {
       con.Write(kWriting);
       con.EraseEol();
       const TextMarks& m = buf.marks;
-      for (int i = m.blockFirstLine; ok && i <= m.blockLastLine; ++i) {
-        std::string line = buf.Line(i);
-        if (ed.info.tabLen > 0) line = CompressTabs(line, ed.info.tabLen);
-        const size_t from = static_cast<size_t>(m.blockFirstColumn - 1);
-        line = from < line.size() ? line.substr(from, static_cast<size_t>(m.blockLastColumn - m.blockFirstColumn + 1))
-                                  : std::string();
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        ok = out.Write(line) && out.Write("\r\n");
-      }
+      for (int i = m.blockFirstLine; ok && i <= m.blockLastLine; ++i) ok = out.Write(WrittenBlockLine(ed, i));
       ok = ok && out.Commit();
       if (!ok) {
         out.Discard();
@@ -210,6 +234,7 @@ struct BlockContext {
   DocFiles& files;
   DocFileOps& ops;
   BlockState& state;
+  const BlockPrinter& printer;
 };
 
 void ShowAgain(EditorCore& ed) { Reposition(ed, ed.cur().line, ed.cur().column); }
@@ -243,7 +268,7 @@ void Delete(BlockContext& b) {
 void Undelete(BlockContext& b) {
   if (UndeleteBlock(b.ed, b.state)) Redraw(b.ed);
 }
-void Write(BlockContext& b) { WriteBlock(b.ed, b.ops); }
+void Write(BlockContext& b) { WriteBlock(b.ed, b.ops, b.printer); }
 void Read(BlockContext& b) {
   StatusMessage(b.ed.con, 1, kReadFrom);
   b.files.LoadFile("", 2);
@@ -302,7 +327,7 @@ int BlockMenu::Run(EditorCore& ed) {
   con.EraseEol();
   ed.help.HelpAfterIdle("Block", "^K", 1);
   const int key = Upper(con.NextKey());
-  BlockContext b{ed, files_, ops_, state_};
+  BlockContext b{ed, files_, ops_, state_, printer_};
   for (const BlockEntry& e : kBlockKeys) {
     if (key != e.letter && (e.control == 0 || key != e.control)) continue;
     e.action(b);

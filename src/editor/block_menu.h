@@ -3,7 +3,9 @@
 // pasting columns, writing the block to a file and reading a file in as
 // the block, the block's screen styles, and saving or leaving from the menu.
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "editor/doc_files.h"
 #include "editor/edit_core.h"
@@ -35,10 +37,16 @@ bool UndeleteBlock(EditorCore& ed, BlockState& state);
 // that would make a line longer than 127 bytes is refused with a bell
 // (cut, the line would lose its end).
 void PasteColumns(EditorCore& ed, const ColumnBlock& columns);
+// Prints text on the printer (the program's printer destination): the
+// block's lines with CR LF and a form feed. False, with the reason in
+// *error, when the printer failed.
+using BlockPrinter = std::function<bool(std::string_view bytes, std::string* error)>;
+
 // Ctrl-K W: the block written to a file the user names (overwritten or
 // appended to). The file is written beside and renamed, so a failed write
-// leaves the previous file as it was.
-void WriteBlock(EditorCore& ed, DocFileOps& ops);
+// leaves the previous file as it was. The names "LST" and "PRN" stand for
+// the printer: the block goes to printer when there is one, else nowhere.
+void WriteBlock(EditorCore& ed, DocFileOps& ops, const BlockPrinter& printer = {});
 
 class BlockMenu {
  public:
@@ -47,11 +55,14 @@ class BlockMenu {
   // the key given, upper-cased, when it is none of them.
   int Run(EditorCore& ed);
   BlockState& State() { return state_; }
+  // Where "LST" and "PRN" send a written block.
+  void SetPrinter(BlockPrinter printer) { printer_ = std::move(printer); }
 
  private:
   DocFiles& files_;
   DocFileOps& ops_;
   BlockState state_;
+  BlockPrinter printer_;
 };
 
 // Editor hooks with the block menu filled in (the others as inherited).

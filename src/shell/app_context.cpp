@@ -5,6 +5,7 @@
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
 #include "platform/tty_backend.h"
+#include "printer/command_set.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "util/sjis.h"
@@ -226,6 +227,35 @@ int AppContext::StartUp(const StartupPlan& plan) {
     return key;
   });
   blockMenu_ = std::make_unique<BlockMenu>(*docFiles_, fileOps_);
+  // A block written to "LST" or "PRN" goes to the printer destination as
+  // printer text, one job of its own.
+  blockMenu_->SetPrinter([this](std::string_view text, std::string* error) {
+    const PageSettings& settings = world_->Format().settings;
+    std::unique_ptr<PrinterPort> port = printer_->OpenJob(settings);
+    if (!port) {
+      if (error) *error = "the printer cannot be opened";
+      return false;
+    }
+    const PrnFamily family = printer_->JobInfo(settings).family;
+    PrnPassStart(*port, family);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find_first_of("\r\f", at);
+      if (end == std::string_view::npos) end = text.size();
+      PrnText(*port, text.substr(at, end - at), family);
+      if (end < text.size() && text[end] == '\f') {
+        PrnFormFeed(*port);
+        at = end + 1;
+      } else {
+        port->Write("\r\n");
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      }
+    }
+    PrnReset(*port, family);
+    const bool ok = port->EndJob();
+    if (!ok && error) *error = port->ErrorDetail().empty() ? port->ErrorText() : port->ErrorDetail();
+    return ok;
+  });
   editHooks_ = std::make_unique<ShellEditHooks>(*calculation_, *blockMenu_);
   editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
   lineImage_ = std::make_unique<LineImage>(formatter);

@@ -91,6 +91,17 @@ TEST_F(EditCli, BlocksWrittenMovedAndSavedFromTheBlockMenu) {
   EXPECT_EQ(dir_.Read("DOC.SRC"), Sj("c\r\na\r\n漢字\r\n"));
 }
 
+// "LST" and "PRN" are the printer: the block goes to the printer
+// destination as printer text (kanji as JIS codes between the family's
+// kanji-in and kanji-out), a page of its own, and no file is written.
+TEST_F(EditCli, ABlockWrittenToPrnGoesToThePrinter) {
+  dir_.Write("DOC.SRC", Sj("a\r\n漢字\r\nc\r\n"));
+  ASSERT_EQ(Run("DOC.SRC --printer=raw:out.prn", "^KWprn<CR><DUMP>^KD<DUMP>Q"), 0) << dir_.Read("err.txt");
+  EXPECT_EQ(dir_.Read("out.prn"), std::string("\x1cS\0\0\x1bl\0a\r\n\x1c&4A;z\x1c.\r\nc\r\n\f\x1b@", 26));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/PRN.SRC"));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/PRN"));
+}
+
 TEST_F(EditCli, AFileReadInThroughTheFileChooser) {
   dir_.Write("DOC.SRC", "one\r\ntwo\r\n");
   dir_.Write("INS.SRC", Sj("挿入 1\r\nINS 2\r\n"));
