@@ -37,7 +37,7 @@ const char kFontEditUsage[] =
     "      --printer=DEST      where printed tables go: pdf:FILE (default fontedit.pdf),\n"
     "                          png:PREFIX, a file or printer device, or |COMMAND\n"
     "                          (also $VELMORA_PRINTER)\n"
-    "      --screenshots=PREFIX  save the graphics screen as PREFIX-001.png ... whenever\n"
+    "      --screenshots=PREFIX  save the screen as PREFIX-001.png ... whenever\n"
     "                          it has changed and the program waits for a key\n"
     "      --display=auto|tty|window|headless, --graphics=auto|sixel|kitty|none,\n"
     "      --keys=FILE, --keys-text=TEXT, --dump-screen=FILE\n"
@@ -78,24 +78,24 @@ class DestinationTables : public TablePrinterOut {
   PrinterDestination dest_;
 };
 
-// PREFIX-001.png ... of the screen, when it differs from the last one.
-class RasterShots {
+// With --screenshots, PREFIX-001.png ... of the screen as the user sees it
+// (the graphics screen with the text over it), whenever the program waits
+// for a key and the graphics screen differs from the last picture; a key
+// script's <SHOT> takes one too, numbered in the same row.
+class ChangedScreenShots {
  public:
-  RasterShots(std::string prefix, const RasterView& raster) : prefix_(std::move(prefix)), raster_(raster) {}
+  ChangedScreenShots(ScreenShots& shots, const RasterView& raster) : shots_(shots), raster_(raster) {}
   void Take() {
     const size_t bytes = raster_.PlaneBytes() * size_t(raster_.planes);
     if (last_.size() == bytes && std::memcmp(last_.data(), raster_.bits, bytes) == 0) return;
     last_.assign(raster_.bits, raster_.bits + bytes);
-    char name[32];
-    std::snprintf(name, sizeof name, "-%03d.png", ++count_);
-    WritePagePng(prefix_ + name, raster_, 0);
+    shots_.Take(false);
   }
 
  private:
-  std::string prefix_;
+  ScreenShots& shots_;
   RasterView raster_;
   std::vector<uint8_t> last_;
-  int count_ = 0;
 };
 
 // The high-resolution screen as the console's presenters show it.
@@ -196,9 +196,10 @@ int RunFontEdit(const std::vector<std::string>& argsIn, std::function<void(int s
   ctx.SetBase(base);
   if (opts.args.size() > 1) ctx.SetPrinterName(opts.args[1]);
   ctx.printer = &tables;
-  std::unique_ptr<RasterShots> shots;
+  std::unique_ptr<ChangedScreenShots> shots;
   if (haveShots) {
-    shots = std::make_unique<RasterShots>(screenshots, raster.View());
+    scriptShots.SetComposedPrefix(screenshots);
+    shots = std::make_unique<ChangedScreenShots>(scriptShots, raster.View());
     ctx.beforeWait = [&shots] { shots->Take(); };
   }
   RunFontEditProgram(ctx);

@@ -1,9 +1,11 @@
 #include "shell/app_context.h"
 
 #include "config/settings_editor.h"
+#include "editor/edit_view.h"
 #include "platform/home_dir.h"
 #include "platform/host_fs.h"
 #include "platform/tty_backend.h"
+#include "printer/command_set.h"
 #include "shell/emergency_save.h"
 #include "shell/main_menu.h"
 #include "util/sjis.h"
@@ -37,12 +39,66 @@ void ShellEditHooks::Figure(EditorCore& ed) {
     return;
   }
   figureCommand();
+  // The figure editor drew over the graphics: the image is drawn again.
+  if (image) image->Forget();
   // Back in the editor its screen is drawn afresh.
   if (ed.running) {
     ed.con.ClearScreen();
     ed.cur().screenComplete = false;
   }
 }
+
+void ShellEditHooks::WidthMeasure(EditorCore& ed, std::string_view before) {
+  if (!measureCommand) {
+    UnbuiltEditHooks::WidthMeasure(ed, before);
+    return;
+  }
+  ed.con.CursorTo(1, 1);
+  measureCommand(before, ed.cur().line);
+  ed.con.EraseEol();
+  PlaceCursor(ed);
+  while (ed.con.IsIdle()) {
+  }
+  DrawStatusRow(ed);
+  PlaceCursor(ed);
+}
+
+namespace {
+
+// The image display's drawing: the formatter's image of one line.
+class FormatterImager : public LineImager {
+ public:
+  FormatterImager(LineImage& image, Formatter& f, const DocumentLines& doc, ScreenDevice& screen)
+      : image_(image), f_(f), doc_(doc), screen_(screen) {}
+  void Draw(std::string_view text, int lineNo, int row, int shift) override {
+    LineImageRequest rq;
+    rq.viewportRow = row;
+    rq.xOffset = shift;
+    rq.y = 16;
+    rq.text = text;
+    rq.lineNo = lineNo;
+    rq.editorMode = true;
+    rq.interruptible = true;
+    rq.cached = true;
+    rq.statusColumn = 1;
+    image_.Draw(doc_, rq);
+  }
+  void ForgetLine() override { image_.Forget(); }
+  void ClearGraphics() override { screen_.ClearPages(); }
+  int Scale() override { return f_.screen.Draw().Scale(); }
+  void SetScale(int scale) override {
+    f_.screen.Draw().SetScale(scale);
+    f_.job.scale = scale;
+  }
+
+ private:
+  LineImage& image_;
+  Formatter& f_;
+  const DocumentLines& doc_;
+  ScreenDevice& screen_;
+};
+
+}  // namespace
 
 bool PollThrottle::PollKey(KeyEvent& ev) {
   if (busy_) {
@@ -170,7 +226,37 @@ int AppContext::StartUp(const StartupPlan& plan) {
     chooser_->ChooseFile(1, promptRow, path, "*.SRC", key);
     return key;
   });
-  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_);
+  blockMenu_ = std::make_unique<BlockMenu>(*docFiles_, fileOps_);
+  // A block written to "LST" or "PRN" goes to the printer destination as
+  // printer text, one job of its own.
+  blockMenu_->SetPrinter([this](std::string_view text, std::string* error) {
+    const PageSettings& settings = world_->Format().settings;
+    std::unique_ptr<PrinterPort> port = printer_->OpenJob(settings);
+    if (!port) {
+      if (error) *error = "the printer cannot be opened";
+      return false;
+    }
+    const PrnFamily family = printer_->JobInfo(settings).family;
+    PrnPassStart(*port, family);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find_first_of("\r\f", at);
+      if (end == std::string_view::npos) end = text.size();
+      PrnText(*port, text.substr(at, end - at), family);
+      if (end < text.size() && text[end] == '\f') {
+        PrnFormFeed(*port);
+        at = end + 1;
+      } else {
+        port->Write("\r\n");
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      }
+    }
+    PrnReset(*port, family);
+    const bool ok = port->EndJob();
+    if (!ok && error) *error = port->ErrorDetail().empty() ? port->ErrorText() : port->ErrorDetail();
+    return ok;
+  });
+  editHooks_ = std::make_unique<ShellEditHooks>(*calculation_, *blockMenu_);
   editor_ = std::make_unique<EditingScreen>(EditorParts{con, *clock_, *buffer_, info_, *help_, *editHooks_});
   lineImage_ = std::make_unique<LineImage>(formatter);
   FigureHookupParts figureParts{formatter, *clock_, budget_, *chooser_, *document_, {}, con.Backend().Pointer(),
@@ -180,6 +266,19 @@ int AppContext::StartUp(const StartupPlan& plan) {
   figureParts.lineImage = lineImage_.get();
   figureParts.block = [this] { return std::pair<int, int>(buffer_->marks.blockFirstLine, buffer_->marks.blockLastLine); };
   figure_ = std::make_unique<FigureHookup>(std::move(figureParts));
+  editHooks_->printCommand = [this](int key) {
+    PrintCommand cmd{world_->Format(), image_, throttle_.get(), collection_.get()};
+    const TextMarks& m = buffer_->marks;
+    const PrintJobResult r = PrintDocument(cmd, *document_, m.blockFirstLine, m.blockLastLine, info_.name, key);
+    lineImage_->Forget();
+    return r.lastLine;
+  };
+  imager_ = std::make_unique<FormatterImager>(*lineImage_, formatter, *document_, *screen_);
+  editorImage_ = std::make_unique<EditorImage>(*imager_, ImageValues{image_.on, image_.position, formatter.settings.VL});
+  editHooks_->image = editorImage_.get();
+  editHooks_->measureCommand = [this](std::string_view text, int line) {
+    lineImage_->Measure(*document_, text, line);
+  };
   editHooks_->figureCommand = [this] {
     const int line = buffer_->cursor.line;
     figure_->Command(line >= 1 && line <= buffer_->LineCount() ? std::string_view(buffer_->Line(line)) : std::string_view(),

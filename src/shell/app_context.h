@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/block_menu.h"
 #include "editor/doc_files.h"
+#include "editor/editor_image.h"
 #include "editor/edit_screen.h"
 #include "editor/editing_screen.h"
 #include "editor/help_viewer.h"
@@ -29,6 +31,7 @@
 #include "printer/printer_destination.h"
 #include "shell/figure_hookup.h"
 #include "shell/print_command.h"
+#include "shell/print_dialogue.h"
 #include "shell/startup.h"
 #include "table/calc_macros.h"
 
@@ -105,14 +108,52 @@ struct AppConfig {
 
 // The editor's doors to commands of other modules: those that are built
 // are filled here, the rest say that they are not built yet.
-class ShellEditHooks : public UnbuiltEditHooks {
+class ShellEditHooks : public BlockEditHooks {
  public:
-  explicit ShellEditHooks(TableCalculation& calculation) : calculation_(calculation) {}
+  ShellEditHooks(TableCalculation& calculation, vm::BlockMenu& blocks)
+      : BlockEditHooks(blocks), calculation_(calculation) {}
   void ClearCellCache(EditorCore&) override { calculation_.ClearCellCache(); }
   // Ctrl-Q G and "/G": the figure editor on the cursor line, then the
   // editing screen drawn afresh.
   void Figure(EditorCore& ed) override;
   std::function<void()> figureCommand;
+  // The home key and "/A" through the editor: the print dialogue.
+  void PrintDialogue(EditorCore& ed, int key) override { RunPrintDialogue(ed, key, printCommand); }
+  PrintKeyRunner printCommand;
+  // Ctrl-J: the width of the text before the cursor on row 1, until a key.
+  void WidthMeasure(EditorCore& ed, std::string_view before) override;
+  // Writes the measure of the text on line n at the cursor.
+  std::function<void(std::string_view text, int line)> measureCommand;
+  // The image display, once the formatter is there.
+  EditorImage* image = nullptr;
+  void ShowImage(EditorCore& ed, std::string_view work) override {
+    if (image) image->Show(ed, work);
+  }
+  bool ImageOn() override { return image ? image->On() : false; }
+  void LeaveEditor(EditorCore&) override {
+    if (image) image->Forget();
+  }
+  bool ImageSingleLines() override { return image ? image->SingleLines() : true; }
+  void ImageShift(EditorCore& ed, int direction) override {
+    if (image) image->Shift(direction);
+    else UnbuiltEditHooks::ImageShift(ed, direction);
+  }
+  void ImageMode(EditorCore& ed) override {
+    if (image) image->ToggleMode();
+    else UnbuiltEditHooks::ImageMode(ed);
+  }
+  void NextScale(EditorCore& ed) override {
+    if (image) image->NextScale();
+    else UnbuiltEditHooks::NextScale(ed);
+  }
+  void ImageRows(EditorCore& ed) override {
+    if (image) image->ChangeRows(ed);
+    else UnbuiltEditHooks::ImageRows(ed);
+  }
+  void AskImageDisplay(EditorCore& ed) override {
+    if (image) image->AskRows(ed);
+    else UnbuiltEditHooks::AskImageDisplay(ed);
+  }
 
  private:
   TableCalculation& calculation_;
@@ -193,6 +234,9 @@ class AppContext {
   HostDirectories dirs_;
   std::unique_ptr<FileChooser> chooser_;
   std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<BlockMenu> blockMenu_;
+  std::unique_ptr<LineImager> imager_;
+  std::unique_ptr<EditorImage> editorImage_;
   std::unique_ptr<ShellEditHooks> editHooks_;
   std::unique_ptr<EditingScreen> editor_;
   std::unique_ptr<FigureHookup> figure_;

@@ -239,17 +239,18 @@ int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int st
       return 1;
     }
   }
+  // What the program's context is made of, for the menu and for a job.
+  AppConfig config;
+  config.home = cl.options.home;
+  config.printer = dest;
+  config.screenshots = screenshots;
+  config.screenshotsGraphics = shotsGraphics;
+  config.documentHostPath = cl.document.hostFile;
+  config.documentExists = cl.document.exists;
   switch (plan.mode) {
     case StartupPlan::Mode::kMenu:
     case StartupPlan::Mode::kEdit:
     case StartupPlan::Mode::kFigure: {
-      AppConfig config;
-      config.home = cl.options.home;
-      config.printer = dest;
-      config.screenshots = screenshots;
-      config.screenshotsGraphics = shotsGraphics;
-      config.documentHostPath = cl.document.hostFile;
-      config.documentExists = cl.document.exists;
       AppContext app(config);
       EmergencySave::Install();
       ConsoleEnvironment env = ConsoleEnvironment::FromProcess();
@@ -270,13 +271,6 @@ int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int st
     return UsageError(std::string("unknown print key '") + static_cast<char>(plan.PrintKey()) +
                       "' (use P, A, N, D, V or O after /A)");
 
-  AppConfig config;
-  config.home = cl.options.home;
-  config.printer = dest;
-  config.screenshots = screenshots;
-  config.screenshotsGraphics = shotsGraphics;
-  config.documentHostPath = cl.document.hostFile;
-  config.documentExists = cl.document.exists;
   if (!config.documentExists) {
     std::fprintf(stderr, "velmora: %s: no such file\n", Shown(cl.document.hostFile).c_str());
     return 1;

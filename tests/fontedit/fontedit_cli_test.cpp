@@ -138,5 +138,30 @@ TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
   EXPECT_EQ(last - first + 1, 13);
 }
 
+// --screenshots: the screen as the user sees it, text over the graphics,
+// at the waits where the graphics changed and at a script's <SHOT>, all in
+// one row of numbers under the one prefix.
+TEST_F(FontEditCli, ScreenshotsAreTheComposedScreenUnderOnePrefix) {
+  ASSERT_EQ(Run("fontedit", "--display=headless --dump-screen=/dev/null --screenshots=fe"
+                            " --keys-text='<IDLE>4<IDLE><SHOT><ESC><IDLE><ESC><IDLE><ESC>'"),
+            0)
+      << err_;
+  EXPECT_FALSE(fs::exists(Path("shot-001.png")));
+  int shots = 0;
+  while (fs::exists(Path("fe-" + std::string(shots < 9 ? "00" : "0") + std::to_string(shots + 1) + ".png"))) ++shots;
+  ASSERT_GE(shots, 2);
+  // The last picture before the end holds the text screen too: the grid
+  // editor's help text is drawn in white over a black screen, left of the
+  // grid, where the graphics draw nothing.
+  const Page p = ReadPng(Path("fe-002.png"));
+  ASSERT_EQ(p.width, 1120);
+  ASSERT_EQ(p.height, 750);
+  int lit = 0;
+  for (int y = 16; y < 160; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3] > 128) ++lit;
+  EXPECT_GT(lit, 200);
+}
+
 }  // namespace
 }  // namespace vm

@@ -180,6 +180,41 @@ TEST_F(PrintCli, OptionKeyAsksForTheOptions) {
   EXPECT_EQ(starts, 2u) << "two copies";
 }
 
+TEST_F(PrintCli, TheEditorsPrintDialogueGivesTheStreamsOfTheCommandLine) {
+  // The home key in the editor, then the print key (the job asks for RET
+  // before it prints and for a key at its end); "/A" with the same key.
+  const struct {
+    const char* key;
+    const char* dialogue;  // the keys after the home key
+  } cases[] = {
+      {"P", "p<DUMP><CR><DUMP><CR>"},
+      {"A", "A<DUMP><CR><DUMP><CR>"},
+      {"O", "o<DUMP>S2P<CR><DUMP><CR><DUMP><CR>"},
+  };
+  for (const auto& c : cases) {
+    const std::string asked = c.key == std::string("O") ? " --keys-text='S2P<CR>'" : "";
+    ASSERT_EQ(Run("--printer=direct.prn" + asked + " paper.src/A" + c.key), 0) << c.key << err_;
+    ASSERT_EQ(Run("--printer=dialogue.prn --keys-text='<HOME><DUMP>" + std::string(c.dialogue) + "<DUMP><ESC><DUMP>Q' paper.src"), 0)
+        << c.key << err_;
+    const std::string direct = ReadFile(dir_ + "/direct.prn");
+    EXPECT_FALSE(direct.empty()) << c.key;
+    EXPECT_EQ(ReadFile(dir_ + "/dialogue.prn"), direct) << c.key;
+    EXPECT_NE(screen_.find(">   (A/P:printer  D/N:CRT  V/[RET]:preview  OC/OI)"), std::string::npos) << screen_;
+    // Back in the editor two lines above the line the formatter reached
+    // (the last of the five); the status row starts with the image's width.
+    EXPECT_NE(screen_.find(" 3  Col  1  Insert"), std::string::npos) << c.key << screen_;
+    fs::remove(dir_ + "/direct.prn");
+    fs::remove(dir_ + "/dialogue.prn");
+  }
+}
+
+TEST_F(PrintCli, ThePrintDialogueNeedsABlockAndStopsOnEscape) {
+  // ESC at the prompt prints nothing; after the block is deleted the
+  // dialogue only warns.
+  ASSERT_EQ(Run("--printer=none.prn --keys-text='<HOME><ESC><DUMP>^QC^KYy<DUMP><HOME><DUMP><ESC><DUMP>Q<DUMP>Y' paper.src"), 0) << err_;
+  EXPECT_FALSE(fs::exists(dir_ + "/none.prn"));
+}
+
 TEST_F(PrintCli, IndexEntriesCarryTheirPageAndLineOnThePage) {
   // The line number counts the output lines of its page, the head line
   // included: head, a, b, then the mark's line (4) on page 1; head and the
