@@ -160,7 +160,7 @@ void PasteColumns(EditorCore& ed, const ColumnBlock& cb) {
 namespace {
 
 // Line i of the block as it is written: tabs compressed when TabLen is set,
-// cut to the block's columns, trailing blanks removed, CR LF.
+// cut to the block's columns, trailing blanks removed.
 std::string WrittenBlockLine(const EditorCore& ed, int i) {
   const TextMarks& m = ed.buf.marks;
   std::string line = ed.buf.Line(i);
@@ -169,19 +169,18 @@ std::string WrittenBlockLine(const EditorCore& ed, int i) {
   line = from < line.size() ? line.substr(from, static_cast<size_t>(m.blockLastColumn - m.blockFirstColumn + 1))
                             : std::string();
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line + "\r\n";
+  return line;
 }
 
 void PrintBlock(EditorCore& ed, const BlockPrinter& printer) {
   Console& con = ed.con;
   con.Write(kWriting);
   con.EraseEol();
-  std::string text;
+  std::vector<std::string> lines;
   const TextMarks& m = ed.buf.marks;
-  for (int i = m.blockFirstLine; i <= m.blockLastLine; ++i) text += WrittenBlockLine(ed, i);
-  text += '\f';
+  for (int i = m.blockFirstLine; i <= m.blockLastLine; ++i) lines.push_back(WrittenBlockLine(ed, i));
   std::string error;
-  if (!printer(text, &error)) BlinkMessage(con, ed.clock, kRed, " " + VisibleSjis(error));
+  if (!printer(lines, &error)) BlinkMessage(con, ed.clock, kRed, " " + VisibleSjis(error));
 }
 
 }  // namespace
@@ -214,7 +213,7 @@ void WriteBlock(EditorCore& ed, DocFileOps& ops, const BlockPrinter& printer) {
       con.Write(kWriting);
       con.EraseEol();
       const TextMarks& m = buf.marks;
-      for (int i = m.blockFirstLine; ok && i <= m.blockLastLine; ++i) ok = out.Write(WrittenBlockLine(ed, i));
+      for (int i = m.blockFirstLine; ok && i <= m.blockLastLine; ++i) ok = out.Write(WrittenBlockLine(ed, i) + "\r\n");
       ok = ok && out.Commit();
       if (!ok) {
         out.Discard();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/doc_files.h"
 #include "editor/edit_core.h"
@@ -37,10 +38,10 @@ bool UndeleteBlock(EditorCore& ed, BlockState& state);
 // that would make a line longer than 127 bytes is refused with a bell
 // (cut, the line would lose its end).
 void PasteColumns(EditorCore& ed, const ColumnBlock& columns);
-// Prints text on the printer (the program's printer destination): the
-// block's lines with CR LF and a form feed. False, with the reason in
-// *error, when the printer failed.
-using BlockPrinter = std::function<bool(std::string_view bytes, std::string* error)>;
+// Prints the block's lines (as they are written to a file, without line
+// ends) on the printer, the program's printer destination, as a page of
+// their own. False, with the reason in *error, when the printer failed.
+using BlockPrinter = std::function<bool(const std::vector<std::string>& lines, std::string* error)>;
 
 // Ctrl-K W: the block written to a file the user names (overwritten or
 // appended to). The file is written beside and renamed, so a failed write

@@ -229,7 +229,7 @@ int AppContext::StartUp(const StartupPlan& plan) {
   blockMenu_ = std::make_unique<BlockMenu>(*docFiles_, fileOps_);
   // A block written to "LST" or "PRN" goes to the printer destination as
   // printer text, one job of its own.
-  blockMenu_->SetPrinter([this](std::string_view text, std::string* error) {
+  blockMenu_->SetPrinter([this](const std::vector<std::string>& lines, std::string* error) {
     const PageSettings& settings = world_->Format().settings;
     std::unique_ptr<PrinterPort> port = printer_->OpenJob(settings);
     if (!port) {
@@ -238,19 +238,11 @@ int AppContext::StartUp(const StartupPlan& plan) {
     }
     const PrnFamily family = printer_->JobInfo(settings).family;
     PrnPassStart(*port, family);
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find_first_of("\r\f", at);
-      if (end == std::string_view::npos) end = text.size();
-      PrnText(*port, text.substr(at, end - at), family);
-      if (end < text.size() && text[end] == '\f') {
-        PrnFormFeed(*port);
-        at = end + 1;
-      } else {
-        port->Write("\r\n");
-        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-      }
+    for (const std::string& line : lines) {
+      PrnText(*port, line, family);
+      port->Write("\r\n");
     }
+    PrnFormFeed(*port);
     PrnReset(*port, family);
     const bool ok = port->EndJob();
     if (!ok && error) *error = port->ErrorDetail().empty() ? port->ErrorText() : port->ErrorDetail();
