@@ -5,9 +5,39 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/runtime_library.h"
+
+// The libsixel functions this file calls, loaded with the first sixel
+// picture (platform/runtime_library.h).
+#define VM_SIXEL_FUNCTIONS(X)                                                                           \
+  X(sixel_dither_new) X(sixel_dither_set_palette) X(sixel_dither_set_pixelformat) X(sixel_dither_unref) \
+  X(sixel_encode) X(sixel_output_new) X(sixel_output_set_palette_type) X(sixel_output_unref)
+
 namespace vm {
 
 namespace {
+
+// Pointers named as the functions, so that the calls below read as
+// libsixel calls: inside this namespace they hide the library's
+// declarations.
+#define VM_SIXEL_POINTER(name) decltype(&::name) name = nullptr;
+VM_SIXEL_FUNCTIONS(VM_SIXEL_POINTER)
+#undef VM_SIXEL_POINTER
+
+// False when libsixel cannot be loaded (no picture is shown then).
+bool LoadSixel() {
+  static const bool loaded = [] {
+    static RuntimeLibrary library("libsixel.so.1");
+    std::string why;
+    if (!library.Load(why)) return false;
+#define VM_SIXEL_BIND(name) \
+  if (!library.Bind(name, #name, why)) return false;
+    VM_SIXEL_FUNCTIONS(VM_SIXEL_BIND)
+#undef VM_SIXEL_BIND
+    return true;
+  }();
+  return loaded;
+}
 
 // A control string's end: ESC "\" (or BEL, which some terminals use).
 size_t StringEnd(std::string_view s, size_t from, size_t& after) {
@@ -127,6 +157,7 @@ std::string TerminalPicture::SixelImage(const PlanarPage& page, const Palette16&
     pal[i * 3 + 2] = palette[i].b;
   }
   std::string out;
+  if (!LoadSixel()) return out;
   sixel_output_t* output = nullptr;
   sixel_dither_t* dither = nullptr;
   if (SIXEL_FAILED(sixel_output_new(&output, SixelWrite, &out, nullptr))) return {};

@@ -9,10 +9,50 @@
 
 #include "platform/host_fs.h"
 #include "platform/pc_keys.h"
+#include "platform/runtime_library.h"
+
+// The SDL2 functions this file calls. SDL2 is loaded when the first window
+// opens (platform/runtime_library.h); until then these are null.
+#define VM_SDL_FUNCTIONS(X)                                                                                 \
+  X(SDL_CreateCursor) X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer) \
+  X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_FlushEvents) X(SDL_FreeCursor)                           \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetTicks64)              \
+  X(SDL_GetWindowSize) X(SDL_GetWindowWMInfo) X(SDL_InitSubSystem) X(SDL_PollEvent) X(SDL_PumpEvents)       \
+  X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderLogicalToWindow)        \
+  X(SDL_RenderPresent) X(SDL_RenderSetLogicalSize) X(SDL_SetCursor) X(SDL_SetHint)                          \
+  X(SDL_SetRenderDrawColor) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_ShowCursor)                 \
+  X(SDL_StartTextInput) X(SDL_StopTextInput) X(SDL_UpdateTexture) X(SDL_WaitEventTimeout)                   \
+  X(SDL_WarpMouseInWindow)
 
 namespace vm {
 
 namespace {
+
+// Pointers named as the functions, so that the calls below read as SDL
+// calls: inside this namespace they hide the library's declarations.
+#define VM_SDL_POINTER(name) decltype(&::name) name = nullptr;
+VM_SDL_FUNCTIONS(VM_SDL_POINTER)
+#undef VM_SDL_POINTER
+
+bool LoadSdl(std::string& error) {
+  static RuntimeLibrary library("libSDL2-2.0.so.0");
+  static bool bound = false;
+  if (bound) return true;
+  std::string why;
+  if (!library.Load(why)) {
+    error = "cannot open a window: " + why;
+    return false;
+  }
+#define VM_SDL_BIND(name)                   \
+  if (!library.Bind(name, #name, why)) {    \
+    error = "cannot open a window: " + why; \
+    return false;                           \
+  }
+  VM_SDL_FUNCTIONS(VM_SDL_BIND)
+#undef VM_SDL_BIND
+  bound = true;
+  return true;
+}
 
 int64_t NowMs() { return static_cast<int64_t>(SDL_GetTicks64()); }
 
@@ -30,6 +70,7 @@ bool StartVideo(std::string& error) {
     error = "cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY)";
     return false;
   }
+  if (!LoadSdl(error)) return false;
   // Ctrl-C and kill end the program as they would without a window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
