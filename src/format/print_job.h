@@ -84,6 +84,7 @@ class Formatter {
   void UsePrintThreads(GlyphCache& cache, CharPatternSource& patterns, int threads);
   int PrintThreads() const;
   const PrintPipeline* Pipeline() const { return pipeline_.get(); }
+  PrintPipeline* Pipeline() { return pipeline_.get(); }
 
   // The drawing module's extension (figures), null when there is none.
   DrawExtension* DrawExtensionInUse() const { return drawExtension_; }

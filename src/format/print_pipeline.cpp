@@ -237,13 +237,23 @@ bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint)
   return true;
 }
 
-PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int threads) : cache_(cache) {
-  if (threads <= 0) return;
-  mainPatterns_ = std::make_unique<RememberedPatterns>(patterns);
-  mainLane_ = std::make_unique<PrintLane>(*mainPatterns_);
-  mainLane_->UseCache(cache_);
-  for (int i = 0; i < threads; ++i) {
-    lanePatterns_.push_back(std::make_unique<RememberedPatterns>(patterns));
+PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int threads)
+    : cache_(cache), patterns_(patterns), threads_(std::max(threads, 0)) {}
+
+PrintLane& PrintPipeline::MainLane() {
+  if (!mainLane_) {
+    mainPatterns_ = std::make_unique<RememberedPatterns>(patterns_);
+    mainLane_ = std::make_unique<PrintLane>(*mainPatterns_);
+    mainLane_->UseCache(cache_);
+  }
+  return *mainLane_;
+}
+
+bool PrintPipeline::StartWorkers() {
+  if (started_) return !workers_.empty();
+  started_ = true;
+  for (int i = 0; i < threads_; ++i) {
+    lanePatterns_.push_back(std::make_unique<RememberedPatterns>(patterns_));
     lanes_.push_back(std::make_unique<PrintLane>(*lanePatterns_.back()));
     lanes_.back()->UseTable(table_);
   }
@@ -257,6 +267,7 @@ PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int
     }
   }
   lanes_.resize(workers_.size());
+  return !workers_.empty();
 }
 
 PrintPipeline::~PrintPipeline() {
@@ -294,6 +305,10 @@ void PrintPipeline::Worker(PrintLane* lane) {
 
 void PrintPipeline::SendBatch() {
   if (batch_.empty()) return;
+  if (!StartWorkers()) {
+    DrawBatchHere();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(std::move(batch_));
@@ -335,11 +350,22 @@ void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
   }
 }
 
+void PrintPipeline::DrawBatchHere() {
+  for (PrintLineJob* job : batch_) {
+    MainLane().Render(*job);
+    job->done.store(true, std::memory_order_relaxed);
+  }
+  batch_.clear();
+}
+
 bool PrintPipeline::RetireHead(bool wait) {
   if (queue_.empty()) return false;
   PrintLineJob& head = *queue_.front();
   if (!head.done.load(std::memory_order_acquire)) {
     if (!wait) return false;
+    // Before the first batch is full, the few lines there are (a short
+    // document) are drawn here: starting threads would cost more.
+    if (!started_ && shortJobsHere_) DrawBatchHere();
     SendBatch();
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return head.done.load(std::memory_order_acquire); });
@@ -347,7 +373,7 @@ bool PrintPipeline::RetireHead(bool wait) {
   if (!dropping_ && (head.missed || !head.error.empty())) {
     // Drawn again here, through the glyph cache, which loads what the table
     // lacked and reports what exists nowhere.
-    mainLane_->Render(head);
+    MainLane().Render(head);
     ++redrawn_;
     if (!head.error.empty()) {
       failedError_ = head.error;

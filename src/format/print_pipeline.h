@@ -79,8 +79,17 @@ class PrintPipeline {
   PrintPipeline(const PrintPipeline&) = delete;
   PrintPipeline& operator=(const PrintPipeline&) = delete;
 
-  bool Active() const { return !workers_.empty(); }
-  int Threads() const { return static_cast<int>(workers_.size()); }
+  // The threads start when the first batch of lines is handed over (a
+  // short job draws its few lines on the formatter's thread instead).
+  bool Active() const { return threads_ > 0; }
+  int Threads() const { return threads_; }
+  // Threads that were started (fewer than Threads() when the system gave
+  // no more).
+  int Started() const { return static_cast<int>(workers_.size()); }
+  // Whether a job that ends before its first batch is full draws its lines
+  // on the formatter's thread (the default); false starts the threads for
+  // any line (tests of the threads on small documents).
+  void DrawShortJobsHere(bool here) { shortJobsHere_ = here; }
 
   // The port the formatter writes to while a job prints on `real` (null
   // ends that): bytes go to the real port at once while no line is out,
@@ -125,6 +134,12 @@ class PrintPipeline {
   };
 
   void Worker(PrintLane* lane);
+  // Starts the threads once; false when none could start.
+  bool StartWorkers();
+  // The lane of the formatter's thread, made when first needed.
+  PrintLane& MainLane();
+  // Draws the batch being filled on the formatter's thread.
+  void DrawBatchHere();
   // Writes the head of the queue when it is done (or waits for it).
   bool RetireHead(bool wait);
   void SendBatch();
@@ -132,6 +147,10 @@ class PrintPipeline {
   void WriteReal(const std::string& bytes);
 
   GlyphCache& cache_;
+  CharPatternSource& patterns_;
+  int threads_ = 0;
+  bool started_ = false;
+  bool shortJobsHere_ = true;
   GlyphTable table_;
   std::unique_ptr<CharPatternSource> mainPatterns_;
   std::unique_ptr<PrintLane> mainLane_;  // the formatter's thread draws again here

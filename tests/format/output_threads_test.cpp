@@ -57,6 +57,9 @@ struct GlyphRig {
     world = std::make_unique<FormatterWorld>(*console, budget, home.Path(), VELMORA_BUILD_DATA_DIR);
     world->BuildFormatter(screen, shared, threads);
     f = &world->Format();
+    // The threads draw even the small documents here (the program draws
+    // a job that ends before its first batch on its own thread).
+    if (f->Pipeline()) f->Pipeline()->DrawShortJobsHere(false);
     f->printer = &printer;
     f->job.automatic = true;
     f->job.paperPrompt = false;
@@ -433,6 +436,30 @@ TEST(PrintThreads, AJobShownByTheConsoleDrawsEveryLineItself) {
   rig.screen.SetShown(false);
   EXPECT_TRUE(rig.Run(MixedDocument(2), "NP").ok);
   EXPECT_GT(rig.LinesByThreads(), 0u) << "nobody looks: the threads draw";
+}
+
+TEST(PrintThreads, AShortJobStartsNoThreadsAndALongOneDoes) {
+  // As the program runs: a job that ends before a batch of lines is full
+  // draws them on the formatter's thread; the threads start with the first
+  // full batch. The bytes are those of a job without threads either way.
+  struct Case {
+    int pages;
+    bool threads;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{4, true}}) {
+    SCOPED_TRACE(c.pages);
+    std::vector<std::string> doc = MixedDocument(c.pages);
+    if (c.pages == 0) doc = {"!Math", "a*x^2+b*x+c=0 の解", "center(x=(-b±sqrt(b^2-4*a*c))/(2*a))"};
+    const std::string settings = SettingsText("VP", "A4");
+    const Outcome serial = Print(settings, doc, "NP", 0);
+    GlyphRig rig(settings, 2);
+    rig.f->Pipeline()->DrawShortJobsHere(true);
+    const PrintJobResult r = rig.Run(doc, "NP");
+    ASSERT_TRUE(r.ok) << hostfs::SjisToUtf8(r.error);
+    EXPECT_EQ(rig.printer.bytes, serial.bytes);
+    EXPECT_GT(rig.LinesByThreads(), 0u);
+    EXPECT_EQ(rig.f->Pipeline()->Started() > 0, c.threads);
+  }
 }
 
 }  // namespace
