@@ -530,6 +530,7 @@ bool EncodeRows(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDept
   // well as the best, and trying every row filter costs more than it saves.
   f.compression = 1;
   f.unfiltered = true;
+  f.runsOnly = true;
   return EncodePng(
       f, rowBytes, [&](int y, uint8_t*) { return rows + size_t(y) * rowBytes; },
       [&](const uint8_t* data, size_t n) {

@@ -1,6 +1,7 @@
 #include "util/png_encoder.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -47,6 +48,7 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
   png_set_write_fn(png, &out, WriteBytes, FlushNothing);
   if (f.compression >= 0) png_set_compression_level(png, f.compression);
   if (f.unfiltered) png_set_filter(png, 0, PNG_FILTER_NONE);
+  if (f.runsOnly) png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), f.bitDepth,
                f.colour == PngColour::kPalette ? PNG_COLOR_TYPE_PALETTE
                : f.colour == PngColour::kRgb   ? PNG_COLOR_TYPE_RGB
