@@ -319,7 +319,10 @@ void PrintPipeline::SendBatch() {
 
 PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
   Drain();
+  writer_.reset();
   real_ = real;
+  // While lines are handed over, the port is written beside the formatter.
+  if (real_ && Active()) writer_ = std::make_unique<PortWriter>(*real_);
   dropping_ = false;
   ClearFailure();
   // A port of its own for each job, so that no failure carries over.
@@ -332,10 +335,24 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
   return *ordered_;
 }
 
-void PrintPipeline::WriteReal(const std::string& bytes) {
+void PrintPipeline::WriteReal(std::string_view bytes) {
   if (!real_ || bytes.empty()) return;
-  real_->Write(bytes);
+  if (writer_) {
+    writer_->Write(bytes);
+  } else {
+    real_->Write(bytes);
+  }
   if (ordered_) ordered_->SyncFailure();
+}
+
+bool PrintPipeline::RealFailed() {
+  if (!real_) return false;
+  if (writer_) {
+    // The port is read only while its writer is idle.
+    if (!writer_->Failed()) return false;
+    writer_->Wait();
+  }
+  return real_->Failed();
 }
 
 void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
@@ -414,15 +431,13 @@ void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
 void PrintPipeline::Drain() {
   while (RetireHead(true)) {
   }
+  if (writer_) writer_->Wait();
 }
 
 void PrintPipeline::OrderedPort::Accept(const char* data, size_t n) {
   if (owner_.dropping_) return;
   if (owner_.queue_.empty()) {
-    if (owner_.real_) {
-      owner_.real_->Write(std::string_view(data, n));
-      SyncFailure();
-    }
+    owner_.WriteReal(std::string_view(data, n));
     return;
   }
   owner_.queue_.back()->after.append(data, n);
@@ -435,7 +450,7 @@ void PrintPipeline::OrderedPort::Flush() {
 }
 
 void PrintPipeline::OrderedPort::SyncFailure() {
-  if (owner_.real_ && owner_.real_->Failed() && !Failed()) Fail(owner_.real_->ErrorText(), owner_.real_->ErrorDetail());
+  if (!Failed() && owner_.RealFailed()) Fail(owner_.real_->ErrorText(), owner_.real_->ErrorDetail());
 }
 
 int DefaultPrintThreads() {

@@ -26,6 +26,7 @@
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_table.h"
 #include "format/line_strips.h"
+#include "format/port_writer.h"
 #include "layout/box.h"
 #include "platform/char_patterns.h"
 #include "platform/printer_port.h"
@@ -93,7 +94,9 @@ class PrintPipeline {
 
   // The port the formatter writes to while a job prints on `real` (null
   // ends that): bytes go to the real port at once while no line is out,
-  // else after the last line handed over.
+  // else after the last line handed over; the real port is written on a
+  // thread of its own (port_writer.h), and only between Drain() and the
+  // next line handed over may the caller write it directly.
   PrinterPort& Begin(PrinterPort* real);
 
   // A job to fill and hand over (one that was used before, when there is).
@@ -144,7 +147,10 @@ class PrintPipeline {
   bool RetireHead(bool wait);
   void SendBatch();
   void Recycle(std::unique_ptr<PrintLineJob> job);
-  void WriteReal(const std::string& bytes);
+  // Bytes for the real port, through its writer while there is one.
+  void WriteReal(std::string_view bytes);
+  // The real port has failed (its writer waited for when it says so).
+  bool RealFailed();
 
   GlyphCache& cache_;
   CharPatternSource& patterns_;
@@ -169,6 +175,7 @@ class PrintPipeline {
   std::deque<std::unique_ptr<PrintLineJob>> queue_;  // in document order
   std::vector<std::unique_ptr<PrintLineJob>> spare_;
   PrinterPort* real_ = nullptr;
+  std::unique_ptr<PortWriter> writer_;
   std::unique_ptr<OrderedPort> ordered_;
   bool dropping_ = false;
   std::string failedError_, failedLine_;

@@ -1,0 +1,99 @@
+#include "format/port_writer.h"
+
+#include <pthread.h>
+
+#include <system_error>
+
+namespace vm {
+
+PortWriter::~PortWriter() {
+  Wait();
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_one();
+  thread_.join();
+}
+
+void PortWriter::WriteNow(const Chunk& chunk) {
+  size_t from = 0;
+  for (const size_t end : chunk.ends) {
+    port_.Write(std::string_view(chunk.bytes).substr(from, end - from));
+    from = end;
+  }
+  if (port_.Failed()) failed_.store(true, std::memory_order_release);
+}
+
+void PortWriter::Write(std::string_view bytes) {
+  if (bytes.empty() || Failed()) return;
+  fill_.bytes.append(bytes.data(), bytes.size());
+  fill_.ends.push_back(fill_.bytes.size());
+  if (fill_.bytes.size() >= kChunkBytes) HandOver();
+}
+
+void PortWriter::HandOver() {
+  if (fill_.ends.empty()) return;
+  if (!started_) {
+    started_ = true;
+    try {
+      thread_ = std::thread(&PortWriter::Run, this);
+    } catch (const std::system_error&) {
+      // No thread to be had: the bytes are written here.
+    }
+  }
+  if (!thread_.joinable()) {
+    WriteNow(fill_);
+    fill_.Clear();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [&] { return queued_ < kMaxQueuedBytes; });
+  queued_ += fill_.bytes.size();
+  queue_.push_back(std::move(fill_));
+  if (!spare_.empty()) {
+    fill_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    fill_ = Chunk();
+  }
+  fill_.Clear();
+  lock.unlock();
+  work_.notify_one();
+}
+
+void PortWriter::Wait() {
+  if (!thread_.joinable()) {
+    // Never started: a short job's bytes are written here.
+    WriteNow(fill_);
+    fill_.Clear();
+    return;
+  }
+  HandOver();
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+void PortWriter::Run() {
+  pthread_setname_np(pthread_self(), "velmora-port");
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and everything is written
+    Chunk chunk = std::move(queue_.front());
+    queue_.pop_front();
+    const size_t n = chunk.bytes.size();
+    busy_ = true;
+    lock.unlock();
+    WriteNow(chunk);
+    chunk.Clear();
+    lock.lock();
+    queued_ -= n;
+    busy_ = false;
+    if (spare_.size() < 4) spare_.push_back(std::move(chunk));
+    written_.notify_all();
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,77 @@
+// The printer port written on a thread of its own while print threads run:
+// the formatter's thread only hands the finished bytes over, and the
+// writing (a file, a printer device, the virtual printer that makes the PDF
+// or PNG pages) runs beside the layout of the next lines.
+//
+// Bytes are gathered in chunks; the thread starts with the first full
+// chunk, so a short job writes its few bytes at Wait() on the caller's
+// thread instead. The port receives the very writes it was given, in their
+// order and pieces (a port that takes some writes and then fails takes the
+// same bytes as when written directly).
+// Only the caller touches the port while nothing is queued (after Wait()).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/printer_port.h"
+
+namespace vm {
+
+class PortWriter {
+ public:
+  // Bytes handed to the thread at once, and the most that may wait for it
+  // (a slow port holds the formatter up instead of filling the memory).
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+
+  explicit PortWriter(PrinterPort& port) : port_(port) {}
+  // Writes what is still queued and ends the thread.
+  ~PortWriter();
+  PortWriter(const PortWriter&) = delete;
+  PortWriter& operator=(const PortWriter&) = delete;
+
+  // Queues bytes for the port (nothing once the port has failed).
+  void Write(std::string_view bytes);
+  // Returns when every byte queued so far has reached the port.
+  void Wait();
+  // The port has failed with the bytes written so far (its texts can be
+  // read from the port after Wait()).
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
+
+ private:
+  // Writes in a row: their bytes, and where each write ends.
+  struct Chunk {
+    std::string bytes;
+    std::vector<size_t> ends;
+    void Clear() {
+      bytes.clear();
+      ends.clear();
+    }
+  };
+
+  void HandOver();
+  void Run();
+  void WriteNow(const Chunk& chunk);
+
+  PrinterPort& port_;
+  Chunk fill_;  // the chunk being gathered (the caller's thread)
+  std::mutex mutex_;
+  std::condition_variable work_, written_;
+  std::deque<Chunk> queue_;
+  std::vector<Chunk> spare_;
+  size_t queued_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool started_ = false;
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+}  // namespace vm

@@ -1,0 +1,80 @@
+// The port writer: the port receives the writes it was given, in order and
+// in the same pieces, whether they went through the thread or not; a port
+// that fails takes what it would take written directly, and says so.
+#include "format/port_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vm {
+namespace {
+
+// Keeps every write as it came; fails once it holds more than `limit`.
+class PiecesPort : public PrinterPort {
+ public:
+  explicit PiecesPort(size_t limit = std::string::npos) : limit_(limit) {}
+  std::vector<std::string> pieces;
+  size_t held = 0;
+
+ protected:
+  void Accept(const char* data, size_t n) override {
+    if (held + n > limit_) {
+      Fail("Printer stopped");
+      return;
+    }
+    pieces.emplace_back(data, n);
+    held += n;
+  }
+
+ private:
+  size_t limit_;
+};
+
+std::vector<std::string> Writes(size_t count, size_t size) {
+  std::vector<std::string> w;
+  for (size_t i = 0; i < count; ++i) w.push_back(std::string(size + i % 7, char('a' + i % 26)));
+  return w;
+}
+
+TEST(PortWriter, ThePortGetsTheSameWritesShortOrLong) {
+  struct Case {
+    size_t count, size;
+  };
+  // A few bytes (written at Wait, no thread), and many chunks' worth.
+  for (const Case c : {Case{5, 10}, Case{3000, 1000}}) {
+    SCOPED_TRACE(c.count);
+    const std::vector<std::string> writes = Writes(c.count, c.size);
+    PiecesPort port;
+    {
+      PortWriter writer(port);
+      for (size_t i = 0; i < writes.size() / 2; ++i) writer.Write(writes[i]);
+      writer.Wait();
+      // After Wait the caller may write the port itself, between the others.
+      port.Write("|");
+      for (size_t i = writes.size() / 2; i < writes.size(); ++i) writer.Write(writes[i]);
+    }
+    std::vector<std::string> want(writes.begin(), writes.begin() + long(writes.size() / 2));
+    want.push_back("|");
+    want.insert(want.end(), writes.begin() + long(writes.size() / 2), writes.end());
+    EXPECT_EQ(port.pieces, want);
+    EXPECT_FALSE(port.Failed());
+  }
+}
+
+TEST(PortWriter, AFailingPortTakesWhatItTakesWrittenDirectly) {
+  const std::vector<std::string> writes = Writes(3000, 1000);
+  PiecesPort direct(700000), through(700000);
+  for (const std::string& w : writes) direct.Write(w);
+  PortWriter writer(through);
+  for (const std::string& w : writes) writer.Write(w);
+  writer.Wait();
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_TRUE(through.Failed());
+  EXPECT_EQ(through.ErrorText(), "Printer stopped");
+  EXPECT_EQ(through.pieces, direct.pieces);
+}
+
+}  // namespace
+}  // namespace vm
