@@ -461,7 +461,7 @@ int DefaultPrintThreads() {
   }
   const unsigned cpus = unsigned(UsableCpus());
   if (cpus <= 1) return 0;
-  return int(std::min<unsigned>(cpus - 1, 4));
+  return int(std::min<unsigned>(cpus, 4));
 }
 
 }  // namespace vm

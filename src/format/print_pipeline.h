@@ -184,9 +184,10 @@ class PrintPipeline {
 };
 
 // The number of print threads for this machine: the VELMORA_PRINT_THREADS
-// environment variable when it is set (0 switches them off), else one less
-// than the processors, at most 4 (the formatter lays lines out for about
-// three threads to draw; more threads mostly wait to be woken).
+// environment variable when it is set (0 switches them off), else none on
+// one processor and one a processor, at most 4 (the formatter lays lines
+// out in about a third of the time their drawing takes, so its processor
+// also draws; more threads mostly wait to be woken).
 int DefaultPrintThreads();
 
 }  // namespace vm
