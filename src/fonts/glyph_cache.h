@@ -61,6 +61,8 @@ class GlyphCache {
   // The outline of the glyph the last GetGlyph got (glyph_outlines.h): null
   // for a glyph drawn by hand, edited, or of a face that is not there.
   const std::shared_ptr<const GlyphOutline>& LastOutline() const { return lastOutline_; }
+  // The warning about an outline face that is missing, once.
+  std::vector<std::string> TakeOutlineWarnings() { return outlines_.TakeWarnings(); }
 
   // Width and height in dots of a glyph for layout; 0 when it is missing
   // (the error text then says so).

@@ -79,9 +79,7 @@ std::unordered_map<std::string, OutlineLine> ParseOutlines(std::string_view text
   return out;
 }
 
-GlyphOutlines::GlyphOutlines(std::string faceDir, WarningSink warn)
-    : faceDir_(faceDir.empty() ? DefaultFaceDir() : std::move(faceDir)), warn_(std::move(warn)) {
-  if (!warn_) warn_ = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
+GlyphOutlines::GlyphOutlines(std::string faceDir) : faceDir_(faceDir.empty() ? DefaultFaceDir() : std::move(faceDir)) {
   if (!faceDir_.empty() && faceDir_.back() != '/') faceDir_ += '/';
 }
 
@@ -102,10 +100,18 @@ bool GlyphOutlines::FaceThere(const std::string& faceFile) {
     if (face) FT_Done_Face(face);
     FT_Done_FreeType(lib);
   }
-  if (!ok)
-    warn_("velmora: warning: the face " + path + " cannot be read: the glyphs made from it print as dots");
+  if (!ok && !warned_) {
+    warned_ = true;
+    warnings_.push_back("the face " + path + " cannot be read (VELMORA_DEJAVU_DIR): the glyphs made from it print as dots");
+  }
   faces_[faceFile] = ok;
   return ok;
+}
+
+std::vector<std::string> GlyphOutlines::TakeWarnings() {
+  std::vector<std::string> out;
+  out.swap(warnings_);
+  return out;
 }
 
 std::shared_ptr<const GlyphOutline> GlyphOutlines::Find(const std::string& outlinesPath, const std::string& upperName,

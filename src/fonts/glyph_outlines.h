@@ -10,8 +10,9 @@
 // face's character only while its image still hashes to the recorded
 // value: a glyph edited with fontedit, or a user's own .chr in its place,
 // is not. Faces are looked for in the DejaVu directory (VELMORA_DEJAVU_DIR
-// in the environment, else the one the glyphs were built from); a face
-// that is not there is reported once and its glyphs stay images.
+// in the environment, else the one the glyphs were built from); when a face
+// is not there its glyphs stay images, and the first such face is reported
+// (once) in the warnings a job's report takes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "graphics/drawing_record.h"
 
@@ -44,11 +46,8 @@ std::unordered_map<std::string, OutlineLine> ParseOutlines(std::string_view text
 
 class GlyphOutlines {
  public:
-  using WarningSink = std::function<void(const std::string&)>;
-
   // faceDir: the directory of the face files (empty: DefaultFaceDir()).
-  // warn: where a missing face is reported (null: standard error).
-  explicit GlyphOutlines(std::string faceDir = std::string(), WarningSink warn = nullptr);
+  explicit GlyphOutlines(std::string faceDir = std::string());
 
   // $VELMORA_DEJAVU_DIR when set, else the directory the build took the
   // faces from.
@@ -60,6 +59,9 @@ class GlyphOutlines {
   std::shared_ptr<const GlyphOutline> Find(const std::string& outlinesPath, const std::string& upperName,
                                            const uint8_t* image, size_t size);
 
+  // The warning about a missing face not yet taken (at most one a run).
+  std::vector<std::string> TakeWarnings();
+
  private:
   struct Directory {
     std::unordered_map<std::string, OutlineLine> lines;
@@ -68,7 +70,8 @@ class GlyphOutlines {
   bool FaceThere(const std::string& faceFile);
 
   std::string faceDir_;
-  WarningSink warn_;
+  std::vector<std::string> warnings_;
+  bool warned_ = false;
   std::map<std::string, Directory> dirs_;
   std::map<std::string, bool> faces_;  // face file: found
 };
