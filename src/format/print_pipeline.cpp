@@ -81,7 +81,7 @@ class TablePainter : public GlyphPainter {
     std::memcpy(img, g->loadImage.data(), std::min(g->loadImage.size(), cap));
     width = g->width;
     height = g->height;
-    PutGlyphImage(drawing_, img, cap, x, y, rotation);
+    PutGlyphImage(drawing_, img, cap, x, y, rotation, g->outline);
     return true;
   }
 
@@ -132,8 +132,9 @@ class PrintLane {
 
   ScreenDevice& Screen() { return screen_; }
   // Between jobs, while no thread draws here.
-  void BeginJob() {
+  void BeginJob(bool record) {
     if (table_) table_->Forget();
+    screen_.SetRecording(record);
   }
 
   void UseTable(const GlyphTable& table) {
@@ -153,6 +154,8 @@ class PrintLane {
     job.error.clear();
     job.bytes.clear();
     job.missed = false;
+    job.drawing = LineDrawing{};
+    screen_.Recorder().Clear();
     DrawContext dc =
         LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
@@ -161,6 +164,7 @@ class PrintLane {
     if (!job.missed && job.error.empty()) {
       texts_.Clear();
       CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
+      if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
       job.bytes.assign(port_.Bytes());
@@ -302,9 +306,10 @@ void PrintPipeline::SendBatch() {
   work_.notify_one();
 }
 
-PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
+PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   Drain();
   real_ = real;
+  sink_ = real ? sink : nullptr;
   dropping_ = false;
   ClearFailure();
   // A port of its own for each job, so that no failure carries over.
@@ -312,7 +317,8 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
   // The glyphs are shared anew for each job: the glyph files may have
   // changed between jobs.
   table_.Clear();
-  for (auto& lane : lanes_) lane->BeginJob();
+  for (auto& lane : lanes_) lane->BeginJob(sink_ != nullptr);
+  if (mainLane_) mainLane_->BeginJob(sink_ != nullptr);
   cache_.ShareWith(real_ && Active() ? &table_ : nullptr);
   return *ordered_;
 }
@@ -321,6 +327,30 @@ void PrintPipeline::WriteReal(const std::string& bytes) {
   if (!real_ || bytes.empty()) return;
   real_->Write(bytes);
   if (ordered_) ordered_->SyncFailure();
+}
+
+void PrintPipeline::Note(LineDrawing&& drawing) {
+  if (dropping_ || !sink_) return;
+  if (queue_.empty()) {
+    sink_->TakeDrawing(std::move(drawing));
+    return;
+  }
+  PrintLineJob& last = *queue_.back();
+  last.afterDrawings.emplace_back(last.after.size(), std::move(drawing));
+}
+
+void PrintPipeline::WriteAfter(PrintLineJob& job) {
+  size_t from = 0;
+  for (auto& [at, drawing] : job.afterDrawings) {
+    if (at > from) WriteReal(job.after.substr(from, at - from));
+    from = std::max(from, at);
+    if (sink_) sink_->TakeDrawing(std::move(drawing));
+  }
+  if (from == 0) {
+    WriteReal(job.after);
+  } else if (from < job.after.size()) {
+    WriteReal(job.after.substr(from));
+  }
 }
 
 void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
@@ -357,8 +387,9 @@ bool PrintPipeline::RetireHead(bool wait) {
   }
   if (!dropping_) {
     ++printed_;
+    if (sink_ && !head.drawing.Empty()) sink_->TakeDrawing(std::move(head.drawing));
     WriteReal(head.bytes);
-    WriteReal(head.after);
+    WriteAfter(head);
   }
   Recycle(std::move(queue_.front()));
   queue_.pop_front();
@@ -379,6 +410,8 @@ void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   job->bytes.clear();
   job->error.clear();
   job->after.clear();
+  job->afterDrawings.clear();
+  job->drawing = LineDrawing{};
   job->text.clear();
   job->missed = false;
   job->done.store(false, std::memory_order_relaxed);

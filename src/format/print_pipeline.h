@@ -53,6 +53,11 @@ struct PrintLineJob {
   // Bytes the formatter wrote after this line was handed over and before
   // the next one was.
   std::string after;
+  // With a drawing sink: the line's shapes, and those of the lines the
+  // formatter printed itself meanwhile, each with where in `after` its
+  // bytes begin.
+  LineDrawing drawing;
+  std::vector<std::pair<size_t, LineDrawing>> afterDrawings;
 
   Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
 };
@@ -84,8 +89,12 @@ class PrintPipeline {
 
   // The port the formatter writes to while a job prints on `real` (null
   // ends that): bytes go to the real port at once while no line is out,
-  // else after the last line handed over.
-  PrinterPort& Begin(PrinterPort* real);
+  // else after the last line handed over. With a drawing sink the threads
+  // record the shapes of their lines and hand them to it, each before the
+  // line's bytes.
+  PrinterPort& Begin(PrinterPort* real, DrawingSink* sink = nullptr);
+  // The shapes of a line the formatter prints itself, before its bytes.
+  void Note(LineDrawing&& drawing);
 
   // A job to fill and hand over (one that was used before, when there is).
   std::unique_ptr<PrintLineJob> NewJob();
@@ -130,6 +139,8 @@ class PrintPipeline {
   void SendBatch();
   void Recycle(std::unique_ptr<PrintLineJob> job);
   void WriteReal(const std::string& bytes);
+  // `after` with the drawings noted in it, each where its bytes begin.
+  void WriteAfter(PrintLineJob& job);
 
   GlyphCache& cache_;
   GlyphTable table_;
@@ -150,6 +161,7 @@ class PrintPipeline {
   std::deque<std::unique_ptr<PrintLineJob>> queue_;  // in document order
   std::vector<std::unique_ptr<PrintLineJob>> spare_;
   PrinterPort* real_ = nullptr;
+  DrawingSink* sink_ = nullptr;
   std::unique_ptr<OrderedPort> ordered_;
   bool dropping_ = false;
   std::string failedError_, failedLine_;
