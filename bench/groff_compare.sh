@@ -14,17 +14,26 @@
 # Pairs (the goals: ESC/P 8x groff on one core, 10x on two; PDF 5x on two):
 #   velmora DOC/AP --printer=FILE        (ESC/P stream)  groff -e -ms -Tps  > FILE
 #   velmora DOC/AP --printer=pdf:FILE    (virtual printer) groff -e -ms -Tpdf > FILE
-# and the sizes of the two PDFs, the wall time of a 1-page print (many
-# runs), and the in-process Google Benchmark figures beside them for
-# profiling (format_print_bench, prnrender_pages_bench).
+# and the sizes of the two PDFs; then velmora alone: the virtual printer
+# turning the ESC/P stream into PNG pages (prnrender, pages per second on
+# one core), the wall time of a 1-page print (many runs), the peak memory
+# of the long document and of one --long-pages long; and the in-process
+# Google Benchmark figures beside them for profiling (format_print_bench,
+# prnrender_pages_bench).
 #
-#   bench/groff_compare.sh [--cpus=LIST ...] [--runs=N] [--pages=N] [--no-inprocess]
+# Each run is timed by a shell already on the given cores, around the
+# program's own process (started and waited for), so that neither side
+# pays for taskset or the timing.
+#
+#   bench/groff_compare.sh [--cpus=LIST ...] [--runs=N] [--pages=N] [--long-pages=N] [--no-inprocess]
 #
 # --cpus=LIST   a taskset CPU list to measure on; may be given more than
 #               once (default: one core and two cores, the first CPUs this
 #               shell may use)
 # --runs=N      pairs per measurement (default 7, at least 5)
 # --pages=N     pages of the long document (default 140)
+# --long-pages=N  pages of the document whose peak memory is measured
+#               besides (default 400)
 # The build tree: $VELMORA_BUILD_DIR, else build/.
 set -euo pipefail
 
@@ -35,6 +44,7 @@ home=$build/data
 
 runs=7
 pages=140
+long_pages=400
 inprocess=1
 cpu_sets=()
 for arg in "$@"; do
@@ -42,6 +52,7 @@ for arg in "$@"; do
     --cpus=*) cpu_sets+=("${arg#--cpus=}") ;;
     --runs=*) runs=${arg#--runs=} ;;
     --pages=*) pages=${arg#--pages=} ;;
+    --long-pages=*) long_pages=${arg#--long-pages=} ;;
     --no-inprocess) inprocess=0 ;;
     *) echo "groff_compare: unknown option $arg" >&2; exit 2 ;;
   esac
@@ -178,17 +189,18 @@ ps_pages() { grep -c '^%%Page:' "$1" || true; }
 
 # --- the runs ------------------------------------------------------------
 
-now_ns() { date +%s%N; }
 
 # Runs one command on CPUS in DIR with its standard output to OUT; prints
-# the wall time in ns.
+# the wall time in ns, taken by a shell on those CPUs around the command's
+# process.
 timed() {  # CPUS DIR OUT CMD...
   local cpus=$1 dir=$2 out=$3; shift 3
-  local start end
-  start=$(now_ns)
-  (cd "$dir" && exec taskset -c "$cpus" "$@" > "$out" 2>>"$work/errors")
-  end=$(now_ns)
-  echo $((end - start))
+  taskset -c "$cpus" bash -c '
+    cd "$1" || exit 1; out=$2; errors=$3; shift 3
+    start=${EPOCHREALTIME/[.,]/}
+    "$@" > "$out" 2>>"$errors"
+    end=${EPOCHREALTIME/[.,]/}
+    echo $(((end - start) * 1000))' timed "$dir" "$out" "$work/errors" "$@"
 }
 
 # velmora runs in the document's folder, as a user would (the format file
@@ -262,6 +274,38 @@ if [ "$have_groff" = 1 ]; then
     "$pages" $((vsize / 1024)) $((gsize / 1024)) "$(awk -v v="$vsize" -v g="$gsize" 'BEGIN { print v / g }')"
 else
   printf 'PDF size (%d pages): velmora %d KB\n' "$pages" $((vsize / 1024))
+fi
+
+# The virtual printer alone: the long document's ESC/P stream to PNG pages
+# on one core (the goal: 300 pages/s a core).
+cpu1=${cpu_sets[0]%%,*}
+png=()
+for ((i = 0; i < runs; i++)); do
+  rm -rf "$work/png" && mkdir -p "$work/png"
+  png+=("$(timed "$cpu1" "$work" /dev/null "$build/prnrender" --family=VP --paper=A4 "$work/v.prn" "$work/png/p.png")")
+done
+pngs=$(ls "$work/png" | wc -l)
+if [ "$pngs" != "$pages" ]; then
+  echo "groff_compare: prnrender made $pngs PNG pages, not $pages" >&2
+  exit 1
+fi
+pm=$(printf '%s\n' "${png[@]}" | median)
+printf 'PNG pages (prnrender, ESC/P stream of %d pages, taskset -c %s): %s ms, %.0f pages/s (the goal: 300 a core)\n' \
+  "$pages" "$cpu1" "$(ms "$pm")" "$(awk -v p="$pages" -v ns="$pm" 'BEGIN { print p / (ns / 1e9) }')"
+
+# Peak memory (the goal: under 32 MB for any length), the long document and
+# a longer one (whose buffer needs more than the default memory).
+peak_kb() {  # CPUS DOC
+  (cd "$work/v" && VELMORA_MEMORY_KB=16384 /usr/bin/time -f '%M' -o "$work/rss" taskset -c "$1" "$velmora" --home="$home" \
+    --display=headless --dump-screen=/dev/null -q --printer="$work/rss.prn" "$2/AP" 2>>"$work/errors") && cat "$work/rss"
+}
+if [ -x /usr/bin/time ]; then
+  make_velmora_doc "$long_pages" "$work/v/longer.src"
+  cp "$work/v/long.FM8" "$work/v/longer.FM8"
+  for cpus in "${cpu_sets[@]}"; do
+    printf 'peak RSS (ESC/P, taskset -c %s): %d pages %s KB, %d pages %s KB (the goal: under 32 MB)\n' "$cpus" \
+      "$pages" "$(peak_kb "$cpus" long.src)" "$long_pages" "$(peak_kb "$cpus" longer.src)"
+  done
 fi
 
 # A 1-page print, many runs (the goal: under 5 ms wall).

@@ -31,7 +31,7 @@ bool CachePainter::DrawGlyph(std::string_view name, int sizeCode, int x, int y, 
   const size_t cap = kLoadBufferBytes;
   width = ImageWidth(img);
   height = ImageHeight(img);
-  PutGlyphImage(drawing_, img, cap, x, y, rotation);
+  PutGlyphImage(drawing_, img, cap, x, y, rotation, cache_.LastOutline());
   return true;
 }
 
@@ -39,7 +39,11 @@ void CachePainter::DrawText(int x, int y, std::string_view text, int sizeCode, i
   DrawPatternText(drawing_, text_, x, y, text, sizeCode, rotation);
 }
 
-void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation) {
+void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation,
+                   const std::shared_ptr<const GlyphOutline>& outline) {
+  if (outline && rotation == 0 && capacity >= 4 &&
+      drawing.OfferGlyph(x, y, ImageWidth(image), ImageHeight(image), outline))
+    return;
   if (rotation >= 1 && rotation <= 7) Orient(image, capacity, rotation);
   vm::DrawGlyph(drawing, x, y, image, capacity, drawing.WriteMode());
 }

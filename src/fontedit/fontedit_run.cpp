@@ -63,7 +63,7 @@ class DestinationTables : public TablePrinterOut {
     if (family == TableFamily::kP7) {
       // The virtual printer knows the three families of the word processor.
       if (dest_.kind == PrinterDestKind::kDefault || dest_.kind == PrinterDestKind::kPdf ||
-          dest_.kind == PrinterDestKind::kPng) {
+          dest_.kind == PrinterDestKind::kPdfExact || dest_.kind == PrinterDestKind::kPng) {
         error = "P7: print to a printer device or file (--printer=PATH)";
         return nullptr;
       }

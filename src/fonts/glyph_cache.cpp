@@ -54,6 +54,12 @@ void GlyphCache::Evict() {
 
 void GlyphCache::Add(int dirCode, const std::string& upperName) {
   const uint8_t* img = files_.Image();
+  // The image as the file holds it: unchanged, it is its face's character.
+  const int64_t bytes = ImageBytes(img);
+  lastOutline_ = bytes <= int64_t(kLoadBufferBytes)
+                     ? outlines_.Find(files_.HostPath(files_.DirFileName(dirCode, "OUTLINES")), upperName, img,
+                                      size_t(bytes))
+                     : nullptr;
   CachedGlyph g;
   g.dirCode = uint8_t(dirCode);
   g.width = ImageWidth(img);
@@ -65,10 +71,11 @@ void GlyphCache::Add(int dirCode, const std::string& upperName) {
   g.dots.resize(size_t(g.height) * c);
   for (int r = 0; r < g.height; ++r) std::memcpy(g.dots.data() + size_t(r) * c, img + 4 + size_t(r) * c * 4, c);
   g.loadImage = LoadImageOf(g);
+  g.outline = lastOutline_;
   entries_.push_back(std::move(g));
   const CachedGlyph& added = entries_.back();
   byName_[added.dirCode].emplace(added.name, &added);  // of equal keys the oldest is the one found
-  if (shared_) shared_->Add(added.dirCode, added.name, added.width, added.height, added.loadImage);
+  if (shared_) shared_->Add(added.dirCode, added.name, added.width, added.height, added.loadImage, added.outline);
 }
 
 void GlyphCache::ShareWith(GlyphTable* table) {
@@ -78,7 +85,7 @@ void GlyphCache::ShareWith(GlyphTable* table) {
   for (int i = 0; i < GlyphTable::kSizeCodes; ++i) codes[i] = files_.DirCodeOfSize(i);
   table->SetDirCodes(codes);
   // Oldest first, as a lookup here finds them.
-  for (const CachedGlyph& g : entries_) table->Add(g.dirCode, g.name, g.width, g.height, g.loadImage);
+  for (const CachedGlyph& g : entries_) table->Add(g.dirCode, g.name, g.width, g.height, g.loadImage, g.outline);
 }
 
 bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {
@@ -88,8 +95,10 @@ bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& erro
   const std::string n = UpperSJ(name);
   if (const CachedGlyph* g = Lookup(d, n)) {
     Expand(*g);
+    lastOutline_ = g->outline;
     return true;
   }
+  lastOutline_.reset();
   const bool found = files_.FindGlyph(d, n);
   const bool shortOfMemory = entries_.size() >= kCapacity || budget_.LargestFree() < kLowMemory;
   if (memoryShort) *memoryShort = shortOfMemory;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fonts/glyph_files.h"
+#include "fonts/glyph_outlines.h"
 #include "fonts/glyph_table.h"
 #include "platform/memory_budget.h"
 
@@ -32,6 +33,8 @@ struct CachedGlyph {
   // equal plane rows a dot row, two closing zeros), built once when cached so
   // that a hit is one copy; the budget is charged for `dots` only.
   std::vector<uint8_t> loadImage;
+  // The face character it was made from, while it is unedited (null: none).
+  std::shared_ptr<const GlyphOutline> outline;
   size_t BlockBytes() const { return dots.size() + 13; }
 };
 
@@ -55,6 +58,11 @@ class GlyphCache {
   // text set when it exists nowhere or memory is too short. memoryShort
   // receives the flag computed on a file load (false on a cache hit).
   bool GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort = nullptr);
+  // The outline of the glyph the last GetGlyph got (glyph_outlines.h): null
+  // for a glyph drawn by hand, edited, or of a face that is not there.
+  const std::shared_ptr<const GlyphOutline>& LastOutline() const { return lastOutline_; }
+  // The warning about an outline face that is missing, once.
+  std::vector<std::string> TakeOutlineWarnings() { return outlines_.TakeWarnings(); }
 
   // Width and height in dots of a glyph for layout; 0 when it is missing
   // (the error text then says so).
@@ -77,6 +85,8 @@ class GlyphCache {
   GlyphFiles& files_;
   MemoryBudget& budget_;
   GlyphTable* shared_ = nullptr;
+  GlyphOutlines outlines_;
+  std::shared_ptr<const GlyphOutline> lastOutline_;
   std::deque<CachedGlyph> entries_;
   // Entries by directory code and name, as a document draws the same few
   // glyphs thousands of times. Deque elements stay in place when the ends

@@ -11,8 +11,9 @@ std::string GlyphTable::Key(int dirCode, const std::string& upperName) {
 }
 
 void GlyphTable::Add(int dirCode, const std::string& upperName, int width, int height,
-                     const std::vector<uint8_t>& loadImage) {
+                     const std::vector<uint8_t>& loadImage, std::shared_ptr<const GlyphOutline> outline) {
   auto g = std::make_shared<TableGlyph>();
+  g->outline = std::move(outline);
   g->width = width;
   g->height = height;
   g->loadImage = loadImage;

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphics/drawing_record.h"
+
 namespace vm {
 
 struct TableGlyph {
@@ -20,12 +22,14 @@ struct TableGlyph {
   int height = 0;
   // The glyph as a cache hit leaves it in the load buffer.
   std::vector<uint8_t> loadImage;
+  std::shared_ptr<const GlyphOutline> outline;  // its face character, when unedited
 };
 
 class GlyphTable {
  public:
   // The first glyph given for a directory code and upper-case name stays.
-  void Add(int dirCode, const std::string& upperName, int width, int height, const std::vector<uint8_t>& loadImage);
+  void Add(int dirCode, const std::string& upperName, int width, int height, const std::vector<uint8_t>& loadImage,
+           std::shared_ptr<const GlyphOutline> outline = nullptr);
   // Forgets every glyph (no thread may be reading the table).
   void Clear();
   // Null when the glyph has not been added.

@@ -91,15 +91,29 @@ void LineOutput::StopDialogue() {
 void LineOutput::SetPort(PrinterPort* port) {
   if (pipeline_) FinishLines();
   handingOver_ = false;
+  // A watched screen shows what it draws: the shapes go to the raster too.
+  DrawingSink* sink = port != nullptr ? drawingSink_ : nullptr;
+  screen_.SetRecording(sink != nullptr && !screen_.Watched());
+  if (!screen_.Recording()) sink = nullptr;
+  if (!port) drawingSink_ = nullptr;
   if (pipeline_ && pipeline_->Active()) {
     // Screenshots and the console's presenters show what was drawn on the
     // screen, so a job that someone looks at draws every line there.
     handingOver_ = port != nullptr && !screen_.Watched();
-    PrinterPort& ordered = pipeline_->Begin(handingOver_ ? port : nullptr);
+    PrinterPort& ordered = pipeline_->Begin(handingOver_ ? port : nullptr, handingOver_ ? sink : nullptr);
     port_ = handingOver_ ? &ordered : port;
     return;
   }
   port_ = port;
+}
+
+void LineOutput::SendDrawing(LineDrawing&& drawing) {
+  if (!screen_.Recording() || !drawingSink_) return;
+  if (handingOver_ && pipeline_) {
+    pipeline_->Note(std::move(drawing));
+  } else {
+    drawingSink_->TakeDrawing(std::move(drawing));
+  }
 }
 
 void LineOutput::FinishLines() {
@@ -343,24 +357,34 @@ void LineOutput::ForEachRuleStrip(int reach, F draw) {
   const int savedMode = dev.GetWriteMode();
   const LineSettings savedLine = dev.GetLineSettings();
   dev.SetWriteMode(GraphicsDevice::kOrPut);
+  LineRecorder* rec = screen_.Recording() ? &screen_.Recorder() : nullptr;
+  auto pass = [rec](int page, int shift, int plane) {
+    if (rec) rec->BeginPass(page, shift, plane);
+  };
   if (ThreeStrips(reach)) {
     // On wide paper the rules go straight into the planes the strips print:
     // page 0's own plane, page 0's second plane for the middle, page 1.
     dev.SetActivePage(0);
     d.SetColour(4);
+    pass(0, 0, LineRecorder::kPrintedPlane);
     draw(0);
     d.SetColour(2);
+    pass(0, StripGeometry::kPage1Shift, LineRecorder::kMiddlePlane);
     draw(StripGeometry::kPage1Shift);
     dev.SetActivePage(1);
     d.SetColour(normal);
+    pass(1, StripGeometry::kThirdShift, LineRecorder::kPrintedPlane);
     draw(StripGeometry::kThirdShift);
   } else {
     d.SetColour(normal);
     dev.SetActivePage(0);
+    pass(0, 0, LineRecorder::kPrintedPlane);
     draw(0);
     dev.SetActivePage(1);
+    pass(1, StripGeometry::kPage1Shift, LineRecorder::kPrintedPlane);
     draw(StripGeometry::kPage1Shift);
   }
+  if (rec) rec->EndPass();
   dev.SetWriteMode(savedMode);
   dev.SetLineStyle(savedLine.style, savedLine.pattern, savedLine.thickness);
   dev.SetActivePage(0);
@@ -400,8 +424,12 @@ void LineOutput::DrawRowRules(const LaidLine& line, bool topRule, int reach) {
 
 void LineOutput::PrintLine(const LaidLine& line, int gap, bool ruleRow) {
   if (st_.stopRequest) StopDialogue();
-  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !line) return;
+  if (st_.stopFlag || job_.family == kPrnScreen || !port_ || !line) {
+    screen_.Recorder().Clear();
+    return;
+  }
   const int reach = Reach(line.Right(), ruleRow);
+  if (screen_.Recording()) SendDrawing(TakeLineDrawing(screen_, s_, StripOf(line), reach, ruleRow));
   PrintDrawnLine(*port_, screen_, texts_, s_, st_.twoPass, StripOf(line), reach, gap, ruleRow);
 }
 
@@ -466,6 +494,8 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
       CollectLineText(line.root, s_, StripOf(line), job_.answers, st_.twoPass, texts_);
       PrintLine(line, ruleRow ? 0 : s_.LI, ruleRow);
     }
+    // What was drawn and not printed is not kept for the next line.
+    screen_.Recorder().Clear();
     if (job_.printing) ClearBelow(RasterRow(line.bottom));
     texts_.Clear();
   }
@@ -482,10 +512,22 @@ void LineOutput::PutRuleRow(bool printBand) {
   const int y = st_.page.screenRow;
   const int reach = Reach(0, true);
   DrawHorizontalRules(y, reach);
-  if (!printBand) return;
+  if (!printBand) {
+    screen_.Recorder().Clear();
+    return;
+  }
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
+    if (screen_.Recording()) {
+      LineDrawing d;
+      d.firstRow = RasterRow(y);
+      d.lastRow = RasterRow(y + 1);
+      d.columns = PrintedColumns(false, ThreeStrips(reach));
+      d.shapes = screen_.Recorder().Take();
+      SendDrawing(std::move(d));
+    }
     PrintStripBands(*port_, screen_, RasterRow(y), RasterRow(y + 1), ThreeStrips(reach), s_.prn);
   }
+  screen_.Recorder().Clear();
   st_.page.screenRow += 2;
   st_.page.vpos += 2;
   CheckPort();

@@ -67,6 +67,9 @@ class LineOutput {
   // that failed there sets the error text as if it had failed here.
   void FinishLines();
   void SetDrawExtension(DrawExtension* extension) { drawExtension_ = extension; }
+  // Where the shapes of printed lines go (the vector PDF), set before
+  // SetPort; null: the lines print as dots only.
+  void SetDrawingSink(DrawingSink* sink) { drawingSink_ = sink; }
 
   // What the reading loop asks of a job's output (through the page flow).
   void BeginJob();
@@ -131,6 +134,9 @@ class LineOutput {
   template <typename F>
   void ForEachRuleStrip(int reach, F draw);
   void CheckPort();
+  // Hands the shapes of a line about to print to the drawing sink, in
+  // the order of the printer bytes.
+  void SendDrawing(LineDrawing&& drawing);
   bool PrintingPage() const;
   // Clears both pages below raster row `row` (as far as anything was drawn).
   void ClearBelow(int row);
@@ -148,6 +154,7 @@ class LineOutput {
   PrintPipeline* pipeline_ = nullptr;
   bool handingOver_ = false;  // this job's lines may go to the print threads
   DrawExtension* drawExtension_ = nullptr;
+  DrawingSink* drawingSink_ = nullptr;
   PrinterTextList texts_;
   PrintPainter printPainter_;
 };

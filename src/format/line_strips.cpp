@@ -53,11 +53,14 @@ void CollectLineText(const Box* root, const PageSettings& s, const StripLine& li
 void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                 const PageSettings& s, int reach) {
   GraphicsDevice& dev = screen.Device();
+  LineRecorder* rec = screen.Recording() ? &screen.Recorder() : nullptr;
   dev.SetVisualPage(0);
   dev.SetActivePage(0);
+  if (rec) rec->BeginPass(0, 0);
   DrawTree(dc, line.mode, line.size, root);
   if (ruleRow || LineRightOf(root) > StripGeometry::kPage1From) {
     dev.SetActivePage(1);
+    if (rec) rec->BeginPass(1, StripGeometry::kPage1Shift);
     ShiftTree(root, -StripGeometry::kPage1Shift, 0);
     DrawTree(dc, line.mode, line.size, root);
     ShiftTree(root, StripGeometry::kPage1Shift, 0);
@@ -68,11 +71,13 @@ void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLin
       MoveRows(screen.Raster(), r0, r1, 1, kPlaneCodeRed, 0, kPlaneCodeGreen, &screen);
       dev.MarkDrawn(0, r0, r1);
       dev.SetActivePage(1);
+      if (rec) rec->BeginPass(1, StripGeometry::kThirdShift);
       ShiftTree(root, -StripGeometry::kThirdShift, 0);
       DrawTree(dc, line.mode, line.size, root);
       ShiftTree(root, StripGeometry::kThirdShift, 0);
     }
   }
+  if (rec) rec->EndPass();
   dev.SetActivePage(0);
 }
 
@@ -85,6 +90,22 @@ void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings&
   } else {
     PrintStripBands(port, screen, r0, r1, ThreeStrips(s, line.printing, reach), f);
   }
+}
+
+int PrintedColumns(bool oneImage, bool threeStrips) {
+  using G = StripGeometry;
+  if (oneImage) return PageRaster::kWidth;
+  return (threeStrips ? G::kThirdShift : G::kPage1Shift) + G::kLastRight + 1;
+}
+
+LineDrawing TakeLineDrawing(ScreenDevice& screen, const PageSettings& s, const StripLine& line, int reach,
+                            bool ruleRow) {
+  LineDrawing d;
+  d.firstRow = StripRasterRow(line.top, line.scale);
+  d.lastRow = StripRasterRow(line.bottom, line.scale);
+  d.columns = PrintedColumns(!ruleRow && reach <= StripGeometry::kImageMax, ThreeStrips(s, line.printing, reach));
+  d.shapes = screen.Recorder().Take();
+  return d;
 }
 
 void PrintStripBands(PrinterPort& port, ScreenDevice& screen, int r0, int r1, bool threeStrips, PrnFamily family) {

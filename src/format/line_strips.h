@@ -95,6 +95,14 @@ void PrintStripBands(PrinterPort& port, ScreenDevice& screen, int r0, int r1, bo
 void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,
                     int last, int reach, bool ruleRow);
 
+// The shapes a recording screen kept of a line whose raster rows from the
+// line's top to its bottom are printed (ruleRow and reach as for the
+// strips), taken from its recorder.
+LineDrawing TakeLineDrawing(ScreenDevice& screen, const PageSettings& s, const StripLine& line, int reach,
+                            bool ruleRow);
+// The columns of a line the strips print: one page, two or three strips.
+int PrintedColumns(bool oneImage, bool threeStrips);
+
 // The drawing context of a line of a job: answers as the job shows them,
 // the preview's reduction, the line's stretch, the 8-colour screen's
 // colours. A printing job draws through the print painter (which leaves

@@ -17,12 +17,19 @@ PortWriter::~PortWriter() {
   thread_.join();
 }
 
-void PortWriter::WriteNow(const Chunk& chunk) {
+void PortWriter::WriteNow(Chunk& chunk) {
   size_t from = 0;
-  for (const size_t end : chunk.ends) {
-    port_.Write(std::string_view(chunk.bytes).substr(from, end - from));
-    from = end;
+  size_t next = 0;  // the next drawing
+  auto drawingsBefore = [&](size_t write) {
+    for (; next < chunk.drawings.size() && chunk.drawings[next].first <= write; ++next)
+      if (sink_) sink_->TakeDrawing(std::move(chunk.drawings[next].second));
+  };
+  for (size_t i = 0; i < chunk.ends.size(); ++i) {
+    drawingsBefore(i);
+    port_.Write(std::string_view(chunk.bytes).substr(from, chunk.ends[i] - from));
+    from = chunk.ends[i];
   }
+  drawingsBefore(chunk.ends.size());
   if (port_.Failed()) failed_.store(true, std::memory_order_release);
 }
 
@@ -33,8 +40,10 @@ void PortWriter::Write(std::string_view bytes) {
   if (fill_.bytes.size() >= kChunkBytes) HandOver();
 }
 
+void PortWriter::Note(LineDrawing&& drawing) { fill_.drawings.emplace_back(fill_.ends.size(), std::move(drawing)); }
+
 void PortWriter::HandOver() {
-  if (fill_.ends.empty()) return;
+  if (fill_.Empty()) return;
   if (!started_) {
     started_ = true;
     try {

@@ -1,7 +1,9 @@
 // The printer port written on a thread of its own while print threads run:
 // the formatter's thread only hands the finished bytes over, and the
 // writing (a file, a printer device, the virtual printer that makes the PDF
-// or PNG pages) runs beside the layout of the next lines.
+// or PNG pages) runs beside the layout of the next lines. The shapes of
+// the lines for a drawing sink (the vector PDF) travel with the bytes and
+// reach the sink on the same thread, each in its place among the writes.
 //
 // Bytes are gathered in chunks; the thread starts with the first full
 // chunk, so a short job writes its few bytes at Wait() on the caller's
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/drawing_record.h"
 #include "platform/printer_port.h"
 
 namespace vm {
@@ -31,7 +34,8 @@ class PortWriter {
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 
-  explicit PortWriter(PrinterPort& port) : port_(port) {}
+  // sink: where the noted drawings go (none: they are dropped).
+  explicit PortWriter(PrinterPort& port, DrawingSink* sink = nullptr) : port_(port), sink_(sink) {}
   // Writes what is still queued and ends the thread.
   ~PortWriter();
   PortWriter(const PortWriter&) = delete;
@@ -39,6 +43,8 @@ class PortWriter {
 
   // Queues bytes for the port (nothing once the port has failed).
   void Write(std::string_view bytes);
+  // Queues a drawing for the sink, before the bytes written after it.
+  void Note(LineDrawing&& drawing);
   // Returns when every byte queued so far has reached the port.
   void Wait();
   // The port has failed with the bytes written so far (its texts can be
@@ -46,21 +52,26 @@ class PortWriter {
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
 
  private:
-  // Writes in a row: their bytes, and where each write ends.
+  // Writes in a row: their bytes, where each write ends, and the drawings
+  // with the number of writes before them.
   struct Chunk {
     std::string bytes;
     std::vector<size_t> ends;
+    std::vector<std::pair<size_t, LineDrawing>> drawings;
+    bool Empty() const { return ends.empty() && drawings.empty(); }
     void Clear() {
       bytes.clear();
       ends.clear();
+      drawings.clear();
     }
   };
 
   void HandOver();
   void Run();
-  void WriteNow(const Chunk& chunk);
+  void WriteNow(Chunk& chunk);
 
   PrinterPort& port_;
+  DrawingSink* sink_;
   Chunk fill_;  // the chunk being gathered (the caller's thread)
   std::mutex mutex_;
   std::condition_variable work_, written_;

@@ -259,6 +259,9 @@ void PrintJobRun::Run() {
   }
 
   if (go) {
+    // A port that also takes shapes (the vector PDF) gets every printed
+    // line's drawing before its bytes.
+    f.output.SetDrawingSink(job.printing ? dynamic_cast<DrawingSink*>(port.get()) : nullptr);
     f.output.SetPort(job.printing ? port.get() : nullptr);
     DocumentReader reader(*doc, s, st);
     FormatRangeRequest req;

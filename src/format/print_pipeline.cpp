@@ -81,7 +81,7 @@ class TablePainter : public GlyphPainter {
     std::memcpy(img, g->loadImage.data(), std::min(g->loadImage.size(), cap));
     width = g->width;
     height = g->height;
-    PutGlyphImage(drawing_, img, cap, x, y, rotation);
+    PutGlyphImage(drawing_, img, cap, x, y, rotation, g->outline);
     return true;
   }
 
@@ -132,8 +132,9 @@ class PrintLane {
 
   ScreenDevice& Screen() { return screen_; }
   // Between jobs, while no thread draws here.
-  void BeginJob() {
+  void BeginJob(bool record) {
     if (table_) table_->Forget();
+    screen_.SetRecording(record);
   }
 
   void UseTable(const GlyphTable& table) {
@@ -153,6 +154,8 @@ class PrintLane {
     job.error.clear();
     job.bytes.clear();
     job.missed = false;
+    job.drawing = LineDrawing{};
+    screen_.Recorder().Clear();
     DrawContext dc =
         LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
@@ -161,6 +164,7 @@ class PrintLane {
     if (!job.missed && job.error.empty()) {
       texts_.Clear();
       CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
+      if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
       job.bytes.assign(port_.Bytes());
@@ -245,6 +249,7 @@ PrintLane& PrintPipeline::MainLane() {
     mainPatterns_ = std::make_unique<RememberedPatterns>(patterns_);
     mainLane_ = std::make_unique<PrintLane>(*mainPatterns_);
     mainLane_->UseCache(cache_);
+    mainLane_->BeginJob(sink_ != nullptr);
   }
   return *mainLane_;
 }
@@ -256,6 +261,7 @@ bool PrintPipeline::StartWorkers() {
     lanePatterns_.push_back(std::make_unique<RememberedPatterns>(patterns_));
     lanes_.push_back(std::make_unique<PrintLane>(*lanePatterns_.back()));
     lanes_.back()->UseTable(table_);
+    lanes_.back()->BeginJob(sink_ != nullptr);
   }
   for (auto& lane : lanes_) {
     try {
@@ -317,12 +323,13 @@ void PrintPipeline::SendBatch() {
   work_.notify_one();
 }
 
-PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
+PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   Drain();
   writer_.reset();
   real_ = real;
+  sink_ = real ? sink : nullptr;
   // While lines are handed over, the port is written beside the formatter.
-  if (real_ && Active()) writer_ = std::make_unique<PortWriter>(*real_);
+  if (real_ && Active()) writer_ = std::make_unique<PortWriter>(*real_, sink_);
   dropping_ = false;
   ClearFailure();
   // A port of its own for each job, so that no failure carries over.
@@ -330,7 +337,8 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real) {
   // The glyphs are shared anew for each job: the glyph files may have
   // changed between jobs.
   table_.Clear();
-  for (auto& lane : lanes_) lane->BeginJob();
+  for (auto& lane : lanes_) lane->BeginJob(sink_ != nullptr);
+  if (mainLane_) mainLane_->BeginJob(sink_ != nullptr);
   cache_.ShareWith(real_ && Active() ? &table_ : nullptr);
   return *ordered_;
 }
@@ -353,6 +361,36 @@ bool PrintPipeline::RealFailed() {
     writer_->Wait();
   }
   return real_->Failed();
+}
+
+void PrintPipeline::Note(LineDrawing&& drawing) {
+  if (dropping_ || !sink_) return;
+  if (queue_.empty()) {
+    Deliver(std::move(drawing));
+    return;
+  }
+  PrintLineJob& last = *queue_.back();
+  last.afterDrawings.emplace_back(last.after.size(), std::move(drawing));
+}
+
+void PrintPipeline::WriteAfter(PrintLineJob& job) {
+  const std::string_view after(job.after);
+  size_t from = 0;
+  for (auto& [at, drawing] : job.afterDrawings) {
+    if (at > from) WriteReal(after.substr(from, at - from));
+    from = std::max(from, at);
+    Deliver(std::move(drawing));
+  }
+  if (from < after.size()) WriteReal(after.substr(from));
+}
+
+void PrintPipeline::Deliver(LineDrawing&& drawing) {
+  if (!sink_) return;
+  if (writer_) {
+    writer_->Note(std::move(drawing));
+  } else {
+    sink_->TakeDrawing(std::move(drawing));
+  }
 }
 
 void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
@@ -400,8 +438,9 @@ bool PrintPipeline::RetireHead(bool wait) {
   }
   if (!dropping_) {
     ++printed_;
+    if (sink_ && !head.drawing.Empty()) Deliver(std::move(head.drawing));
     WriteReal(head.bytes);
-    WriteReal(head.after);
+    WriteAfter(head);
   }
   Recycle(std::move(queue_.front()));
   queue_.pop_front();
@@ -422,6 +461,8 @@ void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   job->bytes.clear();
   job->error.clear();
   job->after.clear();
+  job->afterDrawings.clear();
+  job->drawing = LineDrawing{};
   job->text.clear();
   job->missed = false;
   job->done.store(false, std::memory_order_relaxed);

@@ -54,6 +54,11 @@ struct PrintLineJob {
   // Bytes the formatter wrote after this line was handed over and before
   // the next one was.
   std::string after;
+  // With a drawing sink: the line's shapes, and those of the lines the
+  // formatter printed itself meanwhile, each with where in `after` its
+  // bytes begin.
+  LineDrawing drawing;
+  std::vector<std::pair<size_t, LineDrawing>> afterDrawings;
 
   Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
 };
@@ -94,10 +99,14 @@ class PrintPipeline {
 
   // The port the formatter writes to while a job prints on `real` (null
   // ends that): bytes go to the real port at once while no line is out,
-  // else after the last line handed over; the real port is written on a
-  // thread of its own (port_writer.h), and only between Drain() and the
-  // next line handed over may the caller write it directly.
-  PrinterPort& Begin(PrinterPort* real);
+  // else after the last line handed over. With a drawing sink the threads
+  // record the shapes of their lines and hand them to it, each before the
+  // line's bytes. The real port (and the sink) are written on a thread of
+  // their own (port_writer.h): only between Drain() and the next line
+  // handed over may the caller write the real port directly.
+  PrinterPort& Begin(PrinterPort* real, DrawingSink* sink = nullptr);
+  // The shapes of a line the formatter prints itself, before its bytes.
+  void Note(LineDrawing&& drawing);
 
   // A job to fill and hand over (one that was used before, when there is).
   std::unique_ptr<PrintLineJob> NewJob();
@@ -151,6 +160,10 @@ class PrintPipeline {
   void WriteReal(std::string_view bytes);
   // The real port has failed (its writer waited for when it says so).
   bool RealFailed();
+  // `after` with the drawings noted in it, each where its bytes begin.
+  void WriteAfter(PrintLineJob& job);
+  // A drawing for the sink, in its place among the bytes.
+  void Deliver(LineDrawing&& drawing);
 
   GlyphCache& cache_;
   CharPatternSource& patterns_;
@@ -176,6 +189,7 @@ class PrintPipeline {
   std::vector<std::unique_ptr<PrintLineJob>> spare_;
   PrinterPort* real_ = nullptr;
   std::unique_ptr<PortWriter> writer_;
+  DrawingSink* sink_ = nullptr;
   std::unique_ptr<OrderedPort> ordered_;
   bool dropping_ = false;
   std::string failedError_, failedLine_;

@@ -13,6 +13,7 @@
 
 #include "fonts/pattern_text.h"
 #include "graphics/drawing.h"
+#include "graphics/drawing_record.h"
 #include "graphics/graphics_device.h"
 #include "graphics/page_raster.h"
 #include "platform/char_patterns.h"
@@ -47,6 +48,16 @@ class ScreenDevice : public RasterPageSelector, public ShownGraphics {
   GraphicsDevice& Device() { return device_; }
   Drawing& Draw() { return drawing_; }
   PatternCache& Patterns() { return patternCache_; }
+
+  // While recording, the shapes and outline glyphs drawn in the passes of
+  // a line go to the recorder instead of the raster (for the vector PDF).
+  void SetRecording(bool on) {
+    recording_ = on;
+    recorder_.Clear();
+    device_.SetRecorder(on ? &recorder_ : nullptr);
+  }
+  bool Recording() const { return recording_; }
+  LineRecorder& Recorder() { return recorder_; }
 
   // RasterPageSelector: the page that drawing and the band reads go to.
   void SelectPage(int page) override { device_.SetActivePage(page); }
@@ -102,6 +113,8 @@ class ScreenDevice : public RasterPageSelector, public ShownGraphics {
   DevicePatterns devicePatterns_;
   bool dirty_ = false;
   bool dig8_ = false;
+  bool recording_ = false;
+  LineRecorder recorder_;
   CharPatternSource& patternSource_;
   ScreenShots shots_;
   bool shown_ = false;

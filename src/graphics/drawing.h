@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "graphics/drawing_record.h"
 #include "graphics/graphics_device.h"
 #include "platform/console.h"
 
@@ -110,6 +112,10 @@ class Drawing {
   // clips what is left of the viewport or below it. Planes per dot row
   // follow the colour mode (4, or 3 in the 8-colour mode).
   void PutImage(int x, int y, uint8_t* image, size_t capacity, int mode);
+  // Offers the device's recorder an outline glyph of w x h dots whose
+  // image would go with its top left at (x, y) (printer dots, at full
+  // size only); true when it took it, and the image is then not put.
+  bool OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline);
   // Whether printer-dot columns x1..x2 reach the visible part of the page.
   bool ColumnsVisible(int x1, int x2) const { return device_.ColumnsVisible(S(x1), S(x2)); }
   // Viewport to the whole screen, then clear it.

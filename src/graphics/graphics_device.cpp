@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/drawing_record.h"
 #include "util/little_endian.h"
 #include "util/sjis.h"
 
@@ -521,13 +522,46 @@ void GraphicsDevice::DrawLineAbs(int ax1, int ay1, int ax2, int ay2) {
   DrawDots(scratch_);
 }
 
+bool GraphicsDevice::Offer(DrawShape& shape) const {
+  if (!recorder_) return false;
+  shape.colour = colour_;
+  shape.writeMode = writeMode_;
+  shape.page = activePage_;
+  shape.linePattern = LinePattern();
+  shape.thickness = line_.thickness;
+  shape.fillColour = fill_.colour;
+  shape.fillPattern = CurrentFillPattern();
+  return recorder_->Record(shape);
+}
+
+namespace {
+
+DrawShape ShapeOf(DrawShape::Kind kind, std::vector<DevicePoint> points) {
+  DrawShape s;
+  s.kind = kind;
+  s.points = std::move(points);
+  return s;
+}
+
+}  // namespace
+
 void GraphicsDevice::Line(int x1, int y1, int x2, int y2) {
   if (!Ready()) return;
-  DrawLineAbs(ScreenX(x1), ScreenY(y1), ScreenX(x2), ScreenY(y2));
+  const int ax1 = ScreenX(x1), ay1 = ScreenY(y1), ax2 = ScreenX(x2), ay2 = ScreenY(y2);
+  if (recorder_) {
+    DrawShape s = ShapeOf(DrawShape::Kind::kLine, {{ax1, ay1}, {ax2, ay2}});
+    if (Offer(s)) return;
+  }
+  DrawLineAbs(ax1, ay1, ax2, ay2);
 }
 
 void GraphicsDevice::LineTo(int x, int y) {
-  if (Ready()) DrawLineAbs(ScreenX(cpX_), ScreenY(cpY_), ScreenX(x), ScreenY(y));
+  if (Ready()) {
+    const int ax1 = ScreenX(cpX_), ay1 = ScreenY(cpY_), ax2 = ScreenX(x), ay2 = ScreenY(y);
+    DrawShape s;
+    if (recorder_) s = ShapeOf(DrawShape::Kind::kLine, {{ax1, ay1}, {ax2, ay2}});
+    if (!recorder_ || !Offer(s)) DrawLineAbs(ax1, ay1, ax2, ay2);
+  }
   cpX_ = x, cpY_ = y;
 }
 
@@ -536,6 +570,10 @@ void GraphicsDevice::LineRel(int dx, int dy) { LineTo(Clamp30(int64_t(cpX_) + dx
 void GraphicsDevice::Rectangle(int left, int top, int right, int bottom) {
   if (!Ready()) return;
   const int l = ScreenX(left), t = ScreenY(top), r = ScreenX(right), b = ScreenY(bottom);
+  if (recorder_) {
+    DrawShape s = ShapeOf(DrawShape::Kind::kRectangle, {{l, t}, {r, b}});
+    if (Offer(s)) return;
+  }
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
   LineDots(l, t, r, t, pat, line_.thickness, dots);
@@ -548,6 +586,13 @@ void GraphicsDevice::Rectangle(int left, int top, int right, int bottom) {
 
 void GraphicsDevice::DrawPoly(const std::vector<DevicePoint>& points) {
   if (!Ready() || points.empty()) return;
+  if (recorder_) {
+    std::vector<DevicePoint> abs;
+    for (const DevicePoint& p : points) abs.push_back(DevicePoint{ScreenX(p.x), ScreenY(p.y)});
+    if (abs.size() == 1) abs.push_back(abs[0]);
+    DrawShape s = ShapeOf(DrawShape::Kind::kPolyline, std::move(abs));
+    if (Offer(s)) return;
+  }
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
   if (points.size() == 1) {
@@ -746,6 +791,11 @@ void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, 
   const bool full = span.full;
   auto rel = [](int v, int d) { return Clamp30(int64_t(v) + d); };
   arc_ = ArcCoords{x, y, rel(x, ring[first].x), rel(y, ring[first].y), rel(x, ring[last].x), rel(y, ring[last].y)};
+  if (recorder_) {
+    DrawShape s = ShapeOf(sector ? DrawShape::Kind::kSector : DrawShape::Kind::kArc, {{cx, cy}});
+    s.rx = rx, s.ry = ry, s.startAngle = startAngle, s.endAngle = endAngle;
+    if (Offer(s)) return;
+  }
   std::vector<DevicePoint> dots;
   CurveDots(cx, cy, ring, first, last, full, dots);
   if (sector) {
@@ -862,6 +912,10 @@ void GraphicsDevice::FillPoly(const std::vector<DevicePoint>& points) {
   std::vector<DevicePoint> abs;
   abs.reserve(points.size());
   for (const DevicePoint& p : points) abs.push_back(DevicePoint{ScreenX(p.x), ScreenY(p.y)});
+  if (recorder_) {
+    DrawShape s = ShapeOf(DrawShape::Kind::kFillPoly, abs);
+    if (Offer(s)) return;
+  }
   FillPolygonAbs(abs);
   std::vector<DevicePoint> dots;
   const uint16_t pat = LinePattern();
@@ -878,6 +932,10 @@ void GraphicsDevice::Bar(int left, int top, int right, int bottom) {
   if (!Ready()) return;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
+  if (recorder_) {
+    DrawShape s = ShapeOf(DrawShape::Kind::kBar, {{ScreenX(left), ScreenY(top)}, {ScreenX(right), ScreenY(bottom)}});
+    if (Offer(s)) return;
+  }
   const std::array<uint8_t, 8> pattern = CurrentFillPattern();
   const int64_t t = std::max<int64_t>(int64_t(vp_.top) + top, clipT_);
   const int64_t b = std::min<int64_t>(int64_t(vp_.top) + bottom, clipB_);

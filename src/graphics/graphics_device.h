@@ -60,6 +60,9 @@
 
 namespace vm {
 
+class DrawingRecorder;
+struct DrawShape;
+
 // Where device text gets its character patterns (the character generator).
 class PatternSource {
  public:
@@ -263,6 +266,17 @@ class GraphicsDevice {
   // The eight bytes of a standard fill style (kEmptyFill .. kCloseDotFill).
   static std::array<uint8_t, 8> StandardFillPattern(int style);
 
+  // ---- Recording ----
+  // While a recorder is set, every line, rectangle, polygon, arc, sector,
+  // fill and bar is offered to it first (in absolute raster dots, with the
+  // colours and styles in force); a shape it takes leaves no dots. Null:
+  // none (not owned).
+  void SetRecorder(DrawingRecorder* recorder) { recorder_ = recorder; }
+  DrawingRecorder* Recorder() const { return recorder_; }
+  // Offers a shape whose kind and points are set: the device's colour,
+  // write mode, page, line and fill are filled in. True when it was taken.
+  bool Offer(DrawShape& shape) const;
+
   // ---- Dots ----
   int GetPixel(int x, int y) const;  // 0 outside the screen; not clipped to the viewport
   void PutPixel(int x, int y, int colour);  // copy, clipped
@@ -409,6 +423,7 @@ class GraphicsDevice {
   TextSettings text_{};
   int mx_ = 1, dx_ = 1, my_ = 1, dy_ = 1;
   PatternSource* patterns_ = nullptr;
+  DrawingRecorder* recorder_ = nullptr;
   std::vector<DevicePoint> scratch_;  // dots of the shape being drawn
   std::map<std::pair<int, int>, std::vector<CurvePoint>> rings_;
   std::map<std::array<int, 4>, ArcSpan> arcSpans_;

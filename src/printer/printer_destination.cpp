@@ -7,6 +7,7 @@
 
 #include "platform/output_file.h"
 
+#include "printer/vector_pdf.h"
 #include "prnrender/page_writers.h"
 #include "prnrender/virtual_printer.h"
 
@@ -45,7 +46,8 @@ bool IsTheDocument(const std::string& output, const std::string& doc) {
 }
 
 std::string PdfTarget(const PrinterDestination& dest, const PrinterJobInfo& job) {
-  return dest.kind == PrinterDestKind::kPdf && !dest.target.empty() ? dest.target : DefaultPdfPath(job.documentHostPath);
+  const bool named = dest.kind == PrinterDestKind::kPdf || dest.kind == PrinterDestKind::kPdfExact;
+  return named && !dest.target.empty() ? dest.target : DefaultPdfPath(job.documentHostPath);
 }
 
 std::string PngTarget(const PrinterDestination& dest, const PrinterJobInfo& job) {
@@ -174,6 +176,13 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
     }
     return true;
   }
+  // The exact PDF's prefix is the one with a "-" in it.
+  constexpr size_t kExactPrefix = 10;  // "pdf-exact:"
+  if (t.size() >= kExactPrefix && strncasecmp(t.c_str(), "pdf-exact:", kExactPrefix) == 0) {
+    dest.kind = PrinterDestKind::kPdfExact;
+    dest.target = t.substr(kExactPrefix);
+    return true;
+  }
   // A destination prefix: a word of letters (and digits) before ":", in any
   // case. A path never reads as one: it has a "/" or "." before its ":".
   size_t colon = 0;
@@ -214,7 +223,7 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
     return true;
   }
   error = "unknown printer destination \"" + t.substr(0, colon + 1) +
-          "\" (use pdf:FILE, png:PREFIX, raw:FILE, |COMMAND or a path)";
+          "\" (use pdf:FILE, pdf-exact:FILE, png:PREFIX, raw:FILE, |COMMAND or a path)";
   return false;
 }
 
@@ -268,6 +277,7 @@ std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, cons
     }
     case PrinterDestKind::kDefault:
     case PrinterDestKind::kPdf:
+    case PrinterDestKind::kPdfExact:
     case PrinterDestKind::kPng: {
       prn::VirtualPrinterOptions o;
       o.family = RenderFamily(job.family);
@@ -276,6 +286,7 @@ std::unique_ptr<PrinterPort> OpenPrinterJob(const PrinterDestination& dest, cons
       o.target = dest.kind == PrinterDestKind::kPng ? PngTarget(dest, job) : PdfTarget(dest, job);
       o.haveWidths = job.haveWidths;
       o.widths = job.widths;
+      if (dest.kind == PrinterDestKind::kDefault || dest.kind == PrinterDestKind::kPdf) return MakeVectorPdfPort(o);
       return std::make_unique<VirtualPrinterPort>(o);
     }
   }
@@ -290,6 +301,8 @@ std::string DescribeDestination(const PrinterDestination& dest, const PrinterJob
       return (IsPrinterDevice(dest.target) ? "printer " : "file ") + dest.target;
     case PrinterDestKind::kPng:
       return "PNG " + prn::PngPageName(PngTarget(dest, job), 1) + " ...";
+    case PrinterDestKind::kPdfExact:
+      return "exact PDF " + PdfTarget(dest, job);
     default:
       return "PDF " + PdfTarget(dest, job);
   }

@@ -1,18 +1,21 @@
 // Where the printer bytes of a job go. The user chooses once, with the
 // option "--printer=DEST" or the environment variable VELMORA_PRINTER:
 //
-//   pdf:FILE      through the virtual printer into one PDF
+//   pdf:FILE      the vector PDF (vector_pdf.h): formulas and drawings as
+//                 text in their faces and as paths, on the printer's page
+//   pdf-exact:FILE  the printer's page dot for dot through the virtual
+//                 printer into one PDF
 //   png:PREFIX    through the virtual printer into PREFIX-001.png, ...
 //   raw:FILE      the raw stream into that file, whatever its name
 //   PATH          a path ending in ".pdf" or ".png" (any case) stands for
-//                 pdf:PATH or png:PATH; any other path is the raw stream
+//                 pdf:PATH (the vector PDF) or png:PATH; any other path is the raw stream
 //                 into that file (each job starts it anew); a character
 //                 device or a pipe (for example /dev/usb/lp0) is written as
 //                 a printer port that gives up after 30 seconds without
 //                 progress
 //   |COMMAND      the raw stream piped into a command (a spooler's raw
 //                 queue, say); a command that fails ends the job with an error
-//   (nothing)     pdf: beside the document: its name with ".pdf", or
+//   (nothing)     the vector PDF beside the document: its name with ".pdf", or
 //                 "velmora.pdf" for a job without a document name
 //
 // The prefixes may be written in any case ("PDF:x.pdf"); any other word
@@ -43,10 +46,11 @@ inline constexpr const char* kPrinterOption = "--printer=";
 inline constexpr const char* kPrinterEnv = "VELMORA_PRINTER";
 
 enum class PrinterDestKind : uint8_t {
-  kDefault,  // pdf: beside the document
+  kDefault,  // the vector PDF beside the document
   kPath,     // a file, or a device when the path names one
   kCommand,  // |command
-  kPdf,      // pdf:FILE (empty FILE: beside the document)
+  kPdf,      // pdf:FILE, the vector PDF (empty FILE: beside the document)
+  kPdfExact, // pdf-exact:FILE, the printer's dots (empty FILE: beside the document)
   kPng,      // png:PREFIX (empty PREFIX: beside the document)
 };
 

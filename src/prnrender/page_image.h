@@ -85,6 +85,14 @@ class PageSink {
   virtual std::string Error() const { return std::string(); }
 };
 
+// Told where each bit-image band starts: the sheet's number and the head's
+// position (1/1440 inch from the paper's left edge and the sheet's top).
+class BandListener {
+ public:
+  virtual ~BandListener() = default;
+  virtual void BandStart(int sheet, int64_t xUnits, int64_t yUnits) = 0;
+};
+
 // Proportional widths of the one-byte codes 33..126 in dots (0 = none).
 using WidthTable = std::array<uint8_t, 94>;
 

@@ -333,7 +333,7 @@ void DrawInk(cairo_t* cr, const PageImage& page, PieceNames& names) {
 // complete; a PDF that failed leaves the previous one as it was.
 class PdfWriter : public PageFileWriter {
  public:
-  explicit PdfWriter(const std::string& path) : path_(path) {
+  PdfWriter(const std::string& path, PageOverlay* overlay) : path_(path), overlay_(overlay) {
     if (!out_.Open(path)) error_ = out_.Error();
   }
   ~PdfWriter() override { Close(); }
@@ -350,6 +350,11 @@ class PdfWriter : public PageFileWriter {
     cairo_t* cr = cairo_create(surface_);
     cairo_scale(cr, 72.0 / page.dpi, 72.0 / page.dpi);
     DrawInk(cr, page, pieceNames_);
+    if (overlay_) {
+      cairo_save(cr);
+      overlay_->Paint(cr, page);
+      cairo_restore(cr);
+    }
     cairo_set_source_rgb(cr, 0, 0, 0);
     DrawChars(cr, page, fonts_);
     cairo_show_page(cr);
@@ -397,6 +402,7 @@ class PdfWriter : public PageFileWriter {
   }
 
   std::string path_;
+  PageOverlay* overlay_ = nullptr;
   OutputFile out_;
   cairo_surface_t* surface_ = nullptr;
   Fonts fonts_;
@@ -671,8 +677,8 @@ bool IsPngPageOf(const std::string& prefix, const std::string& path) {
   return page == path || SameHostFile(page, path);
 }
 
-std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath) {
-  return std::make_unique<PdfWriter>(hostPath);
+std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath, PageOverlay* overlay) {
+  return std::make_unique<PdfWriter>(hostPath, overlay);
 }
 
 std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix) { return std::make_unique<PngWriter>(prefix); }

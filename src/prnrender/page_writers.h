@@ -6,6 +6,8 @@
 // black and white). Characters are set with the printer fonts; in the PDF
 // they are real text that can be searched and copied.
 #pragma once
+#include <cairo.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,8 +31,17 @@ class PageFileWriter : public PageSink {
   int pages_ = 0;
 };
 
+// Draws more on a PDF page, over its dots and under its characters; the
+// context counts in the page's dots.
+class PageOverlay {
+ public:
+  virtual ~PageOverlay() = default;
+  virtual void Paint(cairo_t* cr, const PageImage& page) = 0;
+};
+
 // A PDF at hostPath. Error() is set at once when the file cannot be made.
-std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath);
+// With an overlay (not owned), each page gets its drawing too.
+std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath, PageOverlay* overlay = nullptr);
 // PNG pages prefix-001.png, prefix-002.png, ... (more digits past 999).
 // The pages take their names when the job ends; pages of an earlier,
 // longer job of the same prefix that follow the new last page are removed.

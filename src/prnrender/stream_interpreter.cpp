@@ -516,6 +516,7 @@ void StreamInterpreter::StartImage(int64_t columns, int bytesPerColumn, int hdpi
   if (columns <= 0) return;
   EnsureOnSheet();
   Touch();
+  if (opt_.bands) opt_.bands->BandStart(page_.number, x_, y_);
   imageColumnsLeft_ = columns;
   imageBytesPerColumn_ = bytesPerColumn;
   imageColumnUnits_ = kUnitsPerInch / hdpi;

@@ -32,6 +32,8 @@ struct InterpreterOptions {
   int maxPages = 10000;
   // Characters beyond this on one page are dropped and reported.
   size_t maxCharsPerPage = 200000;
+  // Told where every band starts (null: nobody).
+  BandListener* bands = nullptr;
 };
 
 class StreamInterpreter {

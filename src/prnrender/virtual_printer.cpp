@@ -16,12 +16,14 @@ bool DefaultWidths(WidthTable& widths) {
 }
 
 VirtualPrinter::VirtualPrinter(const VirtualPrinterOptions& options) {
-  writer_ = options.kind == OutputKind::kPdf ? MakePdfWriter(options.target) : MakePngWriter(options.target);
+  writer_ = options.kind == OutputKind::kPdf ? MakePdfWriter(options.target, options.overlay)
+                                             : MakePngWriter(options.target);
   error_ = writer_->Error();
   InterpreterOptions io;
   io.family = options.family;
   io.paper = options.paper;
   io.maxPages = options.maxPages;
+  io.bands = options.bands;
   if (options.haveWidths)
     io.propWidths = options.widths;
   else

@@ -13,6 +13,7 @@ namespace vm::prn {
 
 class StreamInterpreter;
 class PageFileWriter;
+class PageOverlay;
 
 enum class OutputKind : uint8_t { kPdf, kPng };
 
@@ -26,6 +27,10 @@ struct VirtualPrinterOptions {
   bool haveWidths = false;
   WidthTable widths{};
   int maxPages = 10000;
+  // For a PDF drawn from more than the stream: told where each band starts,
+  // and given each page to draw on (both null: not used; not owned).
+  BandListener* bands = nullptr;
+  PageOverlay* overlay = nullptr;
 };
 
 // The proportional widths the printer uses when none are given: the width

@@ -198,6 +198,8 @@ class AppContext {
 
   Console& Con() { return *console_; }
   Formatter& Format() { return world_->Format(); }
+  // What the glyphs had to say (a missing outline face), once each.
+  std::vector<std::string> TakeGlyphWarnings() { return world_->Cache().TakeOutlineWarnings(); }
   ScreenDevice& Screen() { return *screen_; }
   TextBuffer& Buffer() { return *buffer_; }
   DocumentInfo& Info() { return info_; }

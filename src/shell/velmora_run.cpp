@@ -297,6 +297,7 @@ int RunVelmora(const std::vector<std::string>& argsIn, std::function<void(int st
   app.Format().state.diagnostics = nullptr;
   const PrinterJobInfo info = app.Printer().JobInfo(app.Format().settings);
   const std::vector<std::string> collectionWarnings = app.TakeCollectionWarnings();
+  for (const std::string& w : app.TakeGlyphWarnings()) std::fprintf(stderr, "velmora: warning: %s\n", Shown(w).c_str());
   app.Finish();
   // The collection is written when the job ends: its warnings name the line
   // the job reached.

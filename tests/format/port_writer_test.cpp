@@ -76,5 +76,43 @@ TEST(PortWriter, AFailingPortTakesWhatItTakesWrittenDirectly) {
   EXPECT_EQ(through.pieces, direct.pieces);
 }
 
+// A port that is its drawings' sink too (as the vector PDF is): notes
+// every write and every drawing in the order they come.
+class LoggingPort : public PrinterPort, public DrawingSink {
+ public:
+  std::vector<std::string> log;
+  void TakeDrawing(LineDrawing&& d) override { log.push_back("drawing " + std::to_string(d.columns)); }
+
+ protected:
+  void Accept(const char* data, size_t n) override { log.push_back(std::string(data, n)); }
+};
+
+TEST(PortWriter, DrawingsReachTheSinkInTheirPlaceAmongTheWrites) {
+  LoggingPort direct, through;
+  {
+    PortWriter writer(through, &through);
+    for (int i = 0; i < 2000; ++i) {
+      LineDrawing a, b;
+      a.columns = i;
+      b.columns = -i;
+      direct.TakeDrawing(LineDrawing(a));
+      writer.Note(std::move(a));
+      const std::string bytes(100 + i % 50, char('A' + i % 26));
+      direct.Write(bytes);
+      writer.Write(bytes);
+      if (i % 3 == 0) {
+        direct.TakeDrawing(LineDrawing(b));
+        writer.Note(std::move(b));
+      }
+    }
+    // The last drawing, after every write.
+    LineDrawing last;
+    last.columns = 99999;
+    direct.TakeDrawing(LineDrawing(last));
+    writer.Note(std::move(last));
+  }
+  EXPECT_EQ(through.log, direct.log);
+}
+
 }  // namespace
 }  // namespace vm

@@ -63,6 +63,8 @@ TEST(ParsePrinterDestination, Forms) {
       {"| cat >x", PrinterDestKind::kCommand, "cat >x"},
       {"pdf:doc.pdf", PrinterDestKind::kPdf, "doc.pdf"},
       {"pdf:", PrinterDestKind::kPdf, ""},
+      {"pdf-exact:doc.pdf", PrinterDestKind::kPdfExact, "doc.pdf"},
+      {"PDF-Exact:", PrinterDestKind::kPdfExact, ""},
       {"png:pages", PrinterDestKind::kPng, "pages"},
       {"png:page.png", PrinterDestKind::kPng, "page"},
       // A plain path says by its extension what it wants; raw: takes any name.

@@ -7,6 +7,20 @@
 //   glyphgen --fonts DIR --markdown         prints the list of glyph names
 //   glyphgen --fonts DIR --dump NAME SIZE   prints one glyph as dots
 //
+// Beside each FONT goes OUTLINES, a text file that says where each glyph
+// drawn from an outline came from, so that a page can set the glyph as text
+// in its face instead of as dots. One line per such glyph:
+//
+//   NAME FACE-FILE CODEPOINT(hex) PIXEL-SIZE PEN-X BASELINE-ROW IMAGE-HASH
+//
+// PEN-X and BASELINE-ROW place the face's pen origin in the glyph's image
+// (column of the origin, row of the first dot below the baseline, counted
+// from the image's left and top, in dots; the pen may lie outside the
+// image). IMAGE-HASH is the 64-bit FNV-1a hash (16 hex digits) of the
+// glyph's image bytes as stored in FONT: a glyph whose image no longer has
+// that hash has been edited and is no longer the face's. Glyphs drawn by
+// hand have no line.
+//
 // The glyphs must fit the drawing rules of the formatter:
 // - every letter, digit and sign of a size is one cell high (12, 16, 24, 32
 //   dots) with one baseline row, so text drawn from glyphs lines up;
@@ -122,6 +136,7 @@ const Size kSizes[] = {
 // advance.
 struct Ink {
   Bitmap bm;
+  int px = 0;    // pixel size rendered at
   int left = 0;  // of the ink, from the pen position
   int top = 0;   // rows of ink above the baseline
   int advance = 0;
@@ -145,6 +160,7 @@ Ink RenderInk(FaceId f, uint32_t cp, int px) {
   ink.left = g->bitmap_left;
   ink.top = g->bitmap_top;
   ink.advance = int((g->advance.x + 32) >> 6);
+  ink.px = px;
   return ink;
 }
 
@@ -168,10 +184,35 @@ Box Bounds(const Bitmap& b) {
 
 int gClipped = 0;
 
+// A glyph's dots and, when they are a face's character, where that
+// character's pen origin lies in them.
+struct Placed {
+  Bitmap bm;
+  bool outline = false;
+  FaceId face = kSerif;
+  uint32_t cp = 0;
+  int px = 0;
+  int penX = 0;     // column of the pen origin
+  int baseRow = 0;  // row of the first dot below the baseline
+};
+
+Placed FromInk(Bitmap bm, FaceId f, uint32_t cp, const Ink& ink, int penX, int baseRow) {
+  Placed p;
+  p.bm = std::move(bm);
+  p.outline = true, p.face = f, p.cp = cp, p.px = ink.px, p.penX = penX, p.baseRow = baseRow;
+  return p;
+}
+
+Placed Drawn(Bitmap bm) {
+  Placed p;
+  p.bm = std::move(bm);
+  return p;
+}
+
 // A character in a cell of the size: the cell's baseline, the advance as
 // width (widened so that ink left or right of the advance stays inside).
 // Ink that would leave the cell at the bottom or the top is moved in.
-Bitmap CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) {
+Placed CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) {
   const Ink ink = RenderInk(f, cp, s.px);
   const int x0 = std::min(0, ink.left);
   const int x1 = std::max(ink.advance, ink.left + ink.bm.w);
@@ -191,13 +232,13 @@ Bitmap CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) 
   for (int y = 0; y < ink.bm.h; ++y)
     for (int x = 0; x < ink.bm.w; ++x)
       if (ink.bm.get(x, y)) b.set(ink.left - x0 + x, top + y);
-  return b;
+  return FromInk(std::move(b), f, cp, ink, -x0, top + ink.top);
 }
 
 // A large operator: rendered at the pixel size whose ink is `height` rows
 // (or the nearest below), ink from the top row, one dot of margin on either
 // side.
-Bitmap TallGlyph(FaceId f, uint32_t cp, int height) {
+Placed TallGlyph(FaceId f, uint32_t cp, int height) {
   Ink best;
   for (int px = height / 2; px <= height * 3; ++px) {
     Ink ink = RenderInk(f, cp, px);
@@ -211,7 +252,7 @@ Bitmap TallGlyph(FaceId f, uint32_t cp, int height) {
   for (int y = bx.y0; y <= bx.y1; ++y)
     for (int x = bx.x0; x <= bx.x1; ++x)
       if (best.bm.get(x, y)) b.set(x - bx.x0 + 1, y - bx.y0);
-  return b;
+  return FromInk(std::move(b), f, cp, best, 1 - bx.x0 - best.left, best.top - bx.y0);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,12 +530,12 @@ const std::vector<std::string>* HandAtSize(const std::string& name, const Size& 
   return nullptr;
 }
 
-Bitmap Make(const Spec& spec, const Size& size) {
-  if (const std::vector<std::string>* art = HandAtSize(spec.name, size)) return FromArt(*art);
+Placed Make(const Spec& spec, const Size& size) {
+  if (const std::vector<std::string>* art = HandAtSize(spec.name, size)) return Drawn(FromArt(*art));
   switch (spec.kind) {
     case kHand: {
       Bitmap b = FromArt(*spec.art);
-      return spec.mirror ? MirrorX(b) : b;
+      return Drawn(spec.mirror ? MirrorX(b) : b);
     }
     case kTall:
       return TallGlyph(Pick(spec), spec.cp, size.tall);
@@ -547,6 +588,19 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   return bool(out);
+}
+
+uint64_t Fnv1a64(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+  return h;
+}
+
+std::string OutlineLine(const std::string& name, const Placed& p, const std::string& image) {
+  char b[200];
+  std::snprintf(b, sizeof b, "%s %s %04X %d %d %d %016llx\n", name.c_str(), kFaceFiles[p.face], unsigned(p.cp), p.px,
+                p.penX, p.baseRow, static_cast<unsigned long long>(Fnv1a64(image)));
+  return b;
 }
 
 std::string Utf8(uint32_t cp) {
@@ -611,7 +665,8 @@ int main(int argc, char** argv) {
       if (s.cell != dumpSize) continue;
       for (const Spec& g : set)
         if (Upper(g.name) == Upper(dumpName)) {
-          const Bitmap b = Make(g, s);
+          const Placed p = Make(g, s);
+          const Bitmap& b = p.bm;
           std::printf("%s %s %dx%d\n", s.dir, g.name.c_str(), b.w, b.h);
           Dump(b);
           return 0;
@@ -622,27 +677,35 @@ int main(int argc, char** argv) {
   if (outDir.empty()) Fail("no output directory (--out)");
   int total = 0;
   for (const Size& s : kSizes) {
-    std::vector<std::pair<std::string, std::string>> glyphs;  // file name, image
+    struct Out {
+      std::string file, image, outline;
+      bool operator<(const Out& o) const { return file < o.file; }
+    };
+    std::vector<Out> glyphs;
     for (const Spec& g : set) {
       if (g.onlyFont24 && s.cell != 24) continue;
-      const Bitmap b = Make(g, s);
+      const Placed p = Make(g, s);
+      const Bitmap& b = p.bm;
       if (b.w > 64 || b.h > 64) Fail("glyph " + g.name + " larger than 64 x 64");
       std::string image;
       AppendImage(image, b);
-      glyphs.emplace_back(Upper(g.name) + ".chr", image);
+      const std::string name = Upper(g.name);
+      glyphs.push_back({name + ".chr", image, p.outline ? OutlineLine(name, p, image) : std::string()});
     }
     std::sort(glyphs.begin(), glyphs.end());
     const std::string dir = outDir + "/" + s.dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) Fail("cannot make " + dir + ": " + ec.message());
-    std::string font;
-    for (const auto& [file, image] : glyphs) {
+    std::string font, outlines;
+    for (const auto& [file, image, outline] : glyphs) {
+      outlines += outline;
       const std::string name = file.substr(0, file.size() - 4);
       vm::AppendFontRecord(font, name, reinterpret_cast<const uint8_t*>(image.data()), image.size());
       if (chr && !WriteFile(dir + "/" + file, image)) Fail("cannot write " + dir + "/" + file);
     }
     if (!WriteFile(dir + "/FONT", font)) Fail("cannot write " + dir + "/FONT");
+    if (!WriteFile(dir + "/OUTLINES", outlines)) Fail("cannot write " + dir + "/OUTLINES");
     total += int(glyphs.size());
   }
   if (gClipped) Fail(std::to_string(gClipped) + " glyphs do not fit in their cells");

@@ -1,0 +1,147 @@
+#include "fonts/glyph_outlines.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#ifndef VELMORA_DEJAVU_DIR
+#define VELMORA_DEJAVU_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace vm {
+
+uint64_t Fnv1a64(const uint8_t* data, size_t n) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001b3ULL;
+  return h;
+}
+
+namespace {
+
+bool ParseInt(const std::string& s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  out = int(v);
+  return true;
+}
+
+bool ParseHex(const std::string& s, size_t maxDigits, uint64_t& out) {
+  if (s.empty() || s.size() > maxDigits) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v << 4 | uint64_t(d);
+  }
+  out = v;
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::unordered_map<std::string, OutlineLine> ParseOutlines(std::string_view text) {
+  std::unordered_map<std::string, OutlineLine> out;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (f >> word) w.push_back(word);
+    if (w.size() != 7) continue;
+    OutlineLine o;
+    uint64_t cp = 0;
+    if (w[0].size() > 8 || w[1].find('/') != std::string::npos || !ParseHex(w[2], 6, cp) || cp > 0x10FFFF ||
+        !ParseInt(w[3], o.pixelSize) || o.pixelSize <= 0 || !ParseInt(w[4], o.penX) ||
+        !ParseInt(w[5], o.baselineRow) || !ParseHex(w[6], 16, o.imageHash))
+      continue;
+    o.name = Upper(w[0]);
+    o.faceFile = w[1];
+    o.codepoint = uint32_t(cp);
+    out[o.name] = o;
+  }
+  return out;
+}
+
+GlyphOutlines::GlyphOutlines(std::string faceDir) : faceDir_(faceDir.empty() ? DefaultFaceDir() : std::move(faceDir)) {
+  if (!faceDir_.empty() && faceDir_.back() != '/') faceDir_ += '/';
+}
+
+std::string GlyphOutlines::DefaultFaceDir() {
+  if (const char* v = std::getenv("VELMORA_DEJAVU_DIR"); v && *v) return v;
+  return VELMORA_DEJAVU_DIR;
+}
+
+bool GlyphOutlines::FaceThere(const std::string& faceFile) {
+  const auto it = faces_.find(faceFile);
+  if (it != faces_.end()) return it->second;
+  const std::string path = faceDir_ + faceFile;
+  bool ok = false;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) == 0) {
+    FT_Face face = nullptr;
+    ok = FT_New_Face(lib, path.c_str(), 0, &face) == 0;
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+  }
+  if (!ok && !warned_) {
+    warned_ = true;
+    warnings_.push_back("the face " + path + " cannot be read (VELMORA_DEJAVU_DIR): the glyphs made from it print as dots");
+  }
+  faces_[faceFile] = ok;
+  return ok;
+}
+
+std::vector<std::string> GlyphOutlines::TakeWarnings() {
+  std::vector<std::string> out;
+  out.swap(warnings_);
+  return out;
+}
+
+std::shared_ptr<const GlyphOutline> GlyphOutlines::Find(const std::string& outlinesPath, const std::string& upperName,
+                                                        const uint8_t* image, size_t size) {
+  auto it = dirs_.find(outlinesPath);
+  if (it == dirs_.end()) {
+    Directory d;
+    std::ifstream in(outlinesPath, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      d.lines = ParseOutlines(text.str());
+    }
+    it = dirs_.emplace(outlinesPath, std::move(d)).first;
+  }
+  Directory& d = it->second;
+  const auto line = d.lines.find(upperName);
+  if (line == d.lines.end() || !image || Fnv1a64(image, size) != line->second.imageHash) return nullptr;
+  if (!FaceThere(line->second.faceFile)) return nullptr;
+  std::shared_ptr<const GlyphOutline>& made = d.made[upperName];
+  if (!made) {
+    auto g = std::make_shared<GlyphOutline>();
+    g->facePath = faceDir_ + line->second.faceFile;
+    g->codepoint = line->second.codepoint;
+    g->pixelSize = line->second.pixelSize;
+    g->penX = line->second.penX;
+    g->baselineRow = line->second.baselineRow;
+    made = std::move(g);
+  }
+  return made;
+}
+
+}  // namespace vm

@@ -1,0 +1,423 @@
+#include "printer/vector_pdf.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "prnrender/page_writers.h"
+
+namespace vm {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---------------------------------------------------------------- faces
+
+const cairo_user_data_key_t kFaceKey = {0};
+
+void ReleaseFace(void* p) {
+  FT_Face ft = static_cast<FT_Face>(p);
+  FT_Library lib = ft->glyph->library;
+  FT_Done_Face(ft);
+  FT_Done_FreeType(lib);
+}
+
+struct Face {
+  cairo_font_face_t* cairo = nullptr;
+  FT_Face ft = nullptr;
+};
+
+// The outline faces of a job, each opened once; a face that cannot be
+// opened stays null (its glyphs were checked when they were loaded, so this
+// is a face that went away meanwhile).
+class Faces {
+ public:
+  ~Faces() {
+    for (auto& [path, f] : faces_)
+      if (f.cairo) cairo_font_face_destroy(f.cairo);
+  }
+  const Face& Get(const std::string& path) {
+    auto it = faces_.find(path);
+    if (it != faces_.end()) return it->second;
+    Face f;
+    FT_Library lib = nullptr;
+    FT_Face ft = nullptr;
+    if (FT_Init_FreeType(&lib) == 0) {
+      if (FT_New_Face(lib, path.c_str(), 0, &ft) == 0) {
+        cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        if (cairo_font_face_set_user_data(cf, &kFaceKey, ft, ReleaseFace) == CAIRO_STATUS_SUCCESS) {
+          f.cairo = cf;
+          f.ft = ft;
+        } else {
+          cairo_font_face_destroy(cf);
+          FT_Done_Face(ft);
+          FT_Done_FreeType(lib);
+        }
+      } else {
+        FT_Done_FreeType(lib);
+      }
+    }
+    return faces_.emplace(path, f).first->second;
+  }
+
+ private:
+  std::map<std::string, Face> faces_;
+};
+
+std::string Utf8Of(uint32_t cp) {
+  std::string o;
+  if (cp < 0x80) {
+    o += char(cp);
+  } else if (cp < 0x800) {
+    o += char(0xC0 | (cp >> 6)), o += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    o += char(0xE0 | (cp >> 12)), o += char(0x80 | ((cp >> 6) & 0x3F)), o += char(0x80 | (cp & 0x3F));
+  } else {
+    o += char(0xF0 | (cp >> 18)), o += char(0x80 | ((cp >> 12) & 0x3F));
+    o += char(0x80 | ((cp >> 6) & 0x3F)), o += char(0x80 | (cp & 0x3F));
+  }
+  return o;
+}
+
+// ---------------------------------------------------------------- shapes
+
+// Dot (x, y) of the raster covers [x, x + 1] x [y, y + 1]: a shape's point
+// stands for the centre of its dot.
+inline double C(int v) { return v + 0.5; }
+
+// The dash pattern of a 16-dot line pattern (bit 15 first), in steps along
+// the line's longer axis: false when the pattern draws nothing.
+bool DashesOf(uint16_t pattern, double step, std::vector<double>& dashes, double& offset) {
+  dashes.clear();
+  offset = 0;
+  if (pattern == 0) return false;
+  if (pattern == 0xFFFF) return true;
+  auto on = [pattern](int k) { return (pattern >> (15 - (k & 15))) & 1; };
+  int r = 0;
+  while (!on(r) || on(r - 1 + 16)) ++r;  // the start of an "on" run
+  int k = r, run = 0;
+  bool state = true;
+  for (int i = 0; i < 16; ++i, ++k) {
+    if (bool(on(k)) == state) {
+      ++run;
+    } else {
+      dashes.push_back(run * step);
+      state = !state;
+      run = 1;
+    }
+  }
+  dashes.push_back(run * step);
+  if (dashes.size() % 2) dashes.push_back(0);
+  offset = (16 - r) * step;
+  return true;
+}
+
+// A line of the device: both end dots included, `thickness` dots across its
+// shorter axis, dot k along the longer axis drawn when the pattern's bit
+// 15 - k mod 16 is set.
+void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int thickness) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double major = std::max(std::fabs(dx), std::fabs(dy));
+  const double t = thickness == 3 ? 3.0 : 1.0;
+  if (major == 0) {
+    if (!(pattern & 0x8000)) return;
+    cairo_rectangle(cr, a.x, a.y - (t - 1) / 2, 1, t);
+    cairo_fill(cr);
+    return;
+  }
+  const double len = std::hypot(dx, dy), step = len / major;
+  const double ux = dx / len, uy = dy / len;
+  std::vector<double> dashes;
+  double offset = 0;
+  if (!DashesOf(pattern, step, dashes, offset)) return;
+  cairo_move_to(cr, C(a.x) - ux * step / 2, C(a.y) - uy * step / 2);
+  cairo_line_to(cr, C(b.x) + ux * step / 2, C(b.y) + uy * step / 2);
+  // Across the shorter axis the dots are `t` high: the stroke across the
+  // line is that times the cosine to the longer axis.
+  cairo_set_line_width(cr, t * major / len);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_dash(cr, dashes.data(), int(dashes.size()), offset);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// The 8 x 8 fill pattern fixed to the raster, black where its bits are set
+// and clear elsewhere; null for a solid one.
+cairo_pattern_t* FillSource(const std::array<uint8_t, 8>& pattern) {
+  bool solid = true;
+  for (uint8_t b : pattern) solid = solid && b == 0xFF;
+  if (solid) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_surface_flush(s);
+  uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < 8; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (int x = 0; x < 8; ++x) row[x] = (pattern[size_t(y)] >> (7 - x)) & 1 ? 0xFF000000u : 0u;
+  }
+  cairo_surface_mark_dirty(s);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+  cairo_surface_destroy(s);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  return p;
+}
+
+// Fills the current path (even-odd) with the shape's fill; the path is used up.
+void FillPath(cairo_t* cr, const DrawShape& s) {
+  bool empty = true;
+  for (uint8_t b : s.fillPattern) empty = empty && b == 0;
+  if (empty) {
+    cairo_new_path(cr);
+    return;
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_pattern_t* p = FillSource(s.fillPattern);
+  if (!p) {
+    cairo_fill(cr);
+    return;
+  }
+  cairo_save(cr);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_pattern_destroy(p);
+}
+
+// The arc from the start to the end angle (counter-clockwise, y down) as a
+// path about the dot centre (cx, cy); false when it is a whole ellipse.
+bool ArcPath(cairo_t* cr, const DrawShape& s, bool newPath) {
+  const int64_t sweep = int64_t(s.endAngle) - s.startAngle;
+  int d = int(sweep % 360);
+  if (d < 0) d += 360;
+  const bool full = sweep >= 360;
+  const double a0 = -s.startAngle * kPi / 180, a1 = -(double(s.startAngle) + (full ? 360 : d)) * kPi / 180;
+  cairo_save(cr);
+  cairo_translate(cr, C(s.points[0].x), C(s.points[0].y));
+  cairo_scale(cr, std::max(s.rx, 1) * (s.rx == 0 ? 1e-3 : 1.0), std::max(s.ry, 1) * (s.ry == 0 ? 1e-3 : 1.0));
+  if (newPath) cairo_new_sub_path(cr);
+  cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+  cairo_restore(cr);
+  return !full;
+}
+
+void DrawArc(cairo_t* cr, const DrawShape& s) {
+  ArcPath(cr, s, true);
+  cairo_set_line_width(cr, s.thickness == 3 ? 3.0 : 1.0);
+  cairo_stroke(cr);
+}
+
+void DrawSector(cairo_t* cr, const DrawShape& s) {
+  const double cx = C(s.points[0].x), cy = C(s.points[0].y);
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx, cy);
+  const bool open = ArcPath(cr, s, false);
+  if (!open) {
+    cairo_new_path(cr);
+    ArcPath(cr, s, true);
+  }
+  cairo_close_path(cr);
+  cairo_path_t* path = cairo_copy_path(cr);
+  FillPath(cr, s);
+  cairo_append_path(cr, path);
+  cairo_path_destroy(path);
+  cairo_set_line_width(cr, s.thickness == 3 ? 3.0 : 1.0);
+  cairo_stroke(cr);
+}
+
+void DrawShapeOn(cairo_t* cr, const DrawShape& s) {
+  const std::vector<DevicePoint>& p = s.points;
+  switch (s.kind) {
+    case DrawShape::Kind::kLine:
+      if (p.size() >= 2) StrokeLine(cr, p[0], p[1], s.linePattern, s.thickness);
+      break;
+    case DrawShape::Kind::kRectangle:
+      if (p.size() >= 2) {
+        const DevicePoint lt = p[0], rb = p[1], rt{rb.x, lt.y}, lb{lt.x, rb.y};
+        StrokeLine(cr, lt, rt, s.linePattern, s.thickness);
+        StrokeLine(cr, rt, rb, s.linePattern, s.thickness);
+        StrokeLine(cr, rb, lb, s.linePattern, s.thickness);
+        StrokeLine(cr, lb, lt, s.linePattern, s.thickness);
+      }
+      break;
+    case DrawShape::Kind::kPolyline:
+      for (size_t i = 1; i < p.size(); ++i) StrokeLine(cr, p[i - 1], p[i], s.linePattern, s.thickness);
+      break;
+    case DrawShape::Kind::kFillPoly:
+      if (p.size() >= 2) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, C(p[0].x), C(p[0].y));
+        for (size_t i = 1; i < p.size(); ++i) cairo_line_to(cr, C(p[i].x), C(p[i].y));
+        cairo_close_path(cr);
+        FillPath(cr, s);
+        for (size_t i = 0; i < p.size(); ++i)
+          StrokeLine(cr, p[i], p[(i + 1) % p.size()], s.linePattern, s.thickness);
+      }
+      break;
+    case DrawShape::Kind::kArc:
+      if (!p.empty()) DrawArc(cr, s);
+      break;
+    case DrawShape::Kind::kSector:
+      if (!p.empty()) DrawSector(cr, s);
+      break;
+    case DrawShape::Kind::kBar:
+      if (p.size() >= 2) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::abs(p[1].x - p[0].x) + 1,
+                        std::abs(p[1].y - p[0].y) + 1);
+        FillPath(cr, s);
+      }
+      break;
+    case DrawShape::Kind::kGlyph:
+      break;
+  }
+}
+
+// The outline glyphs of a drawing as text: runs of one face and size on
+// one baseline go out as one text object, in the order they were drawn.
+void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces) {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+  const Face* runFace = nullptr;
+  int runSize = 0;
+  double runBase = 0;
+  auto flush = [&]() {
+    if (!glyphs.empty() && runFace) {
+      cairo_set_font_face(cr, runFace->cairo);
+      cairo_set_font_size(cr, runSize);
+      cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                             int(clusters.size()), cairo_text_cluster_flags_t(0));
+    }
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+  };
+  for (const DrawShape& s : shapes) {
+    if (s.kind != DrawShape::Kind::kGlyph || !s.glyph || s.points.empty()) continue;
+    const GlyphOutline& g = *s.glyph;
+    const Face& face = faces.Get(g.facePath);
+    if (!face.cairo) continue;
+    const FT_UInt gi = FT_Get_Char_Index(face.ft, FT_ULong(g.codepoint));
+    if (gi == 0) continue;
+    const double penX = s.points[0].x + g.penX, base = s.points[0].y + g.baselineRow;
+    if (&face != runFace || g.pixelSize != runSize || base != runBase) {
+      flush();
+      runFace = &face;
+      runSize = g.pixelSize;
+      runBase = base;
+    }
+    const std::string u = Utf8Of(g.codepoint);
+    glyphs.push_back(cairo_glyph_t{gi, penX, base});
+    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
+    utf8 += u;
+  }
+  flush();
+}
+
+// ---------------------------------------------------------------- the port
+
+class VectorPdfPort : public PrinterPort,
+                      public DrawingSink,
+                      public prn::BandListener,
+                      public prn::PageOverlay {
+ public:
+  explicit VectorPdfPort(const prn::VirtualPrinterOptions& options)
+      : unitsPerDot_(prn::MetricsOf(options.family).unitsPerDot) {
+    prn::VirtualPrinterOptions o = options;
+    o.kind = prn::OutputKind::kPdf;
+    o.bands = this;
+    o.overlay = this;
+    printer_ = std::make_unique<prn::VirtualPrinter>(o);
+    if (!printer_->Ok()) Fail("Cannot write the PDF", printer_->Error());
+    fontOptions_ = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fontOptions_, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
+  }
+  ~VectorPdfPort() override {
+    EndJob();
+    cairo_font_options_destroy(fontOptions_);
+  }
+
+  bool EndJob() override {
+    if (ended_) return !Failed();
+    ended_ = true;
+    if (!printer_->Finish() && !Failed()) Fail("Cannot write the PDF", printer_->Error());
+    return !Failed();
+  }
+
+  void TakeDrawing(LineDrawing&& drawing) override {
+    pending_ = std::move(drawing);
+    havePending_ = !pending_.Empty();
+  }
+
+  void BandStart(int sheet, int64_t xUnits, int64_t yUnits) override {
+    if (!havePending_) return;
+    havePending_ = false;
+    placed_.push_back(Placed{sheet, double(xUnits) / unitsPerDot_, double(yUnits) / unitsPerDot_,
+                             std::move(pending_)});
+    pending_ = LineDrawing{};
+  }
+
+  void Paint(cairo_t* cr, const prn::PageImage& page) override {
+    cairo_set_font_options(cr, fontOptions_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    while (!placed_.empty() && placed_.front().sheet <= page.number) {
+      if (placed_.front().sheet == page.number) PaintLine(cr, placed_.front());
+      placed_.pop_front();
+    }
+  }
+
+ protected:
+  void Accept(const char* data, size_t n) override {
+    if (ended_) return;
+    printer_->Feed(reinterpret_cast<const uint8_t*>(data), n);
+    if (!printer_->Ok()) Fail("Cannot write the PDF", printer_->Error());
+  }
+
+ private:
+  struct Placed {
+    int sheet;
+    double x, y;  // the sheet's dots of the line's column 0 and first row
+    LineDrawing drawing;
+  };
+
+  void PaintLine(cairo_t* cr, const Placed& p) {
+    const LineDrawing& d = p.drawing;
+    cairo_save(cr);
+    // Only the rows and columns the bands take from the raster print.
+    cairo_rectangle(cr, p.x, p.y, d.columns, d.lastRow - d.firstRow + 1);
+    cairo_clip(cr);
+    cairo_translate(cr, p.x, p.y - d.firstRow);
+    for (const DrawShape& s : d.shapes) DrawShapeOn(cr, s);
+    DrawGlyphs(cr, d.shapes, faces_);
+    cairo_restore(cr);
+  }
+
+  const int unitsPerDot_;
+  std::unique_ptr<prn::VirtualPrinter> printer_;
+  cairo_font_options_t* fontOptions_ = nullptr;
+  Faces faces_;
+  LineDrawing pending_;
+  bool havePending_ = false;
+  std::deque<Placed> placed_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> MakeVectorPdfPort(const prn::VirtualPrinterOptions& options) {
+  return std::make_unique<VectorPdfPort>(options);
+}
+
+}  // namespace vm
