@@ -13,7 +13,8 @@
 #
 # Pairs (the goals: ESC/P 8x groff on one core, 10x on two; PDF 5x on two):
 #   velmora DOC/AP --printer=FILE        (ESC/P stream)  groff -e -ms -Tps  > FILE
-#   velmora DOC/AP --printer=pdf:FILE    (virtual printer) groff -e -ms -Tpdf > FILE
+#   velmora DOC/AP --printer=pdf:FILE    (vector PDF)    groff -e -ms -Tpdf > FILE
+#   velmora DOC/AP --printer=pdf-exact:FILE (the printer's dots) groff -e -ms -Tpdf > FILE
 # and the sizes of the two PDFs; then velmora alone: the virtual printer
 # turning the ESC/P stream into PNG pages (prnrender, pages per second on
 # one core), the wall time of a 1-page print (many runs), the peak memory
@@ -264,17 +265,23 @@ for cpus in "${cpu_sets[@]}"; do
   compare "$cpus" "ESC/P stream vs -Tps" "$work/v.prn" "$work/v.prn" escp_pages ps "$work/g.ps" ps_pages "$goal"
   goal=""
   if [ "$n" = 2 ]; then goal=5; fi
-  compare "$cpus" "PDF vs -Tpdf" "pdf:$work/v.pdf" "$work/v.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages "$goal"
+  compare "$cpus" "vector PDF vs -Tpdf" "pdf:$work/v.pdf" "$work/v.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages "$goal"
+  compare "$cpus" "exact PDF vs -Tpdf" "pdf-exact:$work/x.pdf" "$work/x.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages "$goal"
 done
 
-vsize=$(stat -c %s "$work/v.pdf")
-if [ "$have_groff" = 1 ]; then
-  gsize=$(stat -c %s "$work/g.pdf")
-  printf 'PDF size (%d pages): velmora %d KB, groff -Tpdf %d KB: %.2fx groff (the goal: at most 1.5x)\n' \
-    "$pages" $((vsize / 1024)) $((gsize / 1024)) "$(awk -v v="$vsize" -v g="$gsize" 'BEGIN { print v / g }')"
-else
-  printf 'PDF size (%d pages): velmora %d KB\n' "$pages" $((vsize / 1024))
-fi
+# The sizes (the goals: the vector PDF no larger than groff's, the exact
+# one at most 1.5x).
+for kind in "vector v 1" "exact x 1.5"; do
+  set -- $kind
+  vsize=$(stat -c %s "$work/$2.pdf")
+  if [ "$have_groff" = 1 ]; then
+    gsize=$(stat -c %s "$work/g.pdf")
+    printf '%s PDF size (%d pages): velmora %d KB, groff -Tpdf %d KB: %.2fx groff (the goal: at most %sx)\n' "$1" \
+      "$pages" $((vsize / 1024)) $((gsize / 1024)) "$(awk -v v="$vsize" -v g="$gsize" 'BEGIN { print v / g }')" "$3"
+  else
+    printf '%s PDF size (%d pages): velmora %d KB\n' "$1" "$pages" $((vsize / 1024))
+  fi
+done
 
 # The virtual printer alone: the long document's ESC/P stream to PNG pages
 # on one core (the goal: 300 pages/s a core).

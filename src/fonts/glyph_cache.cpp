@@ -57,7 +57,7 @@ void GlyphCache::Add(int dirCode, const std::string& upperName) {
   // The image as the file holds it: unchanged, it is its face's character.
   const int64_t bytes = ImageBytes(img);
   lastOutline_ = bytes <= int64_t(kLoadBufferBytes)
-                     ? outlines_.Find(files_.HostPath(files_.DirFileName(dirCode, "OUTLINES")), upperName, img,
+                     ? outlines_.Find(files_.PlaceOf(files_.DirFileName(dirCode, "OUTLINES")), upperName, img,
                                       size_t(bytes))
                      : nullptr;
   CachedGlyph g;

@@ -1,8 +1,11 @@
 #include "fonts/glyph_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -218,9 +221,51 @@ bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
   return false;
 }
 
+bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
+  Listing& l = listings_[DirFileName(dirCode, "")];
+  if (!l.listed) l.hostDir = HostPath(DirFileName(dirCode, ""));
+  struct stat st;
+  FileTime changed;
+  if (::stat(l.hostDir.c_str(), &st) == 0) changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+  if (!l.listed || !(changed == l.changed)) {
+    l.listed = true;
+    l.changed = changed;
+    l.chrNames.clear();
+    if (DIR* d = ::opendir(l.hostDir.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        const size_t n = std::strlen(e->d_name);
+        if (n < 4 || strcasecmp(e->d_name + n - 4, ".chr") != 0) continue;
+        bool ok = true;
+        const std::string sjis = hostfs::Utf8ToSjis(e->d_name, &ok);
+        if (ok) l.chrNames.insert(UpperSJ(sjis));
+      }
+      ::closedir(d);
+    }
+  }
+  if (l.chrNames.count(upperName + ".CHR")) return true;
+  // A name the listing cannot tell (one with characters that may read
+  // otherwise once converted) is looked for as it is written.
+  if (std::all_of(upperName.begin(), upperName.end(), [](char c) { return uint8_t(c) < 0x80; })) return false;
+  bool ok = true;
+  const std::string exact = hostfs::SjisToUtf8(upperName + ".chr", &ok);
+  return ok && ::stat((l.hostDir + (l.hostDir.empty() || l.hostDir.back() == '/' ? "" : "/") + exact).c_str(), &st) == 0;
+}
+
+const std::string& GlyphFiles::PlaceOf(const std::string& dosName) {
+  auto it = places_.find(dosName);
+  if (it == places_.end()) it = places_.emplace(dosName, HostPath(dosName)).first;
+  return it->second;
+}
+
+void GlyphFiles::ForgetPlaces() {
+  listings_.clear();
+  places_.clear();
+}
+
 bool GlyphFiles::LoadSingle(int dirCode, const std::string& upperName, bool& readError) {
   readError = false;
   if (!SafeFileName(upperName)) return false;
+  if (!SingleFileListed(dirCode, upperName)) return false;
   ReadFile f(std::fopen(HostPath(DirFileName(dirCode, upperName + ".chr")).c_str(), "rb"));
   if (!f.IsOpen()) return false;
   ++opens_.single;
@@ -248,7 +293,7 @@ bool GlyphFiles::LoadFromCombined(const std::string& fileName, int dirCode, std:
   } else if (!indexing_) {
     return false;
   }
-  ReadFile f(std::fopen(HostPath(fileName).c_str(), "rb"));
+  ReadFile f(std::fopen(PlaceOf(fileName).c_str(), "rb"));
   if (!f.IsOpen()) {
     ShowOpenError(fileName);
     return false;
@@ -347,6 +392,7 @@ void GlyphFiles::IndexOne(int sizeCode) {
 }
 
 void GlyphFiles::BuildGlyphIndex() {
+  ForgetPlaces();
   for (int i = 0; i < 9; ++i) dirs_[size_t(i)] = kDirTable[i];
   font32Replaced_ = false;
   indexing_ = true;

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fonts/glyph_image.h"
@@ -82,7 +83,10 @@ class GlyphFiles {
   // overwrites (the drawing layer's).
   GlyphFiles(Console& console, uint8_t* loadBuffer, std::string homeDir, std::string fontPath);
 
-  void SetFontPath(std::string fontPath) { fontPath_ = GlyphBase(home_, std::move(fontPath)); }
+  void SetFontPath(std::string fontPath) {
+    fontPath_ = GlyphBase(home_, std::move(fontPath));
+    ForgetPlaces();
+  }
   const std::string& FontPath() const { return fontPath_; }
 
   // The shared load buffer (the last image found).
@@ -129,6 +133,9 @@ class GlyphFiles {
   // Host-side helpers (exposed for tests). ModTime is false (and t zero)
   // when the file does not exist.
   std::string HostPath(std::string_view dosName) const;
+  // HostPath, resolved once until the font path changes or the glyph index
+  // is built again (a glyph looked up costs no search of the directories).
+  const std::string& PlaceOf(const std::string& dosName);
   static bool ModTime(const std::string& hostPath, FileTime& t);
   static bool SetModTime(const std::string& hostPath, const FileTime& t);
 
@@ -139,6 +146,11 @@ class GlyphFiles {
   };
 
   bool LoadSingle(int dirCode, const std::string& upperName, bool& readError);
+  // Whether a single glyph file of the name may be there: the directory's
+  // .chr names are listed once (again when the directory changes), so that
+  // a glyph without a file of its own costs no search of the directory.
+  bool SingleFileListed(int dirCode, const std::string& upperName);
+  void ForgetPlaces();
   bool IndexLookup(int dirCode, std::string_view name, int32_t& position) const;
   bool AddIndexEntry(int dirCode, std::string_view name, int64_t position);
   void ShowOpenError(const std::string& fileName);
@@ -159,6 +171,14 @@ class GlyphFiles {
   std::unordered_map<std::string, int32_t> indexKeys_;  // dir code byte + name
   std::array<MissEntry, kMissListSize> miss_;
   int missNext_ = 0;
+  struct Listing {
+    bool listed = false;
+    std::string hostDir;
+    FileTime changed;
+    std::unordered_set<std::string> chrNames;  // upper case, ".CHR" included
+  };
+  std::unordered_map<std::string, Listing> listings_;  // by DOS directory name
+  std::unordered_map<std::string, std::string> places_;
   Opens opens_;
 };
 

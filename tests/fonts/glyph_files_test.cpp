@@ -49,6 +49,24 @@ TEST_F(GlyphFilesTest, SingleFileWinsOverTheCombinedFile) {
   EXPECT_EQ(files_.OpenCounts().combined, 1);  // only the indexing scan
 }
 
+TEST_F(GlyphFilesTest, SingleFilesAreFoundInAnyCaseAndOnlyWhileTheyAreThere) {
+  std::string font;
+  AppendRecord(font, "SUM", ImageFromArt({"#."}));
+  Font24(font);
+  const std::vector<std::string> single = {".#", "#."};
+  for (const char* onDisk : {"sum.CHR", "Sum.chr", "SUM.CHR"}) {
+    SCOPED_TRACE(onDisk);
+    const std::string path = dir_.Path(std::string("FONTS/Font24/") + onDisk);
+    dir_.Write(std::string("FONTS/Font24/") + onDisk, AsString(ImageFromArt({".#", "#."})));
+    ASSERT_TRUE(files_.FindGlyph(4, "sum"));
+    EXPECT_EQ(Art(files_.Image()), single);
+    // Gone again: the combined file's record is what there is.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_TRUE(files_.FindGlyph(4, "Sum"));
+    EXPECT_EQ(Art(files_.Image()), (std::vector<std::string>{"#."}));
+  }
+}
+
 TEST_F(GlyphFilesTest, CombinedRecordsAndTheirSizes) {
   std::string font;
   AppendRecord(font, "", SolidImage(16, 16));     // empty name: 135 bytes
