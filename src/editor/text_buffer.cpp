@@ -41,6 +41,7 @@ int TextBuffer::AllocateSlots() {
   if (capacity_ >= 0 || !slots_.empty()) return capacity_;
   const size_t block = LineBlockSize(0);
   const int limit = SlotLimit(budget_.Total());
+  slots_.reserve(size_t(std::max(limit, 0)) + 1);
   for (int k = 0; k <= limit; ++k) {
     const size_t needs = k == 0 ? kSlotZeroNeeds : kSlotOneNeeds + kSlotStep * static_cast<size_t>(k - 1);
     if (budget_.LargestFree() <= needs || !budget_.Take(block)) break;

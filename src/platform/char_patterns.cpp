@@ -48,7 +48,7 @@ ShinonomePatterns::Paths ShinonomePatterns::PathsFromEnvironment() {
 }
 
 ShinonomePatterns::ShinonomePatterns(Paths paths, WarningSink warn)
-    : paths_(std::move(paths)), warn_(std::move(warn)), kept_(kSlots), state_(kSlots, 0) {
+    : paths_(std::move(paths)), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
 }
 
@@ -118,6 +118,12 @@ bool ShinonomePatterns::GetPattern(uint16_t code, CharPattern& out) {
   if (slot < 0) {
     BlankPattern(code, out);
     return false;
+  }
+  if (state_.empty()) {
+    // Made with the first request: a print whose text all goes to the
+    // printer as text never asks for a pattern.
+    kept_.resize(kSlots);
+    state_.assign(kSlots, 0);
   }
   uint8_t& state = state_[size_t(slot)];
   if (state == 0) {
