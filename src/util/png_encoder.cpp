@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 namespace vm {
@@ -32,8 +33,141 @@ void Fail(png_structp png, png_const_charp message) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// The image data of a runsOnly PNG as a zlib stream of our own: one
+// deflate block with the fixed codes, each byte a literal unless it
+// repeats the byte before it (a copy from one byte back, up to 258 at a
+// time). A page of paper is mostly such runs, which cost a few bits per
+// 258 bytes and no work per byte; the checksum of a run is computed at once.
+class RunDeflate {
+ public:
+  RunDeflate() {
+    out_.reserve(1 << 16);
+    Put(0x78, 8);  // deflate, 32 KiB window
+    Put(0x01, 8);  // the check bits of the header
+    Put(1, 1);     // the final block
+    Put(1, 2);     // fixed codes
+  }
+
+  // The bytes of the image in order (a row's filter byte, then the row).
+  void Add(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+      const uint8_t b = p[i];
+      size_t run = 1;
+      const uint64_t same = 0x0101010101010101ull * b;
+      while (i + run + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i + run, 8);
+        if (w != same) break;
+        run += 8;
+      }
+      while (i + run < n && p[i + run] == b) ++run;
+      Run(b, run);
+      i += run;
+    }
+  }
+
+  // Ends the stream; its bytes.
+  std::vector<uint8_t>& Finish() {
+    Put(0, 7);  // end of block
+    if (fill_ > 0) Put(0, 8 - fill_);
+    const uint32_t adler = uint32_t((s2_ % kBase) << 16 | (s1_ % kBase));
+    for (int k = 3; k >= 0; --k) out_.push_back(uint8_t(adler >> (8 * k)));
+    return out_;
+  }
+
+ private:
+  static constexpr uint32_t kBase = 65521;
+
+  // The byte b, n times: a literal, then copies of the byte before it.
+  void Run(uint8_t b, size_t n) {
+    // The checksum after n bytes b: s1 grows by n*b, s2 by n*s1 + b*n(n+1)/2
+    // (taken modulo kBase every few thousand bytes, as the sums stay far
+    // below 2^64 until then; runs are at most a row long).
+    s2_ += n * s1_ + uint64_t(b) * (n * (n + 1) / 2);
+    s1_ += n * b;
+    unreduced_ += n;
+    if (unreduced_ >= 4096) {
+      s1_ %= kBase;
+      s2_ %= kBase;
+      unreduced_ = 0;
+    }
+    const Code& lit = Codes().literal[b];
+    Put(lit.bits, lit.n);
+    size_t left = n - 1;
+    while (left >= 3) {
+      size_t len = left > 258 ? 258 : left;
+      // Never leave one or two bytes that no copy can take.
+      if (left - len == 1 || left - len == 2) len = left - 3;
+      const Code& c = Codes().copy[len];
+      Put(c.bits, c.n);
+      left -= len;
+    }
+    while (left-- > 0) Put(lit.bits, lit.n);
+  }
+
+  // A fixed code with its extra bits, the first bit lowest.
+  struct Code {
+    uint32_t bits = 0;
+    int n = 0;
+  };
+  struct Table {
+    Code literal[256];
+    Code copy[259];  // a copy of 3..258 bytes from one byte back
+  };
+
+  static uint32_t Reverse(uint32_t code, int bits) {
+    uint32_t r = 0;
+    for (int i = 0; i < bits; ++i) r |= ((code >> i) & 1u) << (bits - 1 - i);
+    return r;
+  }
+
+  static const Table& Codes() {
+    static const Table t = [] {
+      Table t;
+      for (uint32_t b = 0; b < 256; ++b)
+        t.literal[b] = b < 144 ? Code{Reverse(0x30u + b, 8), 8} : Code{Reverse(0x190u + (b - 144u), 9), 9};
+      static constexpr int kBaseLen[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+      static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+      for (int len = 3; len <= 258; ++len) {
+        int k = 28;
+        while (kBaseLen[k] > len) --k;
+        const int symbol = 257 + k;
+        Code c = symbol < 280 ? Code{Reverse(uint32_t(symbol - 256), 7), 7}
+                              : Code{Reverse(uint32_t(0xC0 + symbol - 280), 8), 8};
+        c.bits |= uint32_t(len - kBaseLen[k]) << c.n;  // the extra bits
+        c.n += kExtra[k];
+        c.n += 5;  // distance code 0 (one byte back): five zero bits
+        t.copy[len] = c;
+      }
+      return t;
+    }();
+    return t;
+  }
+
+  // Bits, the first bit lowest, as deflate writes them.
+  void Put(uint32_t bits, int n) {
+    acc_ |= uint64_t(bits) << fill_;
+    fill_ += n;
+    while (fill_ >= 8) {
+      out_.push_back(uint8_t(acc_));
+      acc_ >>= 8;
+      fill_ -= 8;
+    }
+  }
+
+  std::vector<uint8_t> out_;
+  uint64_t acc_ = 0;
+  int fill_ = 0;
+  uint64_t s1_ = 1, s2_ = 0;
+  size_t unreduced_ = 0;
+};
+
 // Kept apart, with nothing that has a destructor created after the setjmp.
-bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output& out) {
+bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output& out, size_t rowBytes,
+            std::vector<uint8_t>* runData) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, Fail, IgnoreWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -67,9 +201,16 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  for (int y = 0; y < f.height && !out.refused; ++y) png_write_row(png, const_cast<png_bytep>(row(y, buffer)));
-  png_write_end(png, info);
+  if (runData) {
+    // The image data made beforehand, as one chunk.
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), runData->data(), runData->size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  } else {
+    for (int y = 0; y < f.height && !out.refused; ++y) png_write_row(png, const_cast<png_bytep>(row(y, buffer)));
+    png_write_end(png, info);
+  }
   png_destroy_write_struct(&png, &info);
+  (void)rowBytes;
   return !out.refused;
 }
 
@@ -80,7 +221,17 @@ bool EncodePng(const PngFormat& format, size_t rowBytes, const PngRowSource& row
   std::vector<uint8_t> buffer(rowBytes);
   Output out;
   out.sink = &sink;
-  const bool ok = Encode(format, buffer.data(), row, out);
+  std::vector<uint8_t> runData;
+  if (format.runsOnly) {
+    RunDeflate z;
+    const uint8_t none = 0;  // the filter byte of every row
+    for (int y = 0; y < format.height; ++y) {
+      z.Add(&none, 1);
+      z.Add(row(y, buffer.data()), rowBytes);
+    }
+    runData.swap(z.Finish());
+  }
+  const bool ok = Encode(format, buffer.data(), row, out, rowBytes, format.runsOnly ? &runData : nullptr);
   if (!ok && message) *message = out.message;
   return ok;
 }

@@ -21,7 +21,8 @@ struct PngFormat {
   int dotsPerInch = 0;               // stored as the physical size when above 0
   int compression = -1;              // zlib level 0-9; -1 libpng's default
   bool unfiltered = false;           // no row filters: cheaper on mostly blank pages
-  bool runsOnly = false;             // deflate looks for runs of one byte only (fast)
+  bool runsOnly = false;             // rows unfiltered, deflated as runs of one byte and
+                                     // literals (fast; for pages of mostly paper)
 };
 
 // Row y of the image, rowBytes bytes: the row's address, either `buffer`

@@ -1,0 +1,105 @@
+// The PNG encoder's own deflate of runs (runsOnly): whatever the rows hold,
+// libpng reads back the very pixels, for 1-bit and 8-bit rows, runs of
+// every length around a copy's 258 bytes, rows of literals, and images long
+// enough that the checksum wraps many times.
+#include "util/png_encoder.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vm {
+namespace {
+
+// The gray levels of a PNG as libpng reads it (0 or 255 for 1-bit rows).
+bool Decode(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint8_t>& gray) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+  image.format = PNG_FORMAT_GRAY;
+  w = int(image.width);
+  h = int(image.height);
+  gray.assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr) != 0;
+}
+
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& rows, size_t rowBytes, int width, int height, int depth,
+                            bool runs) {
+  PngFormat f;
+  f.width = width;
+  f.height = height;
+  f.bitDepth = depth;
+  f.dotsPerInch = 180;
+  f.unfiltered = true;
+  f.compression = 1;
+  f.runsOnly = runs;
+  std::vector<uint8_t> file;
+  std::string message;
+  EXPECT_TRUE(EncodePng(
+      f, rowBytes, [&](int y, uint8_t*) { return rows.data() + size_t(y) * rowBytes; },
+      [&](const uint8_t* p, size_t n) {
+        file.insert(file.end(), p, p + n);
+        return true;
+      },
+      &message))
+      << message;
+  return file;
+}
+
+// Row y of a test image: runs of the lengths asked for, then noise.
+std::vector<uint8_t> Rows(size_t rowBytes, int height, const std::vector<size_t>& runs, uint32_t seed) {
+  std::vector<uint8_t> rows(rowBytes * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* r = rows.data() + size_t(y) * rowBytes;
+    size_t x = 0;
+    for (size_t k = 0; k < runs.size() && x < rowBytes; ++k) {
+      const uint8_t v = uint8_t(k % 2 ? 0x00 : 0xFF);
+      for (size_t i = 0; i < runs[k] && x < rowBytes; ++i) r[x++] = v;
+    }
+    for (; x < rowBytes; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      r[x] = uint8_t(seed >> 16);
+    }
+  }
+  return rows;
+}
+
+TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
+  struct Case {
+    const char* what;
+    int width, height, depth;
+    std::vector<size_t> runs;
+  };
+  const Case cases[] = {
+      {"one dot", 1, 1, 8, {1}},
+      {"paper only", 300, 40, 8, {300}},
+      {"runs about a copy's length", 1600, 3, 8, {258, 259, 260, 261, 262, 3, 4, 2, 1, 516, 517}},
+      {"noise", 97, 13, 8, {}},
+      {"1-bit rows", 1488, 30, 1, {100, 20, 1, 1, 2}},
+      {"long, the checksum wraps", 1200, 900, 8, {700, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t rowBytes = c.depth == 1 ? size_t(c.width + 7) / 8 : size_t(c.width);
+    const std::vector<uint8_t> rows = Rows(rowBytes, c.height, c.runs, 7);
+    int w = 0, h = 0;
+    std::vector<uint8_t> got, want;
+    ASSERT_TRUE(Decode(Encode(rows, rowBytes, c.width, c.height, c.depth, true), w, h, got));
+    ASSERT_TRUE(Decode(Encode(rows, rowBytes, c.width, c.height, c.depth, false), w, h, want));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(PngRuns, APageOfPaperTakesAFewBytesARow) {
+  const size_t rowBytes = 1488;
+  const std::vector<uint8_t> rows(rowBytes * 2000, 0xFF);
+  EXPECT_LT(Encode(rows, rowBytes, 1488, 2000, 8, true).size(), 2000u * 16);
+}
+
+}  // namespace
+}  // namespace vm
