@@ -597,7 +597,16 @@ void PageRenderer::Gray(const PageImage& page, std::vector<uint8_t>& gray) {
       for (int y = 0; y < h; ++y) {
         const uint8_t* a = data + size_t(y) * size_t(stride);
         uint8_t* g = gray.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) g[x] = uint8_t(255 - a[x]);
+        int x = 0;
+        // Most of the page has no text: eight bytes of no coverage at a
+        // time stay paper.
+        for (; x + 8 <= w; x += 8) {
+          uint64_t word;
+          std::memcpy(&word, a + x, 8);
+          if (word == 0) continue;
+          for (int i = x; i < x + 8; ++i) g[i] = uint8_t(255 - a[i]);
+        }
+        for (; x < w; ++x) g[x] = uint8_t(255 - a[x]);
       }
     }
   }
