@@ -131,11 +131,11 @@ void LineOutput::TakePipelineFailure() {
   pipeline_->ClearFailure();
 }
 
-bool LineOutput::HandOver(const LaidLine& line, std::string_view text, bool ruleRow) {
+bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   if (!handingOver_ || ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
+  if (!PrintableByThreads(line.root)) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
-  if (!CopyTreeForPrint(line.root, job->boxes, ctx_.pool.Live())) return false;
   job->settings = s_;
   job->line = StripOf(line);
   job->stretch = line.stretch;
@@ -144,6 +144,12 @@ bool LineOutput::HandOver(const LaidLine& line, std::string_view text, bool rule
   job->twoPass = st_.twoPass;
   job->answers = job_.answers;
   job->text.assign(text.substr(0, FormatterState::kErrorMax));
+  // The tree goes with the line, and counts as freed here, where it would
+  // be freed had the line been printed on this thread.
+  job->root = line.root;
+  job->pool = &ctx_.pool;
+  ctx_.pool.Lend(line.root);
+  line.root = nullptr;
   pipeline_->Submit(std::move(job));
   // The screen counts as drawn on, as it would be had the line been drawn
   // there.

@@ -118,7 +118,9 @@ class LineOutput {
  private:
   // Hands a laid-out line to the print threads when nothing but the printer
   // sees it; false when it is to be drawn and printed here.
-  bool HandOver(const LaidLine& line, std::string_view text, bool ruleRow);
+  // Hands the line to the print threads (its tree with it: line.root
+  // becomes null); false when this thread prints it.
+  bool HandOver(LaidLine& line, std::string_view text, bool ruleRow);
   void TakePipelineFailure();
   DrawContext MakeDrawContext(const LaidLine& line);
   // FormatLine without drawing.

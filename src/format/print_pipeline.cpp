@@ -188,57 +188,18 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint) {
-  boxes.clear();
-  if (!root) return false;
-  // Depth first without recursion (trees may be very deep), each box placed
-  // once: with room for every box reserved, a box's place is final when it
-  // is copied and its parent's link can point there at once. The walk's
-  // stack is kept from line to line, as every printed line is copied.
-  struct Pending {
-    const Box* from;
-    Box** link;
-    bool point;  // a polygon's point: its C is the next point
-  };
-  // Every box waits on the stack at most once, so the hint bounds both.
-  const size_t room = sizeHint + 3;
-  boxes.reserve(room);
-  thread_local std::vector<Pending> stack;
-  if (stack.size() < room) stack.resize(room);
-  Pending* const waiting = stack.data();
-  size_t top = 0;
-  Box* unused = nullptr;
-  waiting[top++] = {root, &unused, false};
-  while (top > 0) {
-    const Pending at = waiting[--top];
-    const Box* from = at.from;
-    // A figure reads files, so it is drawn on the formatter's thread; a
-    // tree larger than the hint is not copied either.
-    if (from->kind == kBoxFigure || boxes.size() == room || top + 3 > room) {
-      boxes.clear();
-      return false;
-    }
-    boxes.push_back(*from);
-    Box* to = &boxes.back();
-    *at.link = to;
-    // Under a sequence, a box with neither text nor children draws nothing
-    // and holds no printer text, and the sequence draws its children only
-    // as such: it is left out (the empty step before every character of a
-    // Japanese run is one). A polygon's points are such boxes too, but each
-    // is a corner (the chain runs from the polygon's A along C): they all
-    // stay.
-    const bool points = from->kind == kBoxPoly || at.point;
-    const bool sequence = !points && (from->kind == kBoxSequence || from->kind == kBoxFixedHeight);
-    auto wanted = [sequence](const Box* k) {
-      return k && !(sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 &&
-                    !k->A && !k->B && !k->C);
-    };
-    to->A = to->B = to->C = nullptr;
-    if (wanted(from->C)) waiting[top++] = {from->C, &to->C, points};
-    if (wanted(from->B)) waiting[top++] = {from->B, &to->B, points};
-    if (wanted(from->A)) waiting[top++] = {from->A, &to->A, points};
+bool PrintableByThreads(const Box* root) {
+  thread_local std::vector<const Box*> stack;
+  stack.clear();
+  if (root) stack.push_back(root);
+  while (!stack.empty()) {
+    const Box* b = stack.back();
+    stack.pop_back();
+    if (b->kind == kBoxFigure) return false;
+    for (const Box* k : {b->A, b->B, b->C})
+      if (k) stack.push_back(k);
   }
-  return true;
+  return root != nullptr;
 }
 
 PrintPipeline::PrintPipeline(GlyphCache& cache, CharPatternSource& patterns, int threads)
@@ -394,7 +355,10 @@ void PrintPipeline::Deliver(LineDrawing&& drawing) {
 }
 
 void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
-  if (dropping_ || !Active()) return;
+  if (dropping_ || !Active()) {
+    Recycle(std::move(job));
+    return;
+  }
   PrintLineJob* p = job.get();
   queue_.push_back(std::move(job));
   batch_.push_back(p);
@@ -455,9 +419,12 @@ std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
 }
 
 void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
+  // The tree goes back to its pool here, on the formatter's thread.
+  if (job->root && job->pool) job->pool->TakeBack(job->root);
+  job->root = nullptr;
+  job->pool = nullptr;
   if (spare_.size() >= kMaxPending) return;
   // The lists keep their room for the next line.
-  job->boxes.clear();
   job->bytes.clear();
   job->error.clear();
   job->after.clear();

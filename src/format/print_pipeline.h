@@ -33,10 +33,12 @@
 
 namespace vm {
 
-// One line for a print thread: a copy of its tree and what drawing and
-// printing it reads, then what came of it.
+// One line for a print thread: its tree, lent by the formatter's box pool
+// until the line is written out, and what drawing and printing it reads,
+// then what came of it.
 struct PrintLineJob {
-  std::vector<Box> boxes;  // the tree, root first; the links point into it
+  Box* root = nullptr;
+  BoxPool* pool = nullptr;  // where the tree goes back to
   PageSettings settings;
   StripLine line;
   double stretch = 1.0;
@@ -60,17 +62,13 @@ struct PrintLineJob {
   LineDrawing drawing;
   std::vector<std::pair<size_t, LineDrawing>> afterDrawings;
 
-  Box* Root() { return boxes.empty() ? nullptr : &boxes[0]; }
+  Box* Root() { return root; }
 };
 
-// Copies a laid-out line's tree (at its place, stretched) for drawing and
-// printing into `boxes`, the root first;
-// boxes that draw and print nothing where they are are left out. False
-// (nothing copied) when
-// the tree holds a box that only the formatter's thread may draw (a figure
-// reads files) or more than sizeHint boxes (the boxes the pool has out are
-// a bound for any one tree).
-bool CopyTreeForPrint(const Box* root, std::vector<Box>& boxes, size_t sizeHint);
+// Whether print threads may draw and print a laid-out tree: not when it
+// holds a box that only the formatter's thread may draw (a figure reads
+// files).
+bool PrintableByThreads(const Box* root);
 
 // A screen of its own and a painter on it, where a job is drawn and
 // printed (print_pipeline.cpp).

@@ -38,6 +38,41 @@ void BoxPool::Delete(Box* b) {
   budget_.Give(kBoxCharge);
 }
 
+namespace {
+
+// Every box of a tree, children before their parent's siblings; f may
+// relink the box it is given.
+template <typename F>
+void EachBoxOf(Box* root, std::vector<Box*>& stack, F f) {
+  const size_t base = stack.size();
+  if (root) stack.push_back(root);
+  while (stack.size() > base) {
+    Box* b = stack.back();
+    stack.pop_back();
+    if (b->A) stack.push_back(b->A);
+    if (b->B) stack.push_back(b->B);
+    if (b->C) stack.push_back(b->C);
+    f(b);
+  }
+}
+
+}  // namespace
+
+void BoxPool::Lend(Box* root) {
+  EachBoxOf(root, scratch_, [this](Box*) {
+    --live_;
+    budget_.Give(kBoxCharge);
+  });
+}
+
+void BoxPool::TakeBack(Box* root) {
+  EachBoxOf(root, scratch_, [this](Box* b) {
+    b->A = free_;
+    b->B = b->C = nullptr;
+    free_ = b;
+  });
+}
+
 void FreeChildren(BoxPool& pool, Box* b) {
   if (!b) return;
   Box* kids[3] = {b->A, b->B, b->C};

@@ -93,6 +93,12 @@ class BoxPool {
   Box* New();
   void Delete(Box* b);
 
+  // Lends a whole tree out, to a print thread: the budget and Live() count
+  // it freed, as FreeTree would, but its boxes stay as they are until
+  // TakeBack puts them on the free list (from the pool's own thread).
+  void Lend(Box* root);
+  void TakeBack(Box* root);
+
   MemoryBudget& Budget() { return budget_; }
   // Boxes handed out and not yet deleted.
   size_t Live() const { return live_; }
