@@ -134,7 +134,7 @@ void LineOutput::TakePipelineFailure() {
 bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   if (!handingOver_ || ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
   if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
-  if (!PrintableByThreads(line.root)) return false;
+  if (!PrepareTreeForThreads(ctx_.pool, line.root)) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
   job->settings = s_;
   job->line = StripOf(line);
@@ -148,7 +148,7 @@ bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   // be freed had the line been printed on this thread.
   job->root = line.root;
   job->pool = &ctx_.pool;
-  ctx_.pool.Lend(line.root);
+  ctx_.pool.Lend(line.root, job->lent);
   line.root = nullptr;
   pipeline_->Submit(std::move(job));
   // The screen counts as drawn on, as it would be had the line been drawn

@@ -188,16 +188,38 @@ class PrintLane {
   MemoryPrinterPort port_;
 };
 
-bool PrintableByThreads(const Box* root) {
-  thread_local std::vector<const Box*> stack;
+bool PrepareTreeForThreads(BoxPool& pool, Box* root) {
+  struct Pending {
+    Box* box;
+    bool point;  // a polygon's point: its C is the next point
+  };
+  thread_local std::vector<Pending> stack;
   stack.clear();
-  if (root) stack.push_back(root);
+  if (root) stack.push_back({root, false});
   while (!stack.empty()) {
-    const Box* b = stack.back();
+    const Pending at = stack.back();
     stack.pop_back();
+    Box* b = at.box;
     if (b->kind == kBoxFigure) return false;
-    for (const Box* k : {b->A, b->B, b->C})
-      if (k) stack.push_back(k);
+    // Under a sequence, a box with neither text nor children draws nothing
+    // and holds no printer text, and the sequence draws its children only
+    // as such: it goes (the empty step before every character of a
+    // Japanese run is one). A polygon's points are such boxes too, but each
+    // is a corner (the chain runs from the polygon's A along C): they all
+    // stay.
+    const bool points = b->kind == kBoxPoly || at.point;
+    const bool sequence = !points && (b->kind == kBoxSequence || b->kind == kBoxFixedHeight);
+    for (Box** link : {&b->C, &b->B, &b->A}) {
+      Box* k = *link;
+      if (!k) continue;
+      if (sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 && !k->A && !k->B &&
+          !k->C) {
+        *link = nullptr;
+        pool.Delete(k);
+        continue;
+      }
+      stack.push_back({k, points});
+    }
   }
   return root != nullptr;
 }
@@ -420,7 +442,8 @@ std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
 
 void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   // The tree goes back to its pool here, on the formatter's thread.
-  if (job->root && job->pool) job->pool->TakeBack(job->root);
+  if (job->pool) job->pool->TakeBack(job->lent);
+  job->lent.clear();
   job->root = nullptr;
   job->pool = nullptr;
   if (spare_.size() >= kMaxPending) return;

@@ -39,6 +39,7 @@ namespace vm {
 struct PrintLineJob {
   Box* root = nullptr;
   BoxPool* pool = nullptr;  // where the tree goes back to
+  std::vector<Box*> lent;   // its boxes
   PageSettings settings;
   StripLine line;
   double stretch = 1.0;
@@ -65,10 +66,11 @@ struct PrintLineJob {
   Box* Root() { return root; }
 };
 
-// Whether print threads may draw and print a laid-out tree: not when it
-// holds a box that only the formatter's thread may draw (a figure reads
-// files).
-bool PrintableByThreads(const Box* root);
+// Readies a laid-out tree (at its place, stretched) for the print threads:
+// boxes that draw and print nothing where they are go back to the pool.
+// False when the tree holds a box that only the formatter's thread may draw
+// (a figure reads files); the tree draws and prints as before either way.
+bool PrepareTreeForThreads(BoxPool& pool, Box* root);
 
 // A screen of its own and a painter on it, where a job is drawn and
 // printed (print_pipeline.cpp).

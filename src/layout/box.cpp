@@ -38,39 +38,29 @@ void BoxPool::Delete(Box* b) {
   budget_.Give(kBoxCharge);
 }
 
-namespace {
-
-// Every box of a tree, children before their parent's siblings; f may
-// relink the box it is given.
-template <typename F>
-void EachBoxOf(Box* root, std::vector<Box*>& stack, F f) {
-  const size_t base = stack.size();
-  if (root) stack.push_back(root);
-  while (stack.size() > base) {
-    Box* b = stack.back();
-    stack.pop_back();
-    if (b->A) stack.push_back(b->A);
-    if (b->B) stack.push_back(b->B);
-    if (b->C) stack.push_back(b->C);
-    f(b);
+void BoxPool::Lend(Box* root, std::vector<Box*>& boxes) {
+  const size_t base = scratch_.size();
+  if (root) scratch_.push_back(root);
+  while (scratch_.size() > base) {
+    Box* b = scratch_.back();
+    scratch_.pop_back();
+    if (b->A) scratch_.push_back(b->A);
+    if (b->B) scratch_.push_back(b->B);
+    if (b->C) scratch_.push_back(b->C);
+    boxes.push_back(b);
+    --live_;
+    budget_.Give(kBoxCharge);
   }
 }
 
-}  // namespace
-
-void BoxPool::Lend(Box* root) {
-  EachBoxOf(root, scratch_, [this](Box*) {
-    --live_;
-    budget_.Give(kBoxCharge);
-  });
-}
-
-void BoxPool::TakeBack(Box* root) {
-  EachBoxOf(root, scratch_, [this](Box* b) {
+void BoxPool::TakeBack(const std::vector<Box*>& boxes) {
+  // From a list, not down the tree: the boxes were last read on another
+  // thread, and independent reads wait for memory together.
+  for (Box* b : boxes) {
     b->A = free_;
     b->B = b->C = nullptr;
     free_ = b;
-  });
+  }
 }
 
 void FreeChildren(BoxPool& pool, Box* b) {

@@ -94,10 +94,11 @@ class BoxPool {
   void Delete(Box* b);
 
   // Lends a whole tree out, to a print thread: the budget and Live() count
-  // it freed, as FreeTree would, but its boxes stay as they are until
-  // TakeBack puts them on the free list (from the pool's own thread).
-  void Lend(Box* root);
-  void TakeBack(Box* root);
+  // it freed, as FreeTree would, but its boxes (listed into `boxes`) stay
+  // as they are until TakeBack puts them on the free list (from the pool's
+  // own thread).
+  void Lend(Box* root, std::vector<Box*>& boxes);
+  void TakeBack(const std::vector<Box*>& boxes);
 
   MemoryBudget& Budget() { return budget_; }
   // Boxes handed out and not yet deleted.

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/eval_int.h"
 #include "layout/layout_text.h"
@@ -46,7 +47,9 @@ TEST(LayoutLimits, ALentTreeCountsFreedAndStaysWholeUntilTakenBack) {
   ASSERT_NE(lent, nullptr);
   const size_t boxes = CountBoxes(lent);
   const int width = lent->width;
-  s->pool.Lend(lent);
+  std::vector<Box*> boxesLent;
+  s->pool.Lend(lent, boxesLent);
+  EXPECT_EQ(boxesLent.size(), boxes);
   EXPECT_EQ(s->pool.Live(), 0u);
   EXPECT_EQ(s->budget.Used(), 0u);
   // New lines take other boxes: the lent tree is as it was.
@@ -56,7 +59,7 @@ TEST(LayoutLimits, ALentTreeCountsFreedAndStaysWholeUntilTakenBack) {
   EXPECT_EQ(lent->width, width);
   s->Free(other);
   // Taken back, its boxes are there for the next lines, charged anew.
-  s->pool.TakeBack(lent);
+  s->pool.TakeBack(boxesLent);
   EXPECT_EQ(s->pool.Live(), 0u);
   EXPECT_EQ(s->budget.Used(), 0u);
   Box* next = s->LayoutLine("sqrt(x^2+y^2)/2", false);
