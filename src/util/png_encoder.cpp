@@ -41,7 +41,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 class RunDeflate {
  public:
   RunDeflate() {
-    out_.reserve(1 << 16);
+    out_.resize(1 << 16);
     Put(0x78, 8);  // deflate, 32 KiB window
     Put(0x01, 8);  // the check bits of the header
     Put(1, 1);     // the final block
@@ -51,10 +51,32 @@ class RunDeflate {
   // The bytes of the image in order (a row's filter byte, then the row).
   void Add(const uint8_t* p, size_t n) {
     size_t i = 0;
+    const Table& codes = Codes();
     while (i < n) {
       const uint8_t b = p[i];
+      if (i + 1 == n || p[i + 1] != b) {
+        // A byte unlike the next: a literal (most of a line of text).
+        s1_ += b;
+        s2_ += s1_;
+        if (++unreduced_ >= 4096) Reduce();
+        Put(codes.literal[b].bits, codes.literal[b].n);
+        ++i;
+        continue;
+      }
       size_t run = 1;
       const uint64_t same = 0x0101010101010101ull * b;
+      // Long runs (paper) are compared a block at a time.
+      if (i + run + kBlock <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i + run, 8);
+        if (w == same) {
+          if (blockOf_ != b) {
+            std::memset(block_, b, kBlock);
+            blockOf_ = b;
+          }
+          while (i + run + kBlock <= n && std::memcmp(p + i + run, block_, kBlock) == 0) run += kBlock;
+        }
+      }
       while (i + run + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, p + i + run, 8);
@@ -70,7 +92,12 @@ class RunDeflate {
   // Ends the stream; its bytes.
   std::vector<uint8_t>& Finish() {
     Put(0, 7);  // end of block
-    if (fill_ > 0) Put(0, 8 - fill_);
+    out_.resize(used_);
+    for (; fill_ > 0; fill_ -= 8) {
+      out_.push_back(uint8_t(acc_));
+      acc_ >>= 8;
+    }
+    fill_ = 0;
     const uint32_t adler = uint32_t((s2_ % kBase) << 16 | (s1_ % kBase));
     for (int k = 3; k >= 0; --k) out_.push_back(uint8_t(adler >> (8 * k)));
     return out_;
@@ -87,11 +114,7 @@ class RunDeflate {
     s2_ += n * s1_ + uint64_t(b) * (n * (n + 1) / 2);
     s1_ += n * b;
     unreduced_ += n;
-    if (unreduced_ >= 4096) {
-      s1_ %= kBase;
-      s2_ %= kBase;
-      unreduced_ = 0;
-    }
+    if (unreduced_ >= 4096) Reduce();
     const Code& lit = Codes().literal[b];
     Put(lit.bits, lit.n);
     size_t left = n - 1;
@@ -104,6 +127,12 @@ class RunDeflate {
       left -= len;
     }
     while (left-- > 0) Put(lit.bits, lit.n);
+  }
+
+  void Reduce() {
+    s1_ %= kBase;
+    s2_ %= kBase;
+    unreduced_ = 0;
   }
 
   // A fixed code with its extra bits, the first bit lowest.
@@ -148,17 +177,28 @@ class RunDeflate {
   }
 
   // Bits, the first bit lowest, as deflate writes them.
+  // (Four bytes at a time: a code and its extra bits are at most 18 bits.)
   void Put(uint32_t bits, int n) {
     acc_ |= uint64_t(bits) << fill_;
     fill_ += n;
-    while (fill_ >= 8) {
-      out_.push_back(uint8_t(acc_));
-      acc_ >>= 8;
-      fill_ -= 8;
+    if (fill_ >= 32) {
+      if (used_ + 4 > out_.size()) out_.resize(out_.size() * 2 + 64);
+      uint8_t* o = out_.data() + used_;
+      o[0] = uint8_t(acc_);
+      o[1] = uint8_t(acc_ >> 8);
+      o[2] = uint8_t(acc_ >> 16);
+      o[3] = uint8_t(acc_ >> 24);
+      used_ += 4;
+      acc_ >>= 32;
+      fill_ -= 32;
     }
   }
 
-  std::vector<uint8_t> out_;
+  static constexpr size_t kBlock = 128;
+  uint8_t block_[kBlock];
+  int blockOf_ = -1;  // the byte block_ holds
+  std::vector<uint8_t> out_;  // used_ bytes written so far (until Finish)
+  size_t used_ = 0;
   uint64_t acc_ = 0;
   int fill_ = 0;
   uint64_t s1_ = 1, s2_ = 0;
