@@ -13,8 +13,9 @@
 #
 # Pairs (the goals: ESC/P 8x groff on one core, 10x on two; PDF 5x on two):
 #   velmora DOC/AP --printer=FILE        (ESC/P stream)  groff -e -ms -Tps  > FILE
-#   velmora DOC/AP --printer=pdf:FILE    (virtual printer) groff -e -ms -Tpdf > FILE
-# and the sizes of the two PDFs, the wall time of a 1-page print (many
+#   velmora DOC/AP --printer=pdf-exact:FILE (virtual printer) groff -e -ms -Tpdf > FILE
+#   velmora DOC/AP --printer=pdf:FILE    (vector PDF)      groff -e -ms -Tpdf > FILE
+# and the sizes of the PDFs, the wall time of a 1-page print (many
 # runs), and the in-process Google Benchmark figures beside them for
 # profiling (format_print_bench, prnrender_pages_bench).
 #
@@ -252,8 +253,24 @@ for cpus in "${cpu_sets[@]}"; do
   compare "$cpus" "ESC/P stream vs -Tps" "$work/v.prn" "$work/v.prn" escp_pages ps "$work/g.ps" ps_pages "$goal"
   goal=""
   if [ "$n" = 2 ]; then goal=5; fi
-  compare "$cpus" "PDF vs -Tpdf" "pdf:$work/v.pdf" "$work/v.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages "$goal"
+  compare "$cpus" "PDF vs -Tpdf" "pdf-exact:$work/v.pdf" "$work/v.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages "$goal"
 done
+
+# The vector PDF (formulas as text in their faces, drawings as paths): the
+# goals are 5x groff -Tpdf on two cores and a file no larger than groff's.
+for cpus in "${cpu_sets[@]}"; do
+  n=$(awk -v l="$cpus" 'BEGIN { n = split(l, p, ","); c = 0
+      for (i = 1; i <= n; i++) { m = split(p[i], r, "-"); c += (m > 1 ? r[2] - r[1] + 1 : 1) } print c }')
+  echo "taskset -c $cpus ($n core$([ "$n" = 1 ] || echo s)):"
+  compare "$cpus" "vector PDF vs -Tpdf" "pdf:$work/vv.pdf" "$work/vv.pdf" pdf_pages pdf "$work/g.pdf" pdf_pages \
+    "$([ "$n" = 2 ] && echo 5)"
+done
+vvsize=$(stat -c %s "$work/vv.pdf")
+if [ "$have_groff" = 1 ]; then
+  printf 'vector PDF size (%d pages): velmora %d KB, groff -Tpdf %d KB: %.2fx groff (the goal: at most 1x)\n' \
+    "$pages" $((vvsize / 1024)) $(($(stat -c %s "$work/g.pdf") / 1024)) \
+    "$(awk -v v="$vvsize" -v g="$(stat -c %s "$work/g.pdf")" 'BEGIN { print v / g }')"
+fi
 
 vsize=$(stat -c %s "$work/v.pdf")
 if [ "$have_groff" = 1 ]; then

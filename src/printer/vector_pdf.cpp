@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <deque>
 #include <map>
 #include <string>
@@ -392,22 +394,82 @@ class VectorPdfPort : public PrinterPort,
     LineDrawing drawing;
   };
 
+  // A line is drawn once into a form of its own, over the rows and columns
+  // the bands take from the raster (nothing outside them prints); a line
+  // whose drawing recurs (a formula printed again) uses the same form.
   void PaintLine(cairo_t* cr, const Placed& p) {
     const LineDrawing& d = p.drawing;
+    const int rows = d.lastRow - d.firstRow + 1;
+    const std::string key = KeyOf(d);
+    auto it = forms_.find(key);
+    const bool seen = it != forms_.end();
+    std::string id;
+    if (seen) {
+      id = it->second;
+    } else if (forms_.size() < kMaxForms) {
+      id = "velmora-line-" + std::to_string(forms_.size() + 1);
+      forms_.emplace(key, id);
+    }
+    const cairo_rectangle_t extents{0, 0, double(d.columns), double(rows)};
+    cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (!seen) {
+      cairo_t* fc = cairo_create(form);
+      cairo_set_font_options(fc, fontOptions_);
+      cairo_set_source_rgb(fc, 0, 0, 0);
+      cairo_translate(fc, 0, -d.firstRow);
+      for (const DrawShape& s : d.shapes) DrawShapeOn(fc, s);
+      DrawGlyphs(fc, d.shapes, faces_);
+      cairo_destroy(fc);
+    }
+    if (!id.empty()) {
+      // cairo keeps one form for all surfaces of one unique id.
+      char* data = static_cast<char*>(std::malloc(id.size()));
+      if (data) {
+        std::memcpy(data, id.data(), id.size());
+        if (cairo_surface_set_mime_data(form, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(data),
+                                        id.size(), std::free, data) != CAIRO_STATUS_SUCCESS)
+          std::free(data);
+      }
+    }
     cairo_save(cr);
-    // Only the rows and columns the bands take from the raster print.
-    cairo_rectangle(cr, p.x, p.y, d.columns, d.lastRow - d.firstRow + 1);
-    cairo_clip(cr);
-    cairo_translate(cr, p.x, p.y - d.firstRow);
-    for (const DrawShape& s : d.shapes) DrawShapeOn(cr, s);
-    DrawGlyphs(cr, d.shapes, faces_);
+    cairo_set_source_surface(cr, form, p.x, p.y);
+    cairo_paint(cr);
     cairo_restore(cr);
+    cairo_surface_destroy(form);
   }
+
+  // What a line's form shows: its rows and columns and its shapes, rows
+  // counted from its first.
+  static std::string KeyOf(const LineDrawing& d) {
+    std::string k;
+    auto put = [&k](int64_t v) { k.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(d.columns);
+    put(d.lastRow - d.firstRow);
+    for (const DrawShape& s : d.shapes) {
+      put(int(s.kind));
+      put(int64_t(s.points.size()));
+      for (const DevicePoint& pt : s.points) put(int64_t(pt.x) << 32 | uint32_t(pt.y - d.firstRow));
+      put(s.rx), put(s.ry), put(s.startAngle), put(s.endAngle);
+      put(s.linePattern), put(s.thickness);
+      for (uint8_t b : s.fillPattern) k.push_back(char(b));
+      put(s.width), put(s.height);
+      if (s.glyph) {
+        k += s.glyph->facePath;
+        put(s.glyph->codepoint), put(s.glyph->pixelSize), put(s.glyph->penX), put(s.glyph->baselineRow);
+      }
+    }
+    return k;
+  }
+
+  // Past this many distinct lines the job is not one of recurring formulas:
+  // each line gets its own form, and memory stays bounded.
+  static constexpr size_t kMaxForms = 4096;
 
   const int unitsPerDot_;
   std::unique_ptr<prn::VirtualPrinter> printer_;
   cairo_font_options_t* fontOptions_ = nullptr;
   Faces faces_;
+  std::unordered_map<std::string, std::string> forms_;
   LineDrawing pending_;
   bool havePending_ = false;
   std::deque<Placed> placed_;
