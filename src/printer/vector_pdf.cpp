@@ -153,25 +153,24 @@ void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-// The 8 x 8 fill pattern fixed to the raster, black where its bits are set
-// and clear elsewhere; null for a solid one.
+// The 8 x 8 fill pattern fixed to the raster, a square of ink for each set
+// bit, tiled; null for a solid one.
 cairo_pattern_t* FillSource(const std::array<uint8_t, 8>& pattern) {
   bool solid = true;
   for (uint8_t b : pattern) solid = solid && b == 0xFF;
   if (solid) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-  cairo_surface_flush(s);
-  uint8_t* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < 8; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < 8; ++x) row[x] = (pattern[size_t(y)] >> (7 - x)) & 1 ? 0xFF000000u : 0u;
-  }
-  cairo_surface_mark_dirty(s);
+  const cairo_rectangle_t tile{0, 0, 8, 8};
+  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile);
+  cairo_t* t = cairo_create(s);
+  cairo_set_source_rgb(t, 0, 0, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if ((pattern[size_t(y)] >> (7 - x)) & 1) cairo_rectangle(t, x, y, 1, 1);
+  cairo_fill(t);
+  cairo_destroy(t);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
   cairo_surface_destroy(s);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
   return p;
 }
 
