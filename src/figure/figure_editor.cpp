@@ -157,6 +157,7 @@ void FigureEditor::Run(const std::string& fileName, const FigureFrame& frame) {
     }
     d.Device().SetWriteMode(GraphicsDevice::kCopyPut);
     d.SetColour(15);
+    TellKeeper();
     if (end) break;
     if (backToDrawing) {
       choice = kEsc;
@@ -166,6 +167,7 @@ void FigureEditor::Run(const std::string& fileName, const FigureFrame& frame) {
     }
   }
 
+  if (p_.keeper) p_.keeper->Forget();
   if (p_.pointer && mouse_) p_.pointer->End();
   screen_.WholeViewport();
   d.Device().ClearViewport();
@@ -174,6 +176,15 @@ void FigureEditor::Run(const std::string& fileName, const FigureFrame& frame) {
   fig_.elements.shrink_to_fit();
   state_.copies.clear();
   d.SetScale(savedScale);
+}
+
+// The keeper learns of the figure as it is now: unsaved, or saved.
+void FigureEditor::TellKeeper() {
+  if (!p_.keeper) return;
+  if (fig_.saved)
+    p_.keeper->Forget();
+  else
+    p_.keeper->Keep(fig_);
 }
 
 void FigureEditor::TitleScreen() {
@@ -325,6 +336,7 @@ void FigureEditor::DrawingLoop() {
     if (!shown.CursorVisible()) con.CursorOn();
     if (con.KeyWaiting()) {
       HandleKey(con.GetKey());
+      TellKeeper();
     } else {
       // A poll without a key reads the pointer, so that no position the
       // pointer reported in that poll is passed over.
@@ -339,6 +351,7 @@ void FigureEditor::DrawingLoop() {
         const bool glyph = glyphShown_;
         PointerGlyph(false);
         commands_.HandleEvent(state_.x, state_.y, state_.buttons);
+        TellKeeper();
         if (glyph && !glyphShown_) PointerGlyph(true);
       } else if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
         PointerGlyph(false);

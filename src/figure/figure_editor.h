@@ -24,6 +24,7 @@
 
 #include "figure/figure_commands.h"
 #include "figure/figure_dialogue.h"
+#include "figure/figure_keeper.h"
 #include "figure/figure_labels.h"
 #include "figure/figure_model.h"
 #include "figure/figure_pointer.h"
@@ -47,6 +48,7 @@ struct FigureEditorParts {
   std::function<void()> print;
   bool figureOption = false;           // started by "/G"
   std::string pointerShapeDir;         // host directory of "FONT24" (the glyph base), may be empty
+  FigureKeeper* keeper = nullptr;      // told of every change; may be null
 };
 
 class FigureEditor {
@@ -79,6 +81,7 @@ class FigureEditor {
   void LoadPointerShape();
   void InsertInput(const std::string& bytes);
   int Prompt(const std::string& text);
+  void TellKeeper();
 
   FigureEditorParts p_;
   Figure fig_;

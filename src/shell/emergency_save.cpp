@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "figure/figure_files.h"
 #include "platform/host_fs.h"
 #include "platform/tty_backend.h"
 #include "util/file_names.h"
@@ -40,6 +41,56 @@ struct State {
 
 State g_save;
 
+// The unsaved figure, made ready by the keeper at every change: two slots,
+// so that the handler always finds a whole one while the next is made.
+struct FigureSlot {
+  std::string elements, texts;  // the bytes of the two files
+  std::string elementPath, textPath, elementTemp, textTemp;
+  std::string shown;  // both names as the message shows them
+};
+
+struct FigureRescue {
+  FigureSlot slots[2];
+  std::atomic<int> current{-1};  // the slot to write; -1: nothing to rescue
+};
+
+FigureRescue g_figure;
+
+class EmergencyFigureKeeper : public FigureKeeper {
+ public:
+  void Keep(const Figure& fig) override;
+  void Forget() override { g_figure.current.store(-1); }
+};
+
+EmergencyFigureKeeper g_figureKeeper;
+
+std::string AbsoluteHost(std::string host) {
+  if (!host.empty() && host[0] != '/') {
+    // The directory may change before the file is needed.
+    char cwd[kPathMax];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
+  }
+  return host;
+}
+
+void EmergencyFigureKeeper::Keep(const Figure& fig) {
+  // A handler at work on a slot (in another thread) keeps it.
+  if (g_save.writing.load() != 0) return;
+  EmergencySave::Install();
+  const int now = g_figure.current.load();
+  const int next = now == 0 ? 1 : 0;
+  FigureSlot& slot = g_figure.slots[next];
+  const std::string base = AbsoluteHost(hostfs::ToHostPath(EmergencySave::FigureNameFor(fig.fileName)));
+  slot.elements = ElementFileBytes(fig);
+  slot.texts = TextFileBytes(fig);
+  slot.elementPath = base + ".FIG";
+  slot.textPath = base + ".VMX";
+  slot.elementTemp = slot.elementPath + ".new";
+  slot.textTemp = slot.textPath + ".new";
+  slot.shown = VisibleUtf8(slot.elementPath) + " and " + VisibleUtf8(slot.textPath);
+  g_figure.current.store(next);
+}
+
 bool Put(int fd, const char* s, size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, s, n);
@@ -56,6 +107,27 @@ void Say(const char* a, const char* b) {
   Put(2, b, std::strlen(b));
   Put(2, "\n", 1);
 }
+
+bool WriteWhole(const char* temp, const std::string& bytes) {
+  const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = fd >= 0 && Put(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Writes the figure slot; both files take their names only when both are
+// whole.
+bool WriteFigure(const FigureSlot& slot) {
+  bool ok = WriteWhole(slot.elementTemp.c_str(), slot.elements) && WriteWhole(slot.textTemp.c_str(), slot.texts);
+  ok = ok && ::rename(slot.textTemp.c_str(), slot.textPath.c_str()) == 0 &&
+       ::rename(slot.elementTemp.c_str(), slot.elementPath.c_str()) == 0;
+  if (!ok) {
+    ::unlink(slot.elementTemp.c_str());
+    ::unlink(slot.textTemp.c_str());
+  }
+  return ok;
+}
+
 
 void OnSignal(int sig) {
   const int savedErrno = errno;
@@ -122,13 +194,14 @@ void EmergencySave::Arm(const TextBuffer& buffer) {
   g_save.armed = 1;
 }
 
+std::string EmergencySave::FigureNameFor(std::string_view figureName) {
+  return std::string(figureName.empty() ? std::string_view("NONAME") : figureName) + "_SAV";
+}
+
+FigureKeeper& EmergencySave::Figures() { return g_figureKeeper; }
+
 void EmergencySave::Follow(const DocumentInfo& info) {
-  std::string host = hostfs::ToHostPath(NameFor(info.name));
-  if (!host.empty() && host[0] != '/') {
-    // The directory may change before the file is needed.
-    char cwd[kPathMax];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) host = std::string(cwd) + "/" + host;
-  }
+  const std::string host = AbsoluteHost(hostfs::ToHostPath(NameFor(info.name)));
   const bool fits = !host.empty() && host.size() < kPathMax;
   // The handler reads the path while it may be changed here: it is armed
   // only while the path is whole.
@@ -154,7 +227,8 @@ void EmergencySave::Disarm() { g_save.armed = 0; }
 bool EmergencySave::WriteNow() {
   const WorkingLineShare* working = g_save.working;
   const int workingLine = working != nullptr ? static_cast<int>(working->line) : 0;
-  if (!g_save.armed || g_save.buffer == nullptr || (g_save.buffer->saved && workingLine == 0)) return false;
+  const bool text = g_save.armed && g_save.buffer != nullptr && !(g_save.buffer->saved && workingLine == 0);
+  if (!text && g_figure.current.load() < 0) return false;
   int idle = 0;
   if (!g_save.writing.compare_exchange_strong(idle, 1)) return false;  // another thread is at it
   g_save.armed = 0;  // once
@@ -164,31 +238,38 @@ bool EmergencySave::WriteNow() {
   sigemptyset(&both);
   for (int sig : kSignals) sigaddset(&both, sig);
   sigprocmask(SIG_BLOCK, &both, &old);
-  const TextBuffer& buf = *g_save.buffer;
-  const int fd = ::open(g_save.temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  bool ok = fd >= 0;
-  for (int i = 1; ok && i <= buf.LineCount(); ++i) {
+  bool ok = text;
+  const int fd = text ? ::open(g_save.temp, O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+  if (text) ok = fd >= 0;
+  for (int i = 1; ok && i <= g_save.buffer->LineCount(); ++i) {
     // The line being edited holds more than its buffer line.
     if (i == workingLine) {
       ok = Put(fd, working->bytes, static_cast<size_t>(working->length)) && Put(fd, "\r\n", 2);
       continue;
     }
-    const std::string& line = buf.Line(i);
+    const std::string& line = g_save.buffer->Line(i);
     ok = Put(fd, line.data(), line.size()) && Put(fd, "\r\n", 2);
   }
   if (ok) ok = ::fsync(fd) == 0;
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(g_save.temp, g_save.path) == 0;
+  const int figure = g_figure.current.exchange(-1);  // once
+  const bool figureOk = figure >= 0 && WriteFigure(g_figure.slots[figure]);
   LeaveTerminalNow();
-  if (ok) {
-    Say("velmora: the unsaved text was written to ", g_save.shown);
-  } else {
-    ::unlink(g_save.temp);
-    Say("velmora: the unsaved text could not be written to ", g_save.shown);
+  if (text) {
+    if (ok) {
+      Say("velmora: the unsaved text was written to ", g_save.shown);
+    } else {
+      ::unlink(g_save.temp);
+      Say("velmora: the unsaved text could not be written to ", g_save.shown);
+    }
   }
+  if (figure >= 0)
+    Say(figureOk ? "velmora: the unsaved figure was written to " : "velmora: the unsaved figure could not be written to ",
+        g_figure.slots[figure].shown.c_str());
   g_save.writing.store(0);
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+  return ok || figureOk;
 }
 
 }  // namespace vm

@@ -6,6 +6,12 @@
 // ending in CR LF. This happens before the terminal is put back; standard
 // error then says where the text went. The signal then ends the program as
 // it would have.
+//
+// A figure with unsaved changes in the figure editor goes the same way, as
+// a figure of its own beside the figure's files: the figure's name with
+// "_SAV" added ("NONAME_SAV" for a figure without a name), "<name>_SAV.FIG"
+// and "<name>_SAV.VMX", which the figure editor reads back as the figure
+// "<name>_SAV".
 #pragma once
 #include <string>
 #include <string_view>
@@ -13,6 +19,7 @@
 #include "editor/doc_files.h"
 #include "editor/edit_core.h"
 #include "editor/text_buffer.h"
+#include "figure/figure_keeper.h"
 
 namespace vm {
 
@@ -38,9 +45,16 @@ class EmergencySave {
   // The normal end: nothing is written from now on.
   static void Disarm();
 
-  // Writes the buffer to the emergency file when it holds unsaved changes
-  // and says so on standard error; true when a file was written. Uses only
-  // async-signal-safe calls on what Follow prepared.
+  // The keeper the figure editor tells of its unsaved figure: the figure's
+  // files are made ready at every change and written by WriteNow.
+  static FigureKeeper& Figures();
+  // The emergency figure name of a figure name (without extension).
+  static std::string FigureNameFor(std::string_view figureName);
+
+  // Writes the buffer to the emergency file when it holds unsaved changes,
+  // and the unsaved figure to its emergency files, and says so on standard
+  // error; true when something was written. Uses only async-signal-safe
+  // calls on what Follow and the figure keeper prepared.
   static bool WriteNow();
 };
 

@@ -4,6 +4,7 @@
 #include "format/figure_include.h"
 #include "platform/host_fs.h"
 #include "platform/interaction.h"
+#include "shell/emergency_save.h"
 
 namespace vm {
 
@@ -46,6 +47,7 @@ FigureHookup::FigureHookup(FigureHookupParts parts) : p_(std::move(parts)), labe
   FigureEditorParts e{p_.formatter.console, p_.formatter.screen.Draw(), labels_, p_.clock, {}, pointer_.get(), {}, {},
                       p_.figureOption, p_.glyphBaseDir};
   e.freeMemory = [this] { return p_.budget.LargestFree(); };
+  e.keeper = &EmergencySave::Figures();
   e.chooser = [this](std::string& path) {
     int key = 0x1B;
     p_.chooser.ChooseFile(1, 18, path, "*.FIG", key);

@@ -5,6 +5,7 @@
 // figure, reading through the chooser).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <filesystem>
@@ -175,6 +176,44 @@ TEST(FigureEditor, ReadDrawWithKeysAndSaveUnderANewName) {
   EXPECT_EQ(c.elements[1].x1, 308);  // Free mode: from the anchor to the point
   EXPECT_EQ(c.elements[1].x2, 310);
   EXPECT_EQ(c.elements[1].y2, 196);
+}
+
+// Records what the editor tells its keeper: "K<elements>" for a kept
+// figure, "F" for a forgotten one.
+struct KeeperLog : FigureKeeper {
+  std::vector<std::string> events;
+  void Keep(const Figure& fig) override { events.push_back("K" + std::to_string(fig.elements.size())); }
+  void Forget() override { events.push_back("F"); }
+};
+
+TEST(FigureEditor, TheKeeperHoldsEveryUnsavedChangeUntilSavedOrEnded) {
+  ScratchDir dir("figkeep", ScratchDir::kEnter);
+  for (bool save : {false, true}) {
+    EditorBench b;
+    KeeperLog log;
+    FigureEditorParts parts{b.con, b.drawing, b.labels, b.clock, [] { return size_t(200000); },
+                            nullptr, {}, {}, false, {}};
+    parts.keeper = &log;
+    b.editor = std::make_unique<FigureEditor>(std::move(parts));
+    // A line drawn with the keys (Ctrl-U is the left button), then thrown
+    // away at the end, or saved as K before the end.
+    b.Keys(save ? "H\x15\x1bSK\rQ" : "H\x15\x1bQE");
+    b.editor->Run("", FigureFrame());
+    const std::vector<std::string>& e = log.events;
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.front(), "F") << "nothing to keep before the first change";
+    EXPECT_EQ(e.back(), "F") << "forgotten at the end";
+    const auto firstKeep = std::find(e.begin(), e.end(), "K1");
+    ASSERT_NE(firstKeep, e.end()) << "the drawn line is kept at once";
+    const auto forgotten = std::find(firstKeep, e.end(), "F");
+    if (save) {
+      EXPECT_TRUE(std::filesystem::exists("K.FIG"));
+      EXPECT_EQ(std::find_if(forgotten, e.end(), [](const std::string& s) { return s[0] == 'K'; }), e.end())
+          << "nothing is kept after the save";
+    } else {
+      EXPECT_EQ(forgotten, e.end() - 1) << "kept until the end";
+    }
+  }
 }
 
 TEST(FigureView, ZoomGoesOneTwoFourAndBack) {

@@ -8,6 +8,7 @@
 
 #include "../support/fake_console.h"
 #include "../support/scratch_dir.h"
+#include "figure/figure_files.h"
 #include "platform/clock.h"
 #include "platform/memory_budget.h"
 
@@ -102,6 +103,64 @@ TEST(EmergencySave, NothingIsWrittenWithoutChanges) {
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_FALSE(dir.Exists("PAPER.SAV"));
   EXPECT_EQ(end.err, "");
+}
+
+// The figure editor's keeper in a child that gets the signal: the figure as
+// last kept is written as a figure of its own, which reads back whole.
+TEST(EmergencySave, TheUnsavedFigureIsWrittenAsAFigureBesideItsFiles) {
+  struct Case {
+    const char* name;
+    bool forget;
+    const char* written;  // the emergency figure's name, empty: none
+  };
+  for (const Case& c : {Case{"PLAN", false, "PLAN_SAV"}, Case{"", false, "NONAME_SAV"}, Case{"PLAN", true, ""}}) {
+    ScratchDir dir("emergency");
+    Figure fig;
+    fig.capacity = 10;
+    FigureElement line;
+    line.x1 = 10, line.y1 = 20, line.x2 = 30, line.y2 = 40;
+    fig.elements.push_back(line);
+    FigureElement label;
+    label.code = FigureElement::kTextCode, label.x1 = 50, label.y1 = 60, label.x2 = 1;
+    fig.elements.push_back(label);
+    fig.texts.push_back("x^2");
+    fig.saved = false;
+    const std::string errPath = dir.Path("err.txt");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(9);
+      Figure first = fig;
+      first.elements.resize(1);
+      first.texts.clear();
+      first.fileName = fig.fileName = c.name;
+      EmergencySave::Figures().Keep(first);
+      EmergencySave::Figures().Keep(fig);  // the last change counts
+      if (c.forget) EmergencySave::Figures().Forget();
+      ::raise(SIGHUP);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP);
+    const std::string err = dir.Read("err.txt");
+    if (std::string(c.written).empty()) {
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(dir.Exists("PLAN_SAV.FIG"));
+      continue;
+    }
+    const std::string base = dir.Path(c.written);
+    EXPECT_NE(err.find("the unsaved figure was written to " + base + ".FIG and " + base + ".VMX"), std::string::npos)
+        << err;
+    Figure back;
+    back.capacity = 10;
+    ASSERT_TRUE(ReadFigureFiles(base, back).read) << c.written;
+    ASSERT_EQ(back.elements.size(), 2u);
+    EXPECT_EQ(back.elements[0], line);
+    ASSERT_EQ(back.texts.size(), 1u);
+    EXPECT_EQ(back.texts[0], "x^2");
+  }
 }
 
 }  // namespace
