@@ -93,8 +93,7 @@ void LineOutput::SetPort(PrinterPort* port) {
   handingOver_ = false;
   // A watched screen shows what it draws: the shapes go to the raster too.
   DrawingSink* sink = port != nullptr ? drawingSink_ : nullptr;
-  screen_.SetRecording(sink != nullptr && !screen_.Watched());
-  if (!screen_.Recording()) sink = nullptr;
+  screen_.SetRecording(sink != nullptr);
   if (!port) drawingSink_ = nullptr;
   if (pipeline_ && pipeline_->Active()) {
     // Screenshots and the console's presenters show what was drawn on the
@@ -105,6 +104,15 @@ void LineOutput::SetPort(PrinterPort* port) {
     return;
   }
   port_ = port;
+}
+
+template <typename F>
+void LineOutput::ShowOnScreen(F draw) {
+  if (!screen_.Recording() || !screen_.Watched()) return;
+  screen_.PauseRecording(true);
+  draw();
+  screen_.PauseRecording(false);
+  screen_.Recorder().Clear();
 }
 
 void LineOutput::SendDrawing(LineDrawing&& drawing) {
@@ -496,6 +504,10 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
     }
     // What was drawn and not printed is not kept for the next line.
     screen_.Recorder().Clear();
+    ShowOnScreen([&] {
+      DrawLine(line, ruleRow);
+      if (ruleRow) DrawRowRules(line, topRule, reach);
+    });
     if (job_.printing) ClearBelow(RasterRow(line.bottom));
     texts_.Clear();
   }
@@ -514,6 +526,7 @@ void LineOutput::PutRuleRow(bool printBand) {
   DrawHorizontalRules(y, reach);
   if (!printBand) {
     screen_.Recorder().Clear();
+    ShowOnScreen([&] { DrawHorizontalRules(y, reach); });
     return;
   }
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
@@ -528,6 +541,7 @@ void LineOutput::PutRuleRow(bool printBand) {
     PrintStripBands(*port_, screen_, RasterRow(y), RasterRow(y + 1), ThreeStrips(reach), s_.prn);
   }
   screen_.Recorder().Clear();
+  ShowOnScreen([&] { DrawHorizontalRules(y, reach); });
   st_.page.screenRow += 2;
   st_.page.vpos += 2;
   CheckPort();

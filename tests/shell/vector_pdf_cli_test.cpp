@@ -207,6 +207,18 @@ TEST_F(VectorPdf, PrintThreadsGiveTheSamePages) {
   for (size_t p = 0; p < a.size(); ++p) EXPECT_EQ(a[p].px, b[p].px) << "page " << p + 1;
 }
 
+TEST_F(VectorPdf, AWatchedScreenShowsWhatTheJobPrints) {
+  // With screenshots the screen shows every line as the exact job draws
+  // it, and the PDF is the vector one all the same.
+  WriteDoc("formulas.src", FormulaPage());
+  ASSERT_EQ(Run("--printer=pdf:vector.pdf --screenshots=v formulas.src/AP"), 0) << err_;
+  ASSERT_EQ(Run("--printer=pdf-exact:exact.pdf --screenshots=e formulas.src/AP"), 0) << err_;
+  const std::string v = ReadFile(dir_ + "/v-001.png"), e = ReadFile(dir_ + "/e-001.png");
+  ASSERT_FALSE(e.empty());
+  EXPECT_TRUE(v == e) << "the screens differ";
+  EXPECT_NE(Text("vector.pdf").find("π"), std::string::npos);
+}
+
 TEST_F(VectorPdf, AnEditedGlyphPrintsAsItsDots) {
   // A home of its own whose glyph "x" of the normal size has one dot more:
   // its .chr takes the place of the generated one.
