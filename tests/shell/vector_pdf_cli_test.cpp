@@ -100,10 +100,10 @@ class VectorPdf : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The pages of a PDF at 180 dpi, without smoothing.
-  std::vector<Gray> Pages(const std::string& pdf) {
+  // The pages of a PDF at the printer's dots per inch, without smoothing.
+  std::vector<Gray> Pages(const std::string& pdf, int dpi = 180) {
     const std::string prefix = dir_ + "/" + pdf + "-" + std::to_string(++renders_);
-    const std::string cmd = "pdftoppm -r 180 -gray -aa no -aaVector no '" + dir_ + "/" + pdf + "' '" + prefix + "'";
+    const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -gray -aa no -aaVector no '" + dir_ + "/" + pdf + "' '" + prefix + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<Gray> pages;
     for (int n = 1;; ++n) {
@@ -150,10 +150,17 @@ std::vector<std::string> FormulaPage() {
 
 TEST_F(VectorPdf, SameInkAsTheExactPdf) {
   WriteDoc("formulas.src", FormulaPage());
-  for (const char* doc : {"paper.src", "figures.src", "formulas.src"}) {
+  // The example once more on the NEC PR family, whose dots are 1/160 inch.
+  fs::copy_file(dir_ + "/paper.src", dir_ + "/prpaper.src");
+  std::ofstream(dir_ + "/prpaper.FM8", std::ios::binary) << "Font=FONTS\\\r\nPrn=PR\r\nPaper=B5\r\n";
+  const struct {
+    const char* doc;
+    int dpi;
+  } cases[] = {{"paper.src", 180}, {"figures.src", 180}, {"formulas.src", 180}, {"prpaper.src", 160}};
+  for (const auto& [doc, dpi] : cases) {
     ASSERT_EQ(Run(std::string("--printer=pdf:vector.pdf ") + doc + "/AP"), 0) << doc << err_;
     ASSERT_EQ(Run(std::string("--printer=pdf-exact:exact.pdf ") + doc + "/AP"), 0) << doc << err_;
-    const std::vector<Gray> vec = Pages("vector.pdf"), exact = Pages("exact.pdf");
+    const std::vector<Gray> vec = Pages("vector.pdf", dpi), exact = Pages("exact.pdf", dpi);
     ASSERT_FALSE(exact.empty()) << doc;
     ASSERT_EQ(vec.size(), exact.size()) << doc;
     for (size_t p = 0; p < vec.size(); ++p) {
