@@ -284,6 +284,29 @@ void DrawShapeOn(cairo_t* cr, const DrawShape& s) {
   }
 }
 
+// The map from a glyph image's own space (dots from its top left, w x h)
+// to its space after Orient turns it by the code: the steps of Orient,
+// transpose (x and y swap, and so do the width and height) and vertical
+// flip (y becomes the height less y), in its order.
+cairo_matrix_t OrientMatrix(int code, int w, int h) {
+  static const char* const kSteps[8] = {"", "TF", "TFTF", "FT", "TFT", "T", "F", "FTF"};
+  double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5
+  double cw = w, ch = h;
+  for (const char* p = kSteps[code & 7]; *p; ++p) {
+    if (*p == 'T') {
+      std::swap(m[0], m[2]);
+      std::swap(m[1], m[3]);
+      std::swap(m[4], m[5]);
+      std::swap(cw, ch);
+    } else {
+      m[2] = -m[2], m[3] = -m[3], m[5] = ch - m[5];
+    }
+  }
+  cairo_matrix_t r;
+  cairo_matrix_init(&r, m[0], m[2], m[1], m[3], m[4], m[5]);
+  return r;
+}
+
 // The outline glyphs of a drawing as text: runs of one face and size on
 // one baseline go out as one text object, in the order they were drawn.
 void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces) {
@@ -311,6 +334,23 @@ void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces)
     if (!face.cairo) continue;
     const FT_UInt gi = FT_Get_Char_Index(face.ft, FT_ULong(g.codepoint));
     if (gi == 0) continue;
+    if (s.rotation != 0) {
+      // A turned glyph on its own, in its image's turned space.
+      flush();
+      runFace = nullptr;
+      cairo_save(cr);
+      cairo_translate(cr, s.points[0].x, s.points[0].y);
+      cairo_matrix_t turn = OrientMatrix(s.rotation, s.width, s.height);
+      cairo_transform(cr, &turn);
+      const std::string u = Utf8Of(g.codepoint);
+      const cairo_glyph_t one{gi, double(g.penX), double(g.baselineRow)};
+      const cairo_text_cluster_t cluster{int(u.size()), 1};
+      cairo_set_font_face(cr, face.cairo);
+      cairo_set_font_size(cr, g.pixelSize);
+      cairo_show_text_glyphs(cr, u.data(), int(u.size()), &one, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
+      cairo_restore(cr);
+      continue;
+    }
     const double penX = s.points[0].x + g.penX, base = s.points[0].y + g.baselineRow;
     if (&face != runFace || g.pixelSize != runSize || base != runBase) {
       flush();
@@ -451,7 +491,7 @@ class VectorPdfPort : public PrinterPort,
       put(s.rx), put(s.ry), put(s.startAngle), put(s.endAngle);
       put(s.linePattern), put(s.thickness);
       for (uint8_t b : s.fillPattern) k.push_back(char(b));
-      put(s.width), put(s.height);
+      put(s.width), put(s.height), put(s.rotation);
       if (s.glyph) {
         k += s.glyph->facePath;
         put(s.glyph->codepoint), put(s.glyph->pixelSize), put(s.glyph->penX), put(s.glyph->baselineRow);

@@ -134,15 +134,19 @@ TEST_F(DrawingRecordTest, AnOutlineGlyphIsOfferedOnlyAtFullSize) {
   outline->codepoint = 'x';
   rec.BeginPass(0, 0);
   EXPECT_TRUE(draw.OfferGlyph(30, 5, 12, 24, outline));
+  EXPECT_TRUE(draw.OfferGlyph(50, 5, 12, 24, outline, 1));  // turned a quarter left
   EXPECT_FALSE(draw.OfferGlyph(30, 5, 12, 24, nullptr));
   draw.SetScale(2);
   EXPECT_FALSE(draw.OfferGlyph(30, 5, 12, 24, outline));
   rec.EndPass();
   const std::vector<DrawShape> s = rec.Take();
-  ASSERT_EQ(s.size(), 1u);
+  ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].kind, Kind::kGlyph);
   EXPECT_EQ(s[0].points, (std::vector<DevicePoint>{{30, 15}}));
   EXPECT_EQ(s[0].glyph, outline);
+  EXPECT_EQ(s[0].rotation, 0);
+  EXPECT_EQ(s[1].rotation, 1);
+  EXPECT_EQ(s[1].width, 12);
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ class VectorPdf : public ::testing::Test {
 };
 
 // Formulas in the shapes the layout makes: fractions, roots, sums,
-// integrals, scripts, brackets, matrices, Greek letters; with the letters and
-// digits each one shows.
+// integrals, scripts, brackets, matrices, Greek letters, turned text; with
+// the letters and digits each one shows.
 const struct Formula {
   const char* line;
   const char* shows;
@@ -139,6 +139,7 @@ const struct Formula {
     {"center(S=$pi*r^2 ,  α^2+β^2=γ^2)", "Sπr2α2β2γ2"},
     {"center(a[n+1]=a[n]+d ,  root(y,3) ,  lim(m,∞,(1+1/m)^m)=e)", "an1andy3limm11mme"},
     {"center(pmat(p,q,u,v) cvec(w,z)=bra(22,mat(2,1,7,8)))", "pquvwz78"},
+    {"center(rotft(abc,1) ,  rotft(pq,2) ,  rotft(uv,3) ,  rotft(st,5))", "abcpquvst"},
 };
 
 std::vector<std::string> FormulaPage() {
