@@ -433,48 +433,61 @@ class VectorPdfPort : public PrinterPort,
     LineDrawing drawing;
   };
 
-  // A line is drawn once into a form of its own, over the rows and columns
-  // the bands take from the raster (nothing outside them prints); a line
-  // whose drawing recurs (a formula printed again) uses the same form.
+  // A line is drawn in place, clipped to the rows and columns the bands take
+  // from the raster (nothing outside them prints). A line whose drawing
+  // recurs (a formula printed again) is drawn into a form of its own the
+  // second time, and every later copy uses that form.
   void PaintLine(cairo_t* cr, const Placed& p) {
     const LineDrawing& d = p.drawing;
     const int rows = d.lastRow - d.firstRow + 1;
-    const std::string key = KeyOf(d);
-    auto it = forms_.find(key);
-    const bool seen = it != forms_.end();
-    std::string id;
-    if (seen) {
-      id = it->second;
-    } else if (forms_.size() < kMaxForms) {
-      id = "velmora-line-" + std::to_string(forms_.size() + 1);
-      forms_.emplace(key, id);
-    }
-    const cairo_rectangle_t extents{0, 0, double(d.columns), double(rows)};
-    cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    if (!seen) {
-      cairo_t* fc = cairo_create(form);
-      cairo_set_font_options(fc, fontOptions_);
-      cairo_set_source_rgb(fc, 0, 0, 0);
-      cairo_translate(fc, 0, -d.firstRow);
-      for (const DrawShape& s : d.shapes) DrawShapeOn(fc, s);
-      DrawGlyphs(fc, d.shapes, faces_);
-      cairo_destroy(fc);
-    }
-    if (!id.empty()) {
-      // cairo keeps one form for all surfaces of one unique id.
-      char* data = static_cast<char*>(std::malloc(id.size()));
-      if (data) {
-        std::memcpy(data, id.data(), id.size());
-        if (cairo_surface_set_mime_data(form, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(data),
-                                        id.size(), std::free, data) != CAIRO_STATUS_SUCCESS)
-          std::free(data);
+    Form* form = nullptr;
+    if (d.shapes.size() >= kFormShapes) {
+      std::string key = KeyOf(d);
+      auto it = forms_.find(key);
+      if (it != forms_.end()) {
+        form = &it->second;
+      } else if (forms_.size() < kMaxForms) {
+        forms_.emplace(std::move(key), Form{});
       }
     }
+    if (!form) {
+      cairo_save(cr);
+      cairo_rectangle(cr, p.x, p.y, d.columns, rows);
+      cairo_clip(cr);
+      cairo_translate(cr, p.x, p.y - d.firstRow);
+      DrawLineShapes(cr, d);
+      cairo_restore(cr);
+      return;
+    }
+    const cairo_rectangle_t extents{0, 0, double(d.columns), double(rows)};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (form->id.empty()) {
+      form->id = "velmora-line-" + std::to_string(++formsMade_);
+      cairo_t* fc = cairo_create(surface);
+      cairo_translate(fc, 0, -d.firstRow);
+      DrawLineShapes(fc, d);
+      cairo_destroy(fc);
+    }
+    // cairo keeps one form for all surfaces of one unique id.
+    char* data = static_cast<char*>(std::malloc(form->id.size()));
+    if (data) {
+      std::memcpy(data, form->id.data(), form->id.size());
+      if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(data),
+                                      form->id.size(), std::free, data) != CAIRO_STATUS_SUCCESS)
+        std::free(data);
+    }
     cairo_save(cr);
-    cairo_set_source_surface(cr, form, p.x, p.y);
+    cairo_set_source_surface(cr, surface, p.x, p.y);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(form);
+    cairo_surface_destroy(surface);
+  }
+
+  void DrawLineShapes(cairo_t* cr, const LineDrawing& d) {
+    cairo_set_font_options(cr, fontOptions_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const DrawShape& s : d.shapes) DrawShapeOn(cr, s);
+    DrawGlyphs(cr, d.shapes, faces_);
   }
 
   // What a line's form shows: its rows and columns and its shapes, rows
@@ -500,15 +513,22 @@ class VectorPdfPort : public PrinterPort,
     return k;
   }
 
+  // A line seen before (empty id: once) and its form's name.
+  struct Form {
+    std::string id;
+  };
   // Past this many distinct lines the job is not one of recurring formulas:
-  // each line gets its own form, and memory stays bounded.
+  // new lines are drawn in place, and memory stays bounded.
   static constexpr size_t kMaxForms = 4096;
+  // A form costs more than a few shapes drawn in place.
+  static constexpr size_t kFormShapes = 4;
 
   const int unitsPerDot_;
   std::unique_ptr<prn::VirtualPrinter> printer_;
   cairo_font_options_t* fontOptions_ = nullptr;
   Faces faces_;
-  std::unordered_map<std::string, std::string> forms_;
+  std::unordered_map<std::string, Form> forms_;
+  int formsMade_ = 0;
   LineDrawing pending_;
   bool havePending_ = false;
   std::deque<Placed> placed_;
