@@ -97,6 +97,11 @@ std::string Utf8Of(uint32_t cp) {
 // stands for the centre of its dot.
 inline double C(int v) { return v + 0.5; }
 
+// Readers fill the device pixels an edge falls in, and one more where it
+// falls exactly on a pixel's border: edges that lie on the borders of dots
+// (line ends, dashes, a line's sides, bars) are drawn this much inside them.
+constexpr double kInset = 0.02;
+
 // The dash pattern of a 16-dot line pattern (bit 15 first), in steps along
 // the line's longer axis: false when the pattern draws nothing.
 bool DashesOf(uint16_t pattern, double step, std::vector<double>& dashes, double& offset) {
@@ -120,7 +125,9 @@ bool DashesOf(uint16_t pattern, double step, std::vector<double>& dashes, double
   }
   dashes.push_back(run * step);
   if (dashes.size() % 2) dashes.push_back(0);
-  offset = (16 - r) * step;
+  // Each dash a little inside its dots.
+  for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashes[i] -= 2 * kInset, dashes[i + 1] += 2 * kInset;
+  offset = (16 - r) * step - kInset;
   return true;
 }
 
@@ -133,7 +140,7 @@ void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int
   const double t = thickness == 3 ? 3.0 : 1.0;
   if (major == 0) {
     if (!(pattern & 0x8000)) return;
-    cairo_rectangle(cr, a.x, a.y - (t - 1) / 2, 1, t);
+    cairo_rectangle(cr, a.x + kInset, a.y - (t - 1) / 2 + kInset, 1 - 2 * kInset, t - 2 * kInset);
     cairo_fill(cr);
     return;
   }
@@ -142,11 +149,12 @@ void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int
   std::vector<double> dashes;
   double offset = 0;
   if (!DashesOf(pattern, step, dashes, offset)) return;
-  cairo_move_to(cr, C(a.x) - ux * step / 2, C(a.y) - uy * step / 2);
-  cairo_line_to(cr, C(b.x) + ux * step / 2, C(b.y) + uy * step / 2);
+  const double reach = step / 2 - kInset;
+  cairo_move_to(cr, C(a.x) - ux * reach, C(a.y) - uy * reach);
+  cairo_line_to(cr, C(b.x) + ux * reach, C(b.y) + uy * reach);
   // Across the shorter axis the dots are `t` high: the stroke across the
   // line is that times the cosine to the longer axis.
-  cairo_set_line_width(cr, t * major / len);
+  cairo_set_line_width(cr, t * major / len - 2 * kInset);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_dash(cr, dashes.data(), int(dashes.size()), offset);
   cairo_stroke(cr);
@@ -165,7 +173,7 @@ cairo_pattern_t* FillSource(const std::array<uint8_t, 8>& pattern) {
   cairo_set_source_rgb(t, 0, 0, 0);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      if ((pattern[size_t(y)] >> (7 - x)) & 1) cairo_rectangle(t, x, y, 1, 1);
+      if ((pattern[size_t(y)] >> (7 - x)) & 1) cairo_rectangle(t, x + kInset, y + kInset, 1 - 2 * kInset, 1 - 2 * kInset);
   cairo_fill(t);
   cairo_destroy(t);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
@@ -274,8 +282,8 @@ void DrawShapeOn(cairo_t* cr, const DrawShape& s) {
     case DrawShape::Kind::kBar:
       if (p.size() >= 2) {
         cairo_new_path(cr);
-        cairo_rectangle(cr, std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::abs(p[1].x - p[0].x) + 1,
-                        std::abs(p[1].y - p[0].y) + 1);
+        cairo_rectangle(cr, std::min(p[0].x, p[1].x) + kInset, std::min(p[0].y, p[1].y) + kInset,
+                        std::abs(p[1].x - p[0].x) + 1 - 2 * kInset, std::abs(p[1].y - p[0].y) + 1 - 2 * kInset);
         FillPath(cr, s);
       }
       break;
