@@ -116,7 +116,7 @@ void LineOutput::ShowOnScreen(F draw) {
 }
 
 void LineOutput::SendDrawing(LineDrawing&& drawing) {
-  if (!screen_.Recording() || !drawingSink_) return;
+  if (!screen_.Recording() || !drawingSink_ || drawing.Empty()) return;
   if (handingOver_ && pipeline_) {
     pipeline_->Note(std::move(drawing));
   } else {

@@ -330,7 +330,7 @@ void PrintPipeline::WriteReal(const std::string& bytes) {
 }
 
 void PrintPipeline::Note(LineDrawing&& drawing) {
-  if (dropping_ || !sink_) return;
+  if (dropping_ || !sink_ || drawing.Empty()) return;
   if (queue_.empty()) {
     sink_->TakeDrawing(std::move(drawing));
     return;
