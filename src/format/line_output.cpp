@@ -91,7 +91,8 @@ void LineOutput::StopDialogue() {
 void LineOutput::SetPort(PrinterPort* port) {
   if (pipeline_) FinishLines();
   handingOver_ = false;
-  // A watched screen shows what it draws: the shapes go to the raster too.
+  // A port that takes drawings gets the shapes of every printed line (a
+  // watched screen draws them again, ShowOnScreen).
   DrawingSink* sink = port != nullptr ? drawingSink_ : nullptr;
   screen_.SetRecording(sink != nullptr);
   if (!port) drawingSink_ = nullptr;
