@@ -1,5 +1,6 @@
 #include "draw/brackets_draw.h"
 
+#include <algorithm>
 #include <string>
 
 #include "graphics/drawing.h"
@@ -22,6 +23,19 @@ void CharGlyph(DrawContext& dc, char c, int size, int x, int y) {
   Glyph(dc, name, size, x, y);
 }
 
+// Where a bracket glyph of width w goes in its place of `place` dots: the
+// blank before it (s dots of the text before, then the offset) equals the
+// blank after it (the rest of the place); an odd dot goes before, since the
+// sign that may follow has its own side space.
+int BracketOffset(DrawContext& dc, char c, int size, int place) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const auto u = static_cast<unsigned char>(c);
+  const char name[3] = {'I', kHex[u >> 4], kHex[u & 15]};
+  int w = 0, h = 0;
+  if (!dc.painter.GlyphSize(std::string_view(name, 3), size, w, h, dc.errorText)) return size;
+  return std::clamp((place - w - size + 1) / 2, 0, std::max(place - w, 0));
+}
+
 }  // namespace
 
 void DrawBrackets(DrawContext& dc, const Box& b) {
@@ -34,8 +48,12 @@ void DrawBrackets(DrawContext& dc, const Box& b) {
   const int R = x + b.width - 2 * s + 4;
   Drawing& d = dc.drawing;
   if (h < 6 * s + 8) {
-    if (left != ' ') CharGlyph(dc, left, s, x + s, y);
-    if (right != ' ') CharGlyph(dc, right, s, R - s - 4, y);
+    // Each bracket has 2s + 4 dots of its own; its glyph stands in them so
+    // that it is as far from what comes before it as from what follows,
+    // counting the s dots that end the text before it.
+    const int place = 2 * s + 4;
+    if (left != ' ') CharGlyph(dc, left, s, x + BracketOffset(dc, left, s, place), y);
+    if (right != ' ') CharGlyph(dc, right, s, x + b.width - place + BracketOffset(dc, right, s, place), y);
     return;
   }
   const int bottom = y + h - 1;

@@ -22,14 +22,9 @@ constexpr int kTextOverhang = 64;
 
 inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The kanji advance of the text drawing: 18 (sizes 0-2), 36 (3, 6), KW (4),
-// 2 KW (5, 7, 8).
-int KanjiStep(int size, const PageSettings& s) {
-  if (size <= 2) return 18;
-  if (size == 3 || size == 6) return 36;
-  if (size == 4) return s.KW;
-  return 2 * s.KW;
-}
+// The kanji advance of the text drawing: the double-byte advance the layout
+// measured the text with.
+int KanjiStep(int size, const PageSettings& s) { return DoubleByteAdvance(size, s); }
 
 // Printer-font sizes: their characters print as printer text.
 inline bool PrinterFontSize(int size) { return size == 4 || size == 5 || size == 8; }
@@ -169,13 +164,16 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
     } else {
       const char name[3] = {upright && IsLetter(c) ? 'T' : 'I', kHex[c >> 4], kHex[c & 15]};
       const std::string_view gname(name, 3);
+      // Each character advances as the layout measured it: its glyph's
+      // width and `size` dots after it.
       if (rot == 1 || rot == 5) {  // upwards: the glyph's top lies its width above the pen
         if (!dc.painter.GlyphSize(gname, size, w, h, dc.errorText)) break;
         pen.y -= w;
         dc.painter.DrawGlyph(gname, size, pen.x, pen.y, rot, w, h, dc.errorText);
+        pen.y -= std::max(size, 0);
       } else {
         if (!dc.painter.DrawGlyph(gname, size, pen.x, pen.y, rot, w, h, dc.errorText)) break;
-        pen.Skip(w);
+        pen.Skip(w + std::max(size, 0));
       }
     }
     spread(extra / 2);

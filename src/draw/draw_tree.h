@@ -78,7 +78,8 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b);
 // kBoxFixedHeight and kBoxSequence: "$"
 // glyphs, kanji from the patterns one dot right of their place, single-byte
 // characters from their "I" or "T" glyph ("@" selects "T"; "@@" draws "@"),
-// the stretch spread half before and half after each single-byte character,
+// every character advancing as the layout measured it (a single-byte one by
+// its glyph's width and `size` dots, a kanji by the double-byte advance), the stretch spread half before and half after each single-byte character,
 // upwards under rotation codes 1 and 5 (from the bottom) and downwards
 // under 3 and 7.
 void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b);

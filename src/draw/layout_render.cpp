@@ -41,9 +41,12 @@ void CachePainter::DrawText(int x, int y, std::string_view text, int sizeCode, i
 
 void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation,
                    const std::shared_ptr<const GlyphOutline>& outline) {
-  if (outline && rotation == 0 && capacity >= 4 &&
-      drawing.OfferGlyph(x, y, ImageWidth(image), ImageHeight(image), outline))
-    return;
+  if (outline && capacity >= 4) {
+    // Orient leaves an image over 64 x 64 dots as it is.
+    const int w = ImageWidth(image), h = ImageHeight(image);
+    const int turn = rotation >= 1 && rotation <= 7 && w <= kMatrixDots && h <= kMatrixDots ? rotation : 0;
+    if (drawing.OfferGlyph(x, y, w, h, outline, turn)) return;
+  }
   if (rotation >= 1 && rotation <= 7) Orient(image, capacity, rotation);
   vm::DrawGlyph(drawing, x, y, image, capacity, drawing.WriteMode());
 }

@@ -25,8 +25,8 @@ class DevicePatterns;
 // The drawing of every glyph painter: a glyph image (in a buffer of
 // `capacity` bytes, turned in place by the rotation code) put at (x, y) in
 // the drawing layer's write mode; a text from the character patterns
-// turned by the rotation code. An unturned glyph with an outline is offered
-// to the device's recorder first, and not put when it is taken.
+// turned by the rotation code. A glyph with an outline is offered to the
+// device's recorder first, and not put when it is taken.
 void PutGlyphImage(Drawing& drawing, uint8_t* image, size_t capacity, int x, int y, int rotation,
                    const std::shared_ptr<const GlyphOutline>& outline = nullptr);
 void DrawPatternText(Drawing& drawing, PatternText& text, int x, int y, std::string_view s, int sizeCode,

@@ -144,8 +144,10 @@ const FontRecord* Find(const std::vector<FontRecord>& recs, const char* name) {
   return nullptr;
 }
 
-// A line of text set from the "I" (or "T") glyphs side by side.
-int SampleText(Canvas& cv, const std::vector<FontRecord>& recs, int x, int y, std::string_view s, char set, int m) {
+// A line of text set from the "I" (or "T") glyphs side by side, each
+// followed by the size's blank dots as the formatter sets them.
+int SampleText(Canvas& cv, const std::vector<FontRecord>& recs, int x, int y, std::string_view s, char set, int m,
+               const SizeDir& d) {
   static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char ch : s) {
     std::string name(1, set);
@@ -155,7 +157,7 @@ int SampleText(Canvas& cv, const std::vector<FontRecord>& recs, int x, int y, st
     const FontRecord* r = Find(recs, (letter || set == 'I') ? name.c_str() : ("I" + name.substr(1)).c_str());
     if (!r) continue;
     cv.Glyph(x, y, r->image.data(), m, kDots);
-    x += ImageWidth(r->image.data()) * m;
+    x += (ImageWidth(r->image.data()) + d.sizeCode) * m;
   }
   return x;
 }
@@ -271,8 +273,8 @@ bool WriteGlyphSheet(const std::string& homeDir, const std::string& fontSetting,
     }
     if (!cells.empty()) y += rowHeight + kNameHeight + kGap;
     if (options.samples && !recs.empty()) {
-      int sx = SampleText(cv, recs, kMargin, y, "f(x)=ax^2+bx+c, Fg'(y) ", 'I', m);
-      sx = SampleText(cv, recs, sx, y, "Text sin cos", 'T', m);
+      int sx = SampleText(cv, recs, kMargin, y, "f(x)=ax^2+bx+c, Fg'(y) ", 'I', m, d);
+      sx = SampleText(cv, recs, sx, y, "Text sin cos", 'T', m, d);
       Assembled(cv, recs, sx + kGap * 2, y, d, m);
       y += 3 * d.cell * m + kGap * 2;  // the assembled brace is three letters high
     }

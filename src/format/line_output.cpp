@@ -91,10 +91,10 @@ void LineOutput::StopDialogue() {
 void LineOutput::SetPort(PrinterPort* port) {
   if (pipeline_) FinishLines();
   handingOver_ = false;
-  // A watched screen shows what it draws: the shapes go to the raster too.
+  // A port that takes drawings gets the shapes of every printed line (a
+  // watched screen draws them again, ShowOnScreen).
   DrawingSink* sink = port != nullptr ? drawingSink_ : nullptr;
-  screen_.SetRecording(sink != nullptr && !screen_.Watched());
-  if (!screen_.Recording()) sink = nullptr;
+  screen_.SetRecording(sink != nullptr);
   if (!port) drawingSink_ = nullptr;
   if (pipeline_ && pipeline_->Active()) {
     // Screenshots and the console's presenters show what was drawn on the
@@ -107,8 +107,17 @@ void LineOutput::SetPort(PrinterPort* port) {
   port_ = port;
 }
 
+template <typename F>
+void LineOutput::ShowOnScreen(F draw) {
+  if (!screen_.Recording() || !screen_.Watched()) return;
+  screen_.PauseRecording(true);
+  draw();
+  screen_.PauseRecording(false);
+  screen_.Recorder().Clear();
+}
+
 void LineOutput::SendDrawing(LineDrawing&& drawing) {
-  if (!screen_.Recording() || !drawingSink_) return;
+  if (!screen_.Recording() || !drawingSink_ || drawing.Empty()) return;
   if (handingOver_ && pipeline_) {
     pipeline_->Note(std::move(drawing));
   } else {
@@ -502,6 +511,10 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
     }
     // What was drawn and not printed is not kept for the next line.
     screen_.Recorder().Clear();
+    ShowOnScreen([&] {
+      DrawLine(line, ruleRow);
+      if (ruleRow) DrawRowRules(line, topRule, reach);
+    });
     if (job_.printing) ClearBelow(RasterRow(line.bottom));
     texts_.Clear();
   }
@@ -520,6 +533,7 @@ void LineOutput::PutRuleRow(bool printBand) {
   DrawHorizontalRules(y, reach);
   if (!printBand) {
     screen_.Recorder().Clear();
+    ShowOnScreen([&] { DrawHorizontalRules(y, reach); });
     return;
   }
   if (PrintingPage() && !st_.stopFlag && job_.family != kPrnScreen) {
@@ -534,6 +548,7 @@ void LineOutput::PutRuleRow(bool printBand) {
     PrintStripBands(*port_, screen_, RasterRow(y), RasterRow(y + 1), ThreeStrips(reach), s_.prn);
   }
   screen_.Recorder().Clear();
+  ShowOnScreen([&] { DrawHorizontalRules(y, reach); });
   st_.page.screenRow += 2;
   st_.page.vpos += 2;
   CheckPort();

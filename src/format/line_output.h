@@ -139,6 +139,10 @@ class LineOutput {
   // Hands the shapes of a line about to print to the drawing sink, in
   // the order of the printer bytes.
   void SendDrawing(LineDrawing&& drawing);
+  // A screen someone looks at shows what a recording job kept off its
+  // raster: draw() runs again with the shapes going to the raster.
+  template <typename F>
+  void ShowOnScreen(F draw);
   bool PrintingPage() const;
   // Clears both pages below raster row `row` (as far as anything was drawn).
   void ClearBelow(int row);

@@ -347,7 +347,7 @@ bool PrintPipeline::RealFailed() {
 }
 
 void PrintPipeline::Note(LineDrawing&& drawing) {
-  if (dropping_ || !sink_) return;
+  if (dropping_ || !sink_ || drawing.Empty()) return;
   if (queue_.empty()) {
     Deliver(std::move(drawing));
     return;

@@ -57,6 +57,8 @@ class ScreenDevice : public RasterPageSelector, public ShownGraphics {
     device_.SetRecorder(on ? &recorder_ : nullptr);
   }
   bool Recording() const { return recording_; }
+  // Draws on the raster again while paused (recording stays on).
+  void PauseRecording(bool paused) { device_.SetRecorder(recording_ && !paused ? &recorder_ : nullptr); }
   LineRecorder& Recorder() { return recorder_; }
 
   // RasterPageSelector: the page that drawing and the band reads go to.

@@ -261,14 +261,16 @@ void Drawing::PutImage(int x, int y, uint8_t* image, size_t capacity, int mode) 
   device_.PutImage(x, y, image, 4 + size_t(h) * planes * c, mode);
 }
 
-bool Drawing::OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline) {
-  if (!outline || !device_.Recorder() || scale_ != 1 || w <= 0 || h <= 0) return false;
+bool Drawing::OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline,
+                         int rotation) {
+  if (!outline || !device_.Recorder() || scale_ != 1 || w <= 0 || h <= 0 || rotation < 0 || rotation > 7) return false;
   const ViewportSettings vp = device_.GetViewport();
   DrawShape s;
   s.kind = DrawShape::Kind::kGlyph;
   s.points = {DevicePoint{Sat(int64_t(vp.left) + x), Sat(int64_t(vp.top) + y)}};
   s.width = w;
   s.height = h;
+  s.rotation = rotation;
   s.glyph = outline;
   // In the drawing colour (the device's), as its image would be.
   return device_.Offer(s);

@@ -113,9 +113,10 @@ class Drawing {
   // follow the colour mode (4, or 3 in the 8-colour mode).
   void PutImage(int x, int y, uint8_t* image, size_t capacity, int mode);
   // Offers the device's recorder an outline glyph of w x h dots whose
-  // image would go with its top left at (x, y) (printer dots, at full
-  // size only); true when it took it, and the image is then not put.
-  bool OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline);
+  // image, turned by the orientation code `rotation`, would go with its top
+  // left at (x, y) (printer dots, at full size only); true when it took it,
+  // and the image is then not put.
+  bool OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline, int rotation = 0);
   // Whether printer-dot columns x1..x2 reach the visible part of the page.
   bool ColumnsVisible(int x1, int x2) const { return device_.ColumnsVisible(S(x1), S(x2)); }
   // Viewport to the whole screen, then clear it.

@@ -21,7 +21,7 @@ bool DrawShape::operator==(const DrawShape& o) const {
   return kind == o.kind && points == o.points && rx == o.rx && ry == o.ry && startAngle == o.startAngle &&
          endAngle == o.endAngle && colour == o.colour && writeMode == o.writeMode && linePattern == o.linePattern &&
          thickness == o.thickness && fillColour == o.fillColour && fillPattern == o.fillPattern &&
-         width == o.width && height == o.height && SameGlyph(glyph, o.glyph);
+         width == o.width && height == o.height && rotation == o.rotation && SameGlyph(glyph, o.glyph);
 }
 
 size_t DrawShape::Hash() const {
@@ -31,6 +31,7 @@ size_t DrawShape::Hash() const {
   Mix(h, uint64_t(uint32_t(rx)) << 32 | uint32_t(ry));
   Mix(h, uint64_t(uint32_t(startAngle)) << 32 | uint32_t(endAngle));
   Mix(h, uint64_t(linePattern) << 8 | uint64_t(thickness));
+  Mix(h, uint64_t(rotation));
   if (glyph) Mix(h, uint64_t(glyph->codepoint) << 16 | uint64_t(glyph->pixelSize));
   return h;
 }

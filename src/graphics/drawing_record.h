@@ -56,8 +56,10 @@ struct DrawShape {
   // to the raster (row y uses byte y mod 8, dot x bit 7 - x mod 8).
   int fillColour = 15;
   std::array<uint8_t, 8> fillPattern{};
-  // kGlyph: the image's size and where it came from.
+  // kGlyph: the image's size (before it is turned), where it came from and
+  // the orientation code it is turned by (0 none, 1-7 as Orient turns it).
   int width = 0, height = 0;
+  int rotation = 0;
   std::shared_ptr<const GlyphOutline> glyph;
 
   bool Filled() const { return kind == Kind::kFillPoly || kind == Kind::kSector || kind == Kind::kBar; }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <deque>
 #include <map>
 #include <string>
@@ -95,6 +97,11 @@ std::string Utf8Of(uint32_t cp) {
 // stands for the centre of its dot.
 inline double C(int v) { return v + 0.5; }
 
+// Readers fill the device pixels an edge falls in, and one more where it
+// falls exactly on a pixel's border: edges that lie on the borders of dots
+// (line ends, dashes, a line's sides, bars) are drawn this much inside them.
+constexpr double kInset = 0.02;
+
 // The dash pattern of a 16-dot line pattern (bit 15 first), in steps along
 // the line's longer axis: false when the pattern draws nothing.
 bool DashesOf(uint16_t pattern, double step, std::vector<double>& dashes, double& offset) {
@@ -118,7 +125,9 @@ bool DashesOf(uint16_t pattern, double step, std::vector<double>& dashes, double
   }
   dashes.push_back(run * step);
   if (dashes.size() % 2) dashes.push_back(0);
-  offset = (16 - r) * step;
+  // Each dash a little inside its dots.
+  for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashes[i] -= 2 * kInset, dashes[i + 1] += 2 * kInset;
+  offset = (16 - r) * step - kInset;
   return true;
 }
 
@@ -131,7 +140,7 @@ void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int
   const double t = thickness == 3 ? 3.0 : 1.0;
   if (major == 0) {
     if (!(pattern & 0x8000)) return;
-    cairo_rectangle(cr, a.x, a.y - (t - 1) / 2, 1, t);
+    cairo_rectangle(cr, a.x + kInset, a.y - (t - 1) / 2 + kInset, 1 - 2 * kInset, t - 2 * kInset);
     cairo_fill(cr);
     return;
   }
@@ -140,36 +149,36 @@ void StrokeLine(cairo_t* cr, DevicePoint a, DevicePoint b, uint16_t pattern, int
   std::vector<double> dashes;
   double offset = 0;
   if (!DashesOf(pattern, step, dashes, offset)) return;
-  cairo_move_to(cr, C(a.x) - ux * step / 2, C(a.y) - uy * step / 2);
-  cairo_line_to(cr, C(b.x) + ux * step / 2, C(b.y) + uy * step / 2);
+  const double reach = step / 2 - kInset;
+  cairo_move_to(cr, C(a.x) - ux * reach, C(a.y) - uy * reach);
+  cairo_line_to(cr, C(b.x) + ux * reach, C(b.y) + uy * reach);
   // Across the shorter axis the dots are `t` high: the stroke across the
   // line is that times the cosine to the longer axis.
-  cairo_set_line_width(cr, t * major / len);
+  cairo_set_line_width(cr, t * major / len - 2 * kInset);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   cairo_set_dash(cr, dashes.data(), int(dashes.size()), offset);
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-// The 8 x 8 fill pattern fixed to the raster, black where its bits are set
-// and clear elsewhere; null for a solid one.
+// The 8 x 8 fill pattern fixed to the raster, a square of ink for each set
+// bit, tiled; null for a solid one.
 cairo_pattern_t* FillSource(const std::array<uint8_t, 8>& pattern) {
   bool solid = true;
   for (uint8_t b : pattern) solid = solid && b == 0xFF;
   if (solid) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-  cairo_surface_flush(s);
-  uint8_t* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < 8; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (int x = 0; x < 8; ++x) row[x] = (pattern[size_t(y)] >> (7 - x)) & 1 ? 0xFF000000u : 0u;
-  }
-  cairo_surface_mark_dirty(s);
+  const cairo_rectangle_t tile{0, 0, 8, 8};
+  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile);
+  cairo_t* t = cairo_create(s);
+  cairo_set_source_rgb(t, 0, 0, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if ((pattern[size_t(y)] >> (7 - x)) & 1) cairo_rectangle(t, x + kInset, y + kInset, 1 - 2 * kInset, 1 - 2 * kInset);
+  cairo_fill(t);
+  cairo_destroy(t);
   cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
   cairo_surface_destroy(s);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
   return p;
 }
 
@@ -273,14 +282,37 @@ void DrawShapeOn(cairo_t* cr, const DrawShape& s) {
     case DrawShape::Kind::kBar:
       if (p.size() >= 2) {
         cairo_new_path(cr);
-        cairo_rectangle(cr, std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::abs(p[1].x - p[0].x) + 1,
-                        std::abs(p[1].y - p[0].y) + 1);
+        cairo_rectangle(cr, std::min(p[0].x, p[1].x) + kInset, std::min(p[0].y, p[1].y) + kInset,
+                        std::abs(p[1].x - p[0].x) + 1 - 2 * kInset, std::abs(p[1].y - p[0].y) + 1 - 2 * kInset);
         FillPath(cr, s);
       }
       break;
     case DrawShape::Kind::kGlyph:
       break;
   }
+}
+
+// The map from a glyph image's own space (dots from its top left, w x h)
+// to its space after Orient turns it by the code: the steps of Orient,
+// transpose (x and y swap, and so do the width and height) and vertical
+// flip (y becomes the height less y), in its order.
+cairo_matrix_t OrientMatrix(int code, int w, int h) {
+  static const char* const kSteps[8] = {"", "TF", "TFTF", "FT", "TFT", "T", "F", "FTF"};
+  double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m1 y + m4, y' = m2 x + m3 y + m5
+  double cw = w, ch = h;
+  for (const char* p = kSteps[code & 7]; *p; ++p) {
+    if (*p == 'T') {
+      std::swap(m[0], m[2]);
+      std::swap(m[1], m[3]);
+      std::swap(m[4], m[5]);
+      std::swap(cw, ch);
+    } else {
+      m[2] = -m[2], m[3] = -m[3], m[5] = ch - m[5];
+    }
+  }
+  cairo_matrix_t r;
+  cairo_matrix_init(&r, m[0], m[2], m[1], m[3], m[4], m[5]);
+  return r;
 }
 
 // The outline glyphs of a drawing as text: runs of one face and size on
@@ -310,6 +342,23 @@ void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces)
     if (!face.cairo) continue;
     const FT_UInt gi = FT_Get_Char_Index(face.ft, FT_ULong(g.codepoint));
     if (gi == 0) continue;
+    if (s.rotation != 0) {
+      // A turned glyph on its own, in its image's turned space.
+      flush();
+      runFace = nullptr;
+      cairo_save(cr);
+      cairo_translate(cr, s.points[0].x, s.points[0].y);
+      cairo_matrix_t turn = OrientMatrix(s.rotation, s.width, s.height);
+      cairo_transform(cr, &turn);
+      const std::string u = Utf8Of(g.codepoint);
+      const cairo_glyph_t one{gi, double(g.penX), double(g.baselineRow)};
+      const cairo_text_cluster_t cluster{int(u.size()), 1};
+      cairo_set_font_face(cr, face.cairo);
+      cairo_set_font_size(cr, g.pixelSize);
+      cairo_show_text_glyphs(cr, u.data(), int(u.size()), &one, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
+      cairo_restore(cr);
+      continue;
+    }
     const double penX = s.points[0].x + g.penX, base = s.points[0].y + g.baselineRow;
     if (&face != runFace || g.pixelSize != runSize || base != runBase) {
       flush();
@@ -392,22 +441,102 @@ class VectorPdfPort : public PrinterPort,
     LineDrawing drawing;
   };
 
+  // A line is drawn in place, clipped to the rows and columns the bands take
+  // from the raster (nothing outside them prints). A line whose drawing
+  // recurs (a formula printed again) is drawn into a form of its own the
+  // second time, and every later copy uses that form.
   void PaintLine(cairo_t* cr, const Placed& p) {
     const LineDrawing& d = p.drawing;
+    const int rows = d.lastRow - d.firstRow + 1;
+    Form* form = nullptr;
+    if (d.shapes.size() >= kFormShapes) {
+      std::string key = KeyOf(d);
+      auto it = forms_.find(key);
+      if (it != forms_.end()) {
+        form = &it->second;
+      } else if (forms_.size() < kMaxForms) {
+        forms_.emplace(std::move(key), Form{});
+      }
+    }
+    if (!form) {
+      cairo_save(cr);
+      cairo_rectangle(cr, p.x, p.y, d.columns, rows);
+      cairo_clip(cr);
+      cairo_translate(cr, p.x, p.y - d.firstRow);
+      DrawLineShapes(cr, d);
+      cairo_restore(cr);
+      return;
+    }
+    const cairo_rectangle_t extents{0, 0, double(d.columns), double(rows)};
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    if (form->id.empty()) {
+      form->id = "velmora-line-" + std::to_string(++formsMade_);
+      cairo_t* fc = cairo_create(surface);
+      cairo_translate(fc, 0, -d.firstRow);
+      DrawLineShapes(fc, d);
+      cairo_destroy(fc);
+    }
+    // cairo keeps one form for all surfaces of one unique id.
+    char* data = static_cast<char*>(std::malloc(form->id.size()));
+    if (data) {
+      std::memcpy(data, form->id.data(), form->id.size());
+      if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<unsigned char*>(data),
+                                      form->id.size(), std::free, data) != CAIRO_STATUS_SUCCESS)
+        std::free(data);
+    }
     cairo_save(cr);
-    // Only the rows and columns the bands take from the raster print.
-    cairo_rectangle(cr, p.x, p.y, d.columns, d.lastRow - d.firstRow + 1);
-    cairo_clip(cr);
-    cairo_translate(cr, p.x, p.y - d.firstRow);
+    cairo_set_source_surface(cr, surface, p.x, p.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+  }
+
+  void DrawLineShapes(cairo_t* cr, const LineDrawing& d) {
+    cairo_set_font_options(cr, fontOptions_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
     for (const DrawShape& s : d.shapes) DrawShapeOn(cr, s);
     DrawGlyphs(cr, d.shapes, faces_);
-    cairo_restore(cr);
   }
+
+  // What a line's form shows: its rows and columns and its shapes, rows
+  // counted from its first.
+  static std::string KeyOf(const LineDrawing& d) {
+    std::string k;
+    auto put = [&k](int64_t v) { k.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(d.columns);
+    put(d.lastRow - d.firstRow);
+    for (const DrawShape& s : d.shapes) {
+      put(int(s.kind));
+      put(int64_t(s.points.size()));
+      for (const DevicePoint& pt : s.points) put(int64_t(pt.x) << 32 | uint32_t(pt.y - d.firstRow));
+      put(s.rx), put(s.ry), put(s.startAngle), put(s.endAngle);
+      put(s.linePattern), put(s.thickness);
+      for (uint8_t b : s.fillPattern) k.push_back(char(b));
+      put(s.width), put(s.height), put(s.rotation);
+      if (s.glyph) {
+        k += s.glyph->facePath;
+        put(s.glyph->codepoint), put(s.glyph->pixelSize), put(s.glyph->penX), put(s.glyph->baselineRow);
+      }
+    }
+    return k;
+  }
+
+  // A line seen before (empty id: once) and its form's name.
+  struct Form {
+    std::string id;
+  };
+  // Past this many distinct lines the job is not one of recurring formulas:
+  // new lines are drawn in place, and memory stays bounded.
+  static constexpr size_t kMaxForms = 4096;
+  // A form costs more than a few shapes drawn in place.
+  static constexpr size_t kFormShapes = 4;
 
   const int unitsPerDot_;
   std::unique_ptr<prn::VirtualPrinter> printer_;
   cairo_font_options_t* fontOptions_ = nullptr;
   Faces faces_;
+  std::unordered_map<std::string, Form> forms_;
+  int formsMade_ = 0;
   LineDrawing pending_;
   bool havePending_ = false;
   std::deque<Placed> placed_;

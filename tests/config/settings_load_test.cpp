@@ -248,7 +248,9 @@ TEST(ShippedData, DefaultSettingsLoad) {
   // The foot sits LI below the text area; a foot line of 30 dots leaves
   // the bottom margin.
   EXPECT_GT(297 - (r.s.PH + r.s.LI + 30) * mmPerDot, 18);
-  EXPECT_EQ(r.s.KW, 30);
+  // Kanji solid at the printer's 24-dot kanji; one-byte characters at the
+  // printer's 10 per inch.
+  EXPECT_EQ(r.s.KW, 24);
   EXPECT_EQ(r.s.EW, 18);
   EXPECT_EQ(r.s.LI, 18);
   EXPECT_EQ(r.s.LM, 0);

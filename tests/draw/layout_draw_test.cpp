@@ -81,7 +81,35 @@ TEST(LayoutDraw, GlyphsAtTheirBoxesAndScriptsAtHalfSize) {
   EXPECT_EQ(c.Draw(s, "x^2"), (Log{"glyph I78 s4 1,40 c15", "glyph I32 s2 17,36 c15"}));
   EXPECT_EQ(c.Draw(s, "2*3"), (Log{"glyph I32 s4 1,40 c15", "glyph times s4 17,40 c15", "glyph I33 s4 35,40 c15"}));
   // "@" selects the upright glyphs and is not drawn; "@@" draws one "@".
-  EXPECT_EQ(c.Draw(s, "@ab @@"), (Log{"glyph T61 s4 1,40 c15", "glyph T62 s4 14,40 c15", "glyph I40 s4 35,40 c15"}));
+  EXPECT_EQ(c.Draw(s, "@ab @@"), (Log{"glyph T61 s4 1,40 c15", "glyph T62 s4 18,40 c15", "glyph I40 s4 35,40 c15"}));
+}
+
+// A leaf of several characters is measured at the glyph's width plus the
+// size for each character; it is drawn at the same steps, so its last glyph
+// ends `size` dots before the box's end, as a one-letter leaf's does, and
+// its characters stand as far apart as single-letter leaves side by side.
+TEST(LayoutDraw, CharactersOfALeafAdvanceAsTheyWereMeasured) {
+  Session s;
+  Canvas c;
+  struct Case {
+    const char* word;     // one leaf
+    const char* letters;  // the same characters as leaves of their own
+  };
+  const Case cases[] = {{"2n", "2 n"}, {"abc", "a b c"}, {"@xy", "@x @y"}, {"x2n^2", "x 2 n^2"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    const Log word = c.Draw(s, k.word), letters = c.Draw(s, k.letters);
+    EXPECT_EQ(word, letters);
+  }
+  // The leaf "2n" at sizes 4 and 2 (as a superscript): 12 + 4, 8 + 2 dots a step.
+  EXPECT_EQ(c.Draw(s, "2n"), (Log{"glyph I32 s4 1,40 c15", "glyph I6E s4 17,40 c15"}));
+  EXPECT_EQ(c.Draw(s, "x^(2n)"), (Log{"glyph I78 s4 1,40 c15", "glyph I32 s2 17,36 c15", "glyph I6E s2 27,36 c15"}));
+  // The last glyph of the leaf ends the size before the box's end.
+  Box* root = s->LayoutLine("abc", false);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(WidthOf(root), 3 * (12 + 4));
+  s->Free(root);
+  EXPECT_EQ(c.Draw(s, "abc").back(), "glyph I63 s4 33,40 c15");  // 1 + 2 * 16; ends at 45 + 4 = 49
 }
 
 TEST(LayoutDraw, PrinterFontCharactersInTheTextColour) {
@@ -99,17 +127,18 @@ TEST(LayoutDraw, StretchIsSpreadAroundSingleByteCharacters) {
   Session s;
   Canvas c;
   // "ab" is 32 wide; a factor of 1.5 adds 16, 8 per character, half before
-  // and half after each.
-  EXPECT_EQ(c.Draw(s, "ab", false, 1.5), (Log{"glyph I61 s4 5,40 c15", "glyph I62 s4 25,40 c15"}));
+  // and half after each; "a" itself advances 12 + 4.
+  EXPECT_EQ(c.Draw(s, "ab", false, 1.5), (Log{"glyph I61 s4 5,40 c15", "glyph I62 s4 29,40 c15"}));
 }
 
 TEST(LayoutDraw, RotatedTextRunsUpwardsFromTheBottom) {
   Session s;
   Canvas c;
   // Code 1: the leaf is 32 high (its width); each glyph's top lies its width
-  // above the pen, which starts at the bottom of the box.
-  EXPECT_EQ(c.Draw(s, "rotft(ab,1)"), (Log{"glyph I61 s4 1,60 r1 c15", "glyph I62 s4 1,48 r1 c15"}));
-  EXPECT_EQ(c.Draw(s, "rotft(ab,3)"), (Log{"glyph I61 s4 1,40 r3 c15", "glyph I62 s4 1,52 r3 c15"}));
+  // above the pen, which starts at the bottom of the box, and the pen goes
+  // on by the glyph's width and the size (12 + 4) as along a line.
+  EXPECT_EQ(c.Draw(s, "rotft(ab,1)"), (Log{"glyph I61 s4 1,60 r1 c15", "glyph I62 s4 1,44 r1 c15"}));
+  EXPECT_EQ(c.Draw(s, "rotft(ab,3)"), (Log{"glyph I61 s4 1,40 r3 c15", "glyph I62 s4 1,56 r3 c15"}));
 }
 
 TEST(LayoutDraw, AnswersShowOnlyWhereThePrintShowsThem) {
@@ -122,7 +151,10 @@ TEST(LayoutDraw, AnswersShowOnlyWhereThePrintShowsThem) {
 TEST(LayoutDraw, SmallBracketsAreCharacterGlyphsTallOnesAreBuilt) {
   Session s;
   Canvas c;
-  EXPECT_EQ(c.Draw(s, "(x)"), (Log{"glyph I28 s4 5,40 c15", "glyph I29 s4 29,40 c15", "glyph I78 s4 13,40 c15"}));
+  // Each bracket stands in its 2s + 4 = 12 dots so that the blank before it
+  // (with the size that ends the text before) equals the blank after it;
+  // these glyphs are 12 wide and fill their places.
+  EXPECT_EQ(c.Draw(s, "(x)"), (Log{"glyph I28 s4 1,40 c15", "glyph I29 s4 29,40 c15", "glyph I78 s4 13,40 c15"}));
   const Log tall = c.Draw(s, "{a/b}");
   ASSERT_GE(tall.size(), 6u);
   EXPECT_EQ(tall[0].substr(0, 11), "glyph BRAUL");

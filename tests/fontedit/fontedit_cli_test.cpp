@@ -99,10 +99,13 @@ TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
   for (const auto& e : fs::directory_iterator(Path("gen/Font24")))
     if (e.path().extension() == ".chr") fs::copy(e.path(), Path("home/FONTS/Font24/") + e.path().filename().string());
 
-  // "x" is the glyph I78, 14 x 24 with an empty top row: set 13 dots of it,
-  // save it, build the combined file.
+  // "x" is the glyph I78, as wide as its ink and with an empty top row: set
+  // the dots of that row but the last, save it, build the combined file.
+  const std::string x = ReadFile(Path("gen/Font24/I78.chr"));
+  ASSERT_GE(x.size(), 4u);
+  const int width = (static_cast<unsigned char>(x[0]) | static_cast<unsigned char>(x[1]) << 8) + 1;
   std::vector<std::string> keys = {"I", "I78<CR>"};
-  for (int i = 0; i < 13; ++i) keys.push_back("D");
+  for (int i = 0; i < width - 1; ++i) keys.push_back("D");
   for (const char* k : {"O", "<CR>", "=", "<CR>", "<DUMP>z", "<ESC>", "<ESC>", "<ESC>"}) keys.push_back(k);
   ASSERT_EQ(Run("fontedit", "home/FONTS --display=headless --dump-screen=s.txt --keys-text='" + OneByOne(keys) + "'"), 0)
       << err_;
@@ -117,7 +120,7 @@ TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
   EXPECT_EQ(edited.size(), plain.size()) << "the same bands";
   EXPECT_NE(edited, plain) << "with other dots";
 
-  // On the page the difference is the new row of "x": 13 dots side by side.
+  // On the page the difference is the new row of "x": its dots side by side.
   const Page a = ReadPng(Path("edited-001.png")), b = ReadPng(Path("plain-001.png"));
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
@@ -135,7 +138,7 @@ TEST_F(FontEditCli, AnEditedGlyphReachesThePrintedFormula) {
     rowsChanged += changed;
   }
   EXPECT_EQ(rowsChanged, 1);
-  EXPECT_EQ(last - first + 1, 13);
+  EXPECT_EQ(last - first + 1, width - 1);
 }
 
 // --screenshots: the screen as the user sees it, text over the graphics,

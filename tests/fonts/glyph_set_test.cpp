@@ -2,9 +2,13 @@
 // of the formatter, and against the list of names in docs/glyphs.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "font_test_util.h"
@@ -139,6 +143,100 @@ TEST_F(GlyphSetTest, PointerShapesAreSixteenBySixteen) {
     EXPECT_EQ(ImageWidth(g->data()), 16);
     EXPECT_EQ(ImageHeight(g->data()), 16);
     EXPECT_TRUE(Dot(*g, 1, 1)) << n << ": the hot spot";
+  }
+}
+
+// The formatter sets the characters side by side, each advancing by its
+// glyph's width and the size; the glyph's width is its ink and the room the
+// glyph needs beyond that.
+TEST_F(GlyphSetTest, WidthsAreTheInkAndTheRoomEachGlyphNeeds) {
+  // Blank columns at the left and the right of a glyph.
+  auto sides = [](const fonttest::Bytes& g, int& left, int& right) {
+    const int w = ImageWidth(g.data()), h = ImageHeight(g.data());
+    left = w, right = w;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (Dot(g, x, y)) left = std::min(left, x), right = std::min(right, w - 1 - x);
+  };
+  struct Room {
+    std::vector<const char*> names;
+    int sides[4];  // blank columns on either side at 12, 16, 24, 32 dots
+  };
+  const Room rooms[] = {
+      {{"I61", "I66", "I69", "I6A", "I6C", "T66", "I28", "I29", "I5B", "I5D", "ALPHA", "I27"}, {0, 0, 0, 0}},
+      {{"I2B", "I2D", "TIMES", "PM"}, {0, 1, 2, 3}},
+      {{"I3D", "I3C", "I3E", "LEQ", "RARR"}, {1, 1, 2, 3}},
+  };
+  for (size_t k = 0; k < 4; ++k) {
+    const Dir& d = kDirs[k];
+    for (const Room& r : rooms)
+      for (const char* n : r.names) {
+        const fonttest::Bytes* g = Glyph(d.name, n);
+        ASSERT_NE(g, nullptr) << d.name << " " << n;
+        int left = 0, right = 0;
+        sides(*g, left, right);
+        EXPECT_EQ(left, r.sides[k]) << d.name << " " << n;
+        EXPECT_EQ(right, r.sides[k]) << d.name << " " << n;
+      }
+    // Digits: one width (but the narrow one), the ink centred.
+    const int width = ImageWidth(Glyph(d.name, "I30")->data());
+    for (const char* n : {"I30", "I32", "I33", "I34", "I35", "I36", "I37", "I38", "I39"}) {
+      const fonttest::Bytes* g = Glyph(d.name, n);
+      EXPECT_EQ(ImageWidth(g->data()), width) << d.name << " " << n;
+      int left = 0, right = 0;
+      sides(*g, left, right);
+      EXPECT_LE(std::abs(left - right), 1) << d.name << " " << n;
+    }
+    EXPECT_LT(ImageWidth(Glyph(d.name, "I31")->data()), width) << d.name;
+    // The prime is a stroke a quarter of the cell high, not a dot.
+    const fonttest::Bytes* prime = Glyph(d.name, "I27");
+    int rows = 0;
+    for (int y = 0; y < d.cell; ++y) rows += Row(*prime, y).find('#') != std::string::npos;
+    EXPECT_GE(rows, d.cell / 4) << d.name;
+    EXPECT_EQ(*prime, *Glyph(d.name, "PRIME")) << d.name;
+  }
+}
+
+// OUTLINES names, for every glyph rendered from a face, the face, the
+// character, the pixel size, the pen and the baseline, and the hash of the
+// image as stored in FONT.
+TEST_F(GlyphSetTest, OutlinesDescribeTheStoredImages) {
+  auto fnv = [](const fonttest::Bytes& b) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (uint8_t c : b) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+  };
+  for (const Dir& d : kDirs) {
+    std::ifstream in(std::string(VELMORA_BINARY_DIR) + "/data/FONTS/" + d.name + "/OUTLINES");
+    ASSERT_TRUE(in.good()) << d.name;
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string name, face, cp, hash;
+      int px = 0, penX = 0, baseRow = 0;
+      ASSERT_TRUE(bool(f >> name >> face >> cp >> px >> penX >> baseRow >> hash)) << line;
+      ++lines;
+      const fonttest::Bytes* g = Glyph(d.name, name);
+      ASSERT_NE(g, nullptr) << d.name << " " << line;
+      char want[17];
+      std::snprintf(want, sizeof want, "%016llx", static_cast<unsigned long long>(fnv(*g)));
+      EXPECT_EQ(hash, want) << d.name << " " << name;
+      EXPECT_GE(px, d.cell / 2) << line;
+    }
+    EXPECT_GT(lines, 200) << d.name;
+    // Letters of one style share their baseline row.
+    std::ifstream again(std::string(VELMORA_BINARY_DIR) + "/data/FONTS/" + d.name + "/OUTLINES");
+    std::set<int> baselines;
+    while (std::getline(again, line))
+      if (line.rfind("I6", 0) == 0 || line.rfind("I7", 0) == 0 || line.rfind("T6", 0) == 0) {
+        std::istringstream f(line);
+        std::string name, face, cp;
+        int px = 0, penX = 0, baseRow = 0;
+        f >> name >> face >> cp >> px >> penX >> baseRow;
+        baselines.insert(baseRow);
+      }
+    EXPECT_LE(baselines.size(), 2u) << d.name << ": letters on more rows than one (two where a descender moved in)";
   }
 }
 

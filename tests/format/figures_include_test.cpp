@@ -276,7 +276,8 @@ TEST_F(FigureTest, EveryLineCodeAndALabelPngGolden) {
   includer.labels = &layoutLabels;
   ASSERT_EQ(includer.Include(Request("CODES", 4, 0)), FigureOutcome::kDrawing);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(painter.log, (std::vector<std::string>{"I61@64,259", "I62@76,259"}));
+  // The label "ab" is one leaf: "b" follows "a" by its width (12) and the size.
+  EXPECT_EQ(painter.log, (std::vector<std::string>{"I61@64,259", "I62@80,259"}));
   EXPECT_EQ(session->pool.Live(), 0u);
   // Plane 2 (red) holds what the printer prints.
   RasterView crop{raster->Plane(0, 2), 192, 288, PageRaster::kRowBytes, 1, 1};

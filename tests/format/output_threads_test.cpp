@@ -225,10 +225,10 @@ TEST(PrintThreads, APrinterThatStopsEndsTheJobWithItsMessage) {
     const Outcome cut = Print(settings, doc, "NP", threads, 20000);
     EXPECT_FALSE(cut.ok);
     EXPECT_EQ(cut.error, "Printer stopped");
-    // What the printer took is the start of the document's stream (the
-    // threads hand it bytes in larger pieces, so it may stop a few bytes
-    // earlier).
-    EXPECT_GT(cut.bytes.size(), 19000u);
+    // What the printer took is the start of the document's stream, up to
+    // the write that would have passed 20000 bytes: at most one line of a
+    // bit-image band (1170 dots of three bytes on A4) short of it.
+    EXPECT_GT(cut.bytes.size(), 20000u - 3u * 1170u);
     EXPECT_EQ(cut.bytes, whole.bytes.substr(0, cut.bytes.size()));
   }
 }

@@ -128,7 +128,7 @@ TEST_F(EditCli, WidthOfTheTextBeforeTheCursor) {
     p = sep + 81;
   }
   ASSERT_GE(firstRows.size(), 3u);
-  EXPECT_EQ(firstRows[0].rfind("mx03  Col : 2+11/30＝2", 0), 0u) << firstRows[0];
+  EXPECT_EQ(firstRows[0].rfind("mx03  Col : 2+18/24＝3", 0), 0u) << firstRows[0];
   EXPECT_EQ(firstRows[1].rfind("mx", 0), 0u) << firstRows[1];
   EXPECT_NE(firstRows[1], firstRows[0]);
   EXPECT_NE(firstRows[2].find(" 2  Col  6  Insert"), std::string::npos) << firstRows[2];

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,10 +102,10 @@ class VectorPdf : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The pages of a PDF at 180 dpi, without smoothing.
-  std::vector<Gray> Pages(const std::string& pdf) {
+  // The pages of a PDF at the printer's dots per inch, without smoothing.
+  std::vector<Gray> Pages(const std::string& pdf, int dpi = 180) {
     const std::string prefix = dir_ + "/" + pdf + "-" + std::to_string(++renders_);
-    const std::string cmd = "pdftoppm -r 180 -gray -aa no -aaVector no '" + dir_ + "/" + pdf + "' '" + prefix + "'";
+    const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -gray -aa no -aaVector no '" + dir_ + "/" + pdf + "' '" + prefix + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<Gray> pages;
     for (int n = 1;; ++n) {
@@ -125,8 +127,8 @@ class VectorPdf : public ::testing::Test {
 };
 
 // Formulas in the shapes the layout makes: fractions, roots, sums,
-// integrals, scripts, brackets, matrices, Greek letters; with the letters and
-// digits each one shows.
+// integrals, scripts, brackets, matrices, Greek letters, turned text; with
+// the letters and digits each one shows.
 const struct Formula {
   const char* line;
   const char* shows;
@@ -137,6 +139,7 @@ const struct Formula {
     {"center(S=$pi*r^2 ,  α^2+β^2=γ^2)", "Sπr2α2β2γ2"},
     {"center(a[n+1]=a[n]+d ,  root(y,3) ,  lim(m,∞,(1+1/m)^m)=e)", "an1andy3limm11mme"},
     {"center(pmat(p,q,u,v) cvec(w,z)=bra(22,mat(2,1,7,8)))", "pquvwz78"},
+    {"center(rotft(abc,1) ,  rotft(pq,2) ,  rotft(uv,3) ,  rotft(st,5))", "abcpquvst"},
 };
 
 std::vector<std::string> FormulaPage() {
@@ -150,10 +153,17 @@ std::vector<std::string> FormulaPage() {
 
 TEST_F(VectorPdf, SameInkAsTheExactPdf) {
   WriteDoc("formulas.src", FormulaPage());
-  for (const char* doc : {"paper.src", "figures.src", "formulas.src"}) {
+  // The example once more on the NEC PR family, whose dots are 1/160 inch.
+  fs::copy_file(dir_ + "/paper.src", dir_ + "/prpaper.src");
+  std::ofstream(dir_ + "/prpaper.FM8", std::ios::binary) << "Font=FONTS\\\r\nPrn=PR\r\nPaper=B5\r\n";
+  const struct {
+    const char* doc;
+    int dpi;
+  } cases[] = {{"paper.src", 180}, {"figures.src", 180}, {"formulas.src", 180}, {"prpaper.src", 160}};
+  for (const auto& [doc, dpi] : cases) {
     ASSERT_EQ(Run(std::string("--printer=pdf:vector.pdf ") + doc + "/AP"), 0) << doc << err_;
     ASSERT_EQ(Run(std::string("--printer=pdf-exact:exact.pdf ") + doc + "/AP"), 0) << doc << err_;
-    const std::vector<Gray> vec = Pages("vector.pdf"), exact = Pages("exact.pdf");
+    const std::vector<Gray> vec = Pages("vector.pdf", dpi), exact = Pages("exact.pdf", dpi);
     ASSERT_FALSE(exact.empty()) << doc;
     ASSERT_EQ(vec.size(), exact.size()) << doc;
     for (size_t p = 0; p < vec.size(); ++p) {
@@ -205,6 +215,18 @@ TEST_F(VectorPdf, PrintThreadsGiveTheSamePages) {
   const std::vector<Gray> a = Pages("threads.pdf"), b = Pages("one.pdf");
   ASSERT_EQ(a.size(), b.size());
   for (size_t p = 0; p < a.size(); ++p) EXPECT_EQ(a[p].px, b[p].px) << "page " << p + 1;
+}
+
+TEST_F(VectorPdf, AWatchedScreenShowsWhatTheJobPrints) {
+  // With screenshots the screen shows every line as the exact job draws
+  // it, and the PDF is the vector one all the same.
+  WriteDoc("formulas.src", FormulaPage());
+  ASSERT_EQ(Run("--printer=pdf:vector.pdf --screenshots=v formulas.src/AP"), 0) << err_;
+  ASSERT_EQ(Run("--printer=pdf-exact:exact.pdf --screenshots=e formulas.src/AP"), 0) << err_;
+  const std::string v = ReadFile(dir_ + "/v-001.png"), e = ReadFile(dir_ + "/e-001.png");
+  ASSERT_FALSE(e.empty());
+  EXPECT_TRUE(v == e) << "the screens differ";
+  EXPECT_NE(Text("vector.pdf").find("π"), std::string::npos);
 }
 
 TEST_F(VectorPdf, AnEditedGlyphPrintsAsItsDots) {

@@ -32,7 +32,9 @@
 //   per column; both are the same at every size since the drawing places
 //   them by fixed offsets;
 // - "sum", "prod" and "oint" are about one sixth taller than a letter and
-//   start at its top.
+//   start at its top;
+// - the formatter puts the size's dots after every character, so a glyph is
+//   as wide as its ink and the room it needs beyond them (see Spacing).
 // Record names are written upper-cased (lookups upper-case the name), in
 // the order of their glyph files' names ("NAME.chr", by bytes): the order in
 // which fontedit's "=" combines a directory of those files, so that the
@@ -209,11 +211,13 @@ Placed Drawn(Bitmap bm) {
   return p;
 }
 
-// A character in a cell of the size: the cell's baseline, the advance as
-// width (widened so that ink left or right of the advance stays inside).
-// Ink that would leave the cell at the bottom or the top is moved in.
-Placed CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) {
-  const Ink ink = RenderInk(f, cp, s.px);
+// A character in a cell of the size (rendered at the size's pixel size or
+// at px): the cell's baseline, the advance as width (widened so that ink
+// left or right of the advance stays inside; Make then cuts it to the
+// glyph's width). Ink that would leave the cell at the bottom or the top is
+// moved in.
+Placed CellGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name, int px = 0) {
+  const Ink ink = RenderInk(f, cp, px > 0 ? px : s.px);
   const int x0 = std::min(0, ink.left);
   const int x1 = std::max(ink.advance, ink.left + ink.bm.w);
   Bitmap b(std::max(1, x1 - x0), s.cell);
@@ -530,8 +534,116 @@ const std::vector<std::string>* HandAtSize(const std::string& name, const Size& 
   return nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Spacing. The formatter sets the characters of a formula side by side, each
+// advancing by its glyph's width plus `size` dots (4 at the normal size, 2 in
+// scripts, 6 at 32 dots); those dots are the whole space between two letters.
+// So a glyph's width is its ink and the side space it needs beyond that:
+// letters and signs none (neighbours stand `size` dots apart, whatever their
+// shape: an italic overhang is part of the ink and stays inside), digits all
+// one width with the ink centred (tabular, so columns of numbers align)
+// except the narrow "1", which gets a dot on either side, operators and
+// relations room of their own on either side, a comma room after it.
+// Brackets are their ink: the bracket drawing centres them in the places
+// the layout gives them.
+
+enum Spacing { kKeep, kTight, kDigit, kBinary, kRelation, kPunct };
+
+Spacing SpacingOf(const Spec& spec) {
+  if (spec.kind != kCell) return kKeep;
+  static const std::set<std::string> binary = {"I2B", "I2D", "times", "dot", "pm", "mp", "div", "cup", "cap"};
+  static const std::set<std::string> relation = {
+      "I3D",  "I3C",  "I3E",   "I3A",    "leq",    "geq",     "neq",  "approx", "equiv",    "sim",
+      "propto", "in", "notin", "subset", "supset", "larr",    "rarr", "uarr",   "darr",     "lrarr",
+      "dlarr", "drarr", "dlrarr", "implies", "iff", "perp", "parallel"};
+  const std::string& n = spec.name;
+  if (n == "I20") return kKeep;
+  if (n.size() == 3 && n[0] == 'I' && n[1] == '3' && n[2] >= '0' && n[2] <= '9') return kDigit;
+  if (binary.count(n)) return kBinary;
+  if (relation.count(n)) return kRelation;
+  if (n == "I2C" || n == "I3B") return kPunct;
+  return kTight;
+}
+
+// The side space of the digit one, which is as narrow as a letter i: given
+// the width of the other digits it would stand in a hole.
+int OneSide(const Size& s) { return s.cell >= 24 ? 1 : 0; }
+
+// Side space in dots, by cell height (12, 16, 24, 32).
+int SideSpace(Spacing sp, const Size& s) {
+  const int k = s.cell <= 12 ? 0 : s.cell <= 16 ? 1 : s.cell <= 24 ? 2 : 3;
+  static const int binary[4] = {0, 1, 2, 3};
+  static const int relation[4] = {1, 1, 2, 3};
+  static const int punct[4] = {0, 1, 2, 3};
+  switch (sp) {
+    case kBinary: return binary[k];
+    case kRelation: return relation[k];
+    case kPunct: return punct[k];
+    default: return 0;
+  }
+}
+
+// The dots of p cut to their ink's columns and given `left` and `right`
+// blank columns (or, with width > 0, centred in that many columns); the pen
+// of an outline glyph moves with the ink. A glyph without ink stays.
+Placed Refit(Placed p, int left, int right, int width = 0) {
+  const Box bx = Bounds(p.bm);
+  if (bx.w() <= 0) return p;
+  if (width > 0) {
+    left = std::max(0, (width - bx.w()) / 2);
+    right = std::max(0, width - bx.w() - left);
+  }
+  Bitmap b(bx.w() + left + right, p.bm.h);
+  for (int y = 0; y < p.bm.h; ++y)
+    for (int x = bx.x0; x <= bx.x1; ++x)
+      if (p.bm.get(x, y)) b.set(x - bx.x0 + left, y);
+  p.penX += left - bx.x0;
+  p.bm = std::move(b);
+  return p;
+}
+
+// The prime as a face draws it is a short tick, a dot at the small sizes:
+// it is rendered larger until its stroke is about a quarter of the cell.
+Placed PrimeGlyph(FaceId f, uint32_t cp, const Size& s, const std::string& name) {
+  const int want = s.cell / 4 + 1;
+  int px = s.px;
+  for (; px < s.px * 3; ++px)
+    if (Bounds(RenderInk(f, cp, px).bm).h() >= want) break;
+  return CellGlyph(f, cp, s, name, px);
+}
+
+Placed MakeShape(const Spec& spec, const Size& size);
+
 Placed Make(const Spec& spec, const Size& size) {
+  Placed p = MakeShape(spec, size);
+  const Spacing sp = SpacingOf(spec);
+  if (sp == kKeep) return p;
+  if (spec.name == "I31") return Refit(std::move(p), OneSide(size), OneSide(size));
+  if (sp == kDigit) {
+    // Tabular: the width of the widest digit's ink at this size.
+    static std::map<int, int> widths;
+    int& w = widths[size.cell];
+    if (w == 0) {
+      for (int c = '0'; c <= '9'; ++c) {
+        if (c == '1') continue;
+        Spec d = spec;
+        d.name = "I3" + std::string(1, char(c));
+        d.cp = uint32_t(c);
+        w = std::max(w, Bounds(MakeShape(d, size).bm).w());
+      }
+    }
+    return Refit(std::move(p), 0, 0, w);
+  }
+  const int side = SideSpace(sp, size);
+  switch (sp) {
+    case kPunct: return Refit(std::move(p), 0, side);
+    default: return Refit(std::move(p), side, side);
+  }
+}
+
+Placed MakeShape(const Spec& spec, const Size& size) {
   if (const std::vector<std::string>* art = HandAtSize(spec.name, size)) return Drawn(FromArt(*art));
+  if (spec.kind == kCell && spec.cp == 0x2032) return PrimeGlyph(Pick(spec), spec.cp, size, spec.name);
   switch (spec.kind) {
     case kHand: {
       Bitmap b = FromArt(*spec.art);
@@ -594,6 +706,26 @@ uint64_t Fnv1a64(const std::string& bytes) {
   uint64_t h = 0xcbf29ce484222325ULL;
   for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
   return h;
+}
+
+// An outline glyph's dots must be the face's rendering at its pen and
+// baseline, dot for dot, for OUTLINES to place the face's character there.
+// False when some of the face's dots were cut off (the bar at 32 dots loses
+// a row): the image is then not the whole character and gets no line.
+bool WholeOutline(const std::string& name, const Size& s, const Placed& p) {
+  const Ink ink = RenderInk(p.face, p.cp, p.px);
+  Bitmap expect(p.bm.w, p.bm.h);
+  int outside = 0;
+  for (int y = 0; y < ink.bm.h; ++y)
+    for (int x = 0; x < ink.bm.w; ++x) {
+      if (!ink.bm.get(x, y)) continue;
+      const int ix = p.penX + ink.left + x, iy = p.baseRow - ink.top + y;
+      if (ix < 0 || iy < 0 || ix >= p.bm.w || iy >= p.bm.h) ++outside;
+      expect.set(ix, iy);
+    }
+  if (expect.dots != p.bm.dots)
+    Fail(std::string(s.dir) + " " + name + ": the dots are not the face's at PEN-X and BASELINE-ROW");
+  return outside == 0;
 }
 
 std::string OutlineLine(const std::string& name, const Placed& p, const std::string& image) {
@@ -684,9 +816,10 @@ int main(int argc, char** argv) {
     std::vector<Out> glyphs;
     for (const Spec& g : set) {
       if (g.onlyFont24 && s.cell != 24) continue;
-      const Placed p = Make(g, s);
+      Placed p = Make(g, s);
       const Bitmap& b = p.bm;
       if (b.w > 64 || b.h > 64) Fail("glyph " + g.name + " larger than 64 x 64");
+      if (p.outline && !WholeOutline(g.name, s, p)) p.outline = false;
       std::string image;
       AppendImage(image, b);
       const std::string name = Upper(g.name);
