@@ -1,7 +1,5 @@
 #include "printer/vector_pdf.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "prnrender/cairo_library.h"
 #include "prnrender/page_writers.h"
 
 namespace vm {
@@ -389,13 +388,15 @@ class VectorPdfPort : public PrinterPort,
     o.overlay = this;
     printer_ = std::make_unique<prn::VirtualPrinter>(o);
     if (!printer_->Ok()) Fail("Cannot write the PDF", printer_->Error());
+    std::string unloaded;
+    if (!LoadCairo(unloaded)) return;  // the printer has said so already
     fontOptions_ = cairo_font_options_create();
     cairo_font_options_set_hint_style(fontOptions_, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
   }
   ~VectorPdfPort() override {
     EndJob();
-    cairo_font_options_destroy(fontOptions_);
+    if (fontOptions_) cairo_font_options_destroy(fontOptions_);
   }
 
   bool EndJob() override {

@@ -1,8 +1,6 @@
+#include "prnrender/cairo_library.h"
 #include "prnrender/page_writers.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -56,7 +54,8 @@ void ReleaseFace(void* p) {
 
 Face LoadFace(const std::string& path) {
   Face f;
-  if (path.empty()) return f;
+  std::string unloaded;
+  if (path.empty() || !LoadCairo(unloaded)) return f;
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) != 0) return f;
   FT_Face ft = nullptr;
@@ -569,7 +568,8 @@ void PageRenderer::Gray(const PageImage& page, std::vector<uint8_t>& gray) {
   const int w = page.widthDots, h = page.heightDots;
   gray.assign(size_t(w) * size_t(h), 255);
   if (w <= 0 || h <= 0) return;
-  if (!page.chars.empty()) {
+  std::string unloaded;
+  if (!page.chars.empty() && LoadCairo(unloaded)) {
     if (!impl_->surface || impl_->w != w || impl_->h != h) {
       if (impl_->surface) cairo_surface_destroy(impl_->surface);
       impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -686,10 +686,28 @@ bool IsPngPageOf(const std::string& prefix, const std::string& path) {
   return page == path || SameHostFile(page, path);
 }
 
+namespace {
+
+// A writer that writes nothing, for the reason it was made with.
+class UnwritableWriter : public PageFileWriter {
+ public:
+  explicit UnwritableWriter(std::string why) { error_ = std::move(why); }
+  bool TakePage(const PageImage&) override { return false; }
+  bool Close() override { return false; }
+};
+
+}  // namespace
+
 std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath, PageOverlay* overlay) {
+  std::string why;
+  if (!LoadCairo(why)) return std::make_unique<UnwritableWriter>(why);
   return std::make_unique<PdfWriter>(hostPath, overlay);
 }
 
-std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix) { return std::make_unique<PngWriter>(prefix); }
+std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix) {
+  std::string why;
+  if (!LoadCairo(why)) return std::make_unique<UnwritableWriter>(why);
+  return std::make_unique<PngWriter>(prefix);
+}
 
 }  // namespace vm::prn

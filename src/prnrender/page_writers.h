@@ -6,7 +6,7 @@
 // black and white). Characters are set with the printer fonts; in the PDF
 // they are real text that can be searched and copied.
 #pragma once
-#include <cairo.h>
+#include <cairo.h>  // the types; the functions: prnrender/cairo_library.h
 
 #include <cstdint>
 #include <memory>
