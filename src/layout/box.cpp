@@ -14,6 +14,15 @@ void Box::SetText(std::string_view s) {
 
 Box* BoxPool::New() {
   if (!budget_.Take(kBoxCharge)) return nullptr;
+  if (!returned_.empty()) {
+    // A box of a tree taken back: from the list, so that no box that
+    // another thread read last is read to find the next one.
+    Box* b = returned_.back();
+    returned_.pop_back();
+    *b = Box();
+    ++live_;
+    return b;
+  }
   if (!free_) {
     chunks_.emplace_back(new Box[kChunkBoxes]);
     Box* chunk = chunks_.back().get();
@@ -54,13 +63,9 @@ void BoxPool::Lend(Box* root, std::vector<Box*>& boxes) {
 }
 
 void BoxPool::TakeBack(const std::vector<Box*>& boxes) {
-  // From a list, not down the tree: the boxes were last read on another
-  // thread, and independent reads wait for memory together.
-  for (Box* b : boxes) {
-    b->A = free_;
-    b->B = b->C = nullptr;
-    free_ = b;
-  }
+  // Listed, not linked: the boxes were last read on another thread, and
+  // are written again only when New hands them out.
+  returned_.insert(returned_.end(), boxes.begin(), boxes.end());
 }
 
 void FreeChildren(BoxPool& pool, Box* b) {

@@ -111,6 +111,7 @@ class BoxPool {
   MemoryBudget& budget_;
   std::vector<std::unique_ptr<Box[]>> chunks_;
   Box* free_ = nullptr;  // free list, linked through A
+  std::vector<Box*> returned_;  // free boxes of trees taken back
   size_t live_ = 0;
   std::vector<Box*> scratch_;
 };
