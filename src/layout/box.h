@@ -95,8 +95,8 @@ class BoxPool {
 
   // Lends a whole tree out, to a print thread: the budget and Live() count
   // it freed, as FreeTree would, but its boxes (listed into `boxes`) stay
-  // as they are until TakeBack puts them on the free list (from the pool's
-  // own thread).
+  // as they are until TakeBack makes them free again (from the pool's own
+  // thread).
   void Lend(Box* root, std::vector<Box*>& boxes);
   void TakeBack(const std::vector<Box*>& boxes);
 
