@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #ifndef VELMORA_DEJAVU_DIR
@@ -23,16 +24,22 @@ uint64_t Fnv1a64(const uint8_t* data, size_t n) {
 
 namespace {
 
-bool ParseInt(const std::string& s, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  out = int(v);
+// A decimal integer with an optional sign, at most 9 digits.
+bool ParseInt(std::string_view s, int& out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  if (i == s.size() || s.size() - i > 9) return false;
+  int v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  out = negative ? -v : v;
   return true;
 }
 
-bool ParseHex(const std::string& s, size_t maxDigits, uint64_t& out) {
+bool ParseHex(std::string_view s, size_t maxDigits, uint64_t& out) {
   if (s.empty() || s.size() > maxDigits) return false;
   uint64_t v = 0;
   for (char c : s) {
@@ -47,6 +54,8 @@ bool ParseHex(const std::string& s, size_t maxDigits, uint64_t& out) {
   return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -56,25 +65,35 @@ std::string Upper(std::string s) {
 }  // namespace
 
 std::unordered_map<std::string, OutlineLine> ParseOutlines(std::string_view text) {
+  // Read at the start of every run that loads a glyph: split by hand.
   std::unordered_map<std::string, OutlineLine> out;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::vector<std::string> w;
-    std::string word;
-    while (f >> word) w.push_back(word);
-    if (w.size() != 7) continue;
+  out.reserve(256);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    std::string_view w[8];
+    size_t n = 0;
+    for (size_t i = 0; i < line.size() && n < 8;) {
+      while (i < line.size() && IsBlank(line[i])) ++i;
+      if (i == line.size()) break;
+      const size_t start = i;
+      while (i < line.size() && !IsBlank(line[i])) ++i;
+      w[n++] = line.substr(start, i - start);
+    }
+    if (n != 7) continue;
     OutlineLine o;
     uint64_t cp = 0;
-    if (w[0].size() > 8 || w[1].find('/') != std::string::npos || !ParseHex(w[2], 6, cp) || cp > 0x10FFFF ||
+    if (w[0].size() > 8 || w[1].find('/') != std::string_view::npos || !ParseHex(w[2], 6, cp) || cp > 0x10FFFF ||
         !ParseInt(w[3], o.pixelSize) || o.pixelSize <= 0 || !ParseInt(w[4], o.penX) ||
         !ParseInt(w[5], o.baselineRow) || !ParseHex(w[6], 16, o.imageHash))
       continue;
-    o.name = Upper(w[0]);
-    o.faceFile = w[1];
+    o.name = Upper(std::string(w[0]));
+    o.faceFile = std::string(w[1]);
     o.codepoint = uint32_t(cp);
-    out[o.name] = o;
+    out[o.name] = std::move(o);
   }
   return out;
 }
