@@ -19,29 +19,15 @@
 #include "printer/bands.h"
 #include "printer/command_set.h"
 #include "printer/printer_destination.h"
+#include "../support/gray_page.h"
 
 namespace vm {
 namespace {
 
 using GD = GraphicsDevice;
 
-struct Gray {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  bool Ink(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && px[size_t(y) * w + x] < 128; }
-};
-
-bool ReadPgm(const std::string& path, Gray& g) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  in >> magic >> g.w >> g.h >> maxv;
-  in.get();
-  if (magic != "P5" || maxv != 255) return false;
-  g.px.resize(size_t(g.w) * size_t(g.h));
-  in.read(reinterpret_cast<char*>(g.px.data()), std::streamsize(g.px.size()));
-  return bool(in);
-}
+using test_support::Gray;
+using test_support::ReadPgm;
 
 // Shapes of every kind, in styles and fills, on rows 40..100 of the raster.
 void DrawShapes(Drawing& d) {

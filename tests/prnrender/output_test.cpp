@@ -19,6 +19,7 @@
 #include "prnrender/stream_interpreter.h"
 #include "prnrender/virtual_printer.h"
 #include "prnrender/width_table.h"
+#include "../support/gray_page.h"
 
 namespace vm::prn {
 namespace {
@@ -28,11 +29,8 @@ using test_support::PathExists;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-struct Gray {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  uint8_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
+using test_support::Gray;
+using test_support::ReadPgm;
 
 // A gray PNG (as written by the virtual printer: 8 bits, or 1 bit for a
 // black and white page) read back as 8-bit levels; bits gets its depth.
@@ -65,19 +63,6 @@ bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr, int* bits 
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return true;
-}
-
-// Reads a binary PGM as written by pdftoppm -gray.
-bool ReadPgm(const std::string& path, Gray& g) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  in >> magic >> g.w >> g.h >> maxv;
-  in.get();
-  if (magic != "P5" || maxv != 255) return false;
-  g.px.resize(size_t(g.w) * size_t(g.h));
-  in.read(reinterpret_cast<char*>(g.px.data()), std::streamsize(g.px.size()));
-  return bool(in);
 }
 
 bool HaveTool(const char* path) { return ::access(path, X_OK) == 0; }
