@@ -18,6 +18,9 @@ namespace {
 // one built on the stack field by field and read back at once).
 const Box kFreshBox{};
 
+// How far ahead of New the boxes taken back are fetched.
+constexpr size_t kFetchAhead = 4;
+
 }  // namespace
 
 Box* BoxPool::New() {
@@ -28,6 +31,9 @@ Box* BoxPool::New() {
     // another thread read last is read to find the next one.
     b = returned_.back();
     returned_.pop_back();
+    // Those boxes were last read on another core: a few are fetched ahead,
+    // for writing, while the layout fills this one.
+    if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
   } else if (free_) {
     b = free_;
     free_ = b->A;
