@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -40,38 +42,63 @@ bool SafeFileName(std::string_view name) {
 }
 
 // A read file with its size; reads at explicit positions and reports short
-// reads as failures.
+// reads as failures. Reads go through a window of the file, so that walking
+// the small records of a combined file costs a read every few kilobytes,
+// not three a record.
 class ReadFile {
  public:
-  explicit ReadFile(std::FILE* f) : f_(f) {
+  explicit ReadFile(const std::string& hostPath) : fd_(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC)) {
     // A directory of that name opens on this host; it is not a glyph file.
     struct stat st;
-    if (f_ && (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode))) {
-      std::fclose(f_);
-      f_ = nullptr;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
     }
-    if (f_ && std::fseek(f_, 0, SEEK_END) == 0) {
-      const long s = std::ftell(f_);
-      size_ = s < 0 ? 0 : int64_t(s);
-    }
+    if (fd_ >= 0) size_ = int64_t(st.st_size);
   }
   ~ReadFile() {
-    if (f_) std::fclose(f_);
+    if (fd_ >= 0) ::close(fd_);
   }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
-  bool IsOpen() const { return f_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   int64_t Size() const { return size_; }
   bool ReadAt(int64_t pos, void* dst, size_t n) {
     if (pos < 0 || pos > size_ || int64_t(n) > size_ - pos) return false;
-    if (std::fseek(f_, long(pos), SEEK_SET) != 0) return false;
-    return std::fread(dst, 1, n, f_) == n;
+    if (n == 0) return true;
+    if (pos < windowAt_ || pos + int64_t(n) > windowAt_ + int64_t(windowBytes_)) {
+      // Larger than the window: straight into dst.
+      if (n > sizeof window_) return ReadFully(pos, dst, n);
+      const size_t want = size_t(std::min<int64_t>(int64_t(sizeof window_), size_ - pos));
+      windowBytes_ = 0;
+      if (!ReadFully(pos, window_, want)) return false;
+      windowAt_ = pos;
+      windowBytes_ = want;
+    }
+    std::memcpy(dst, window_ + (pos - windowAt_), n);
+    return true;
   }
 
  private:
-  std::FILE* f_;
+  bool ReadFully(int64_t pos, void* dst, size_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+      const ssize_t r = ::pread(fd_, out, n, off_t(pos));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      out += r;
+      pos += r;
+      n -= size_t(r);
+    }
+    return true;
+  }
+
+  int fd_;
   int64_t size_ = 0;
+  int64_t windowAt_ = 0;
+  size_t windowBytes_ = 0;
+  uint8_t window_[4096];
 };
 
 }  // namespace
@@ -266,7 +293,7 @@ bool GlyphFiles::LoadSingle(int dirCode, const std::string& upperName, bool& rea
   readError = false;
   if (!SafeFileName(upperName)) return false;
   if (!SingleFileListed(dirCode, upperName)) return false;
-  ReadFile f(std::fopen(HostPath(DirFileName(dirCode, upperName + ".chr")).c_str(), "rb"));
+  ReadFile f(HostPath(DirFileName(dirCode, upperName + ".chr")));
   if (!f.IsOpen()) return false;
   ++opens_.single;
   uint8_t header[4];
@@ -293,7 +320,7 @@ bool GlyphFiles::LoadFromCombined(const std::string& fileName, int dirCode, std:
   } else if (!indexing_) {
     return false;
   }
-  ReadFile f(std::fopen(PlaceOf(fileName).c_str(), "rb"));
+  ReadFile f(PlaceOf(fileName));
   if (!f.IsOpen()) {
     ShowOpenError(fileName);
     return false;

@@ -70,7 +70,7 @@ void PrinterPort::Fail(std::string text, std::string detail) {
 // ---------------------------------------------------------------- file
 
 FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) {
-  if (!out_.Open(hostPath)) Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
+  if (!out_.Open(hostPath, OutputFile::Sync::kWhenReplacing)) Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
 }
 
 FilePrinterPort::~FilePrinterPort() { EndJob(); }
