@@ -226,9 +226,7 @@ bool GlyphFiles::AddIndexEntry(int dirCode, std::string_view name, int64_t posit
   if (index_.size() >= size_t(kIndexCapacity)) return false;
   if (name.size() > size_t(kNameMax)) return false;  // an entry holds 8 characters
   if (position < 0 || position > std::numeric_limits<int32_t>::max()) return false;
-  std::string key = Key(dirCode, name);
-  if (indexKeys_.count(key)) return false;
-  indexKeys_.emplace(std::move(key), int32_t(position));
+  if (!indexKeys_.try_emplace(Key(dirCode, name), int32_t(position)).second) return false;
   index_.push_back(GlyphIndexEntry{uint8_t(dirCode), std::string(name), int32_t(position)});
   return true;
 }
@@ -426,6 +424,9 @@ void GlyphFiles::BuildGlyphIndex() {
   ClearMissList();
   index_.clear();
   indexKeys_.clear();
+  // Room for a full index from the start: no growing while it is read.
+  index_.reserve(size_t(kIndexCapacity));
+  indexKeys_.reserve(size_t(kIndexCapacity));
   for (int s : {4, 2, 1, 6}) IndexOne(s);
   indexing_ = false;
 }
