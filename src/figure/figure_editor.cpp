@@ -346,8 +346,13 @@ void FigureEditor::DrawingLoop() {
       // point or gives a button is an event of its own, however fast the
       // keys come (typed ahead, held, or from a key script). Otherwise a
       // button would act where the preview stood before the moves, and a
-      // second button would replace the first.
-      if (!mouse_ && IsPointerKey(key)) PointerStep();
+      // second button would replace the first. A button key is a press and
+      // a release, as a poll between two typed keys sees it, so that the
+      // same key twice at one place is two clicks.
+      if (!mouse_ && IsPointerKey(key)) {
+        PointerStep();
+        PointerStep();
+      }
     } else {
       // A poll without a key reads the pointer, so that no position the
       // pointer reported in that poll is passed over.

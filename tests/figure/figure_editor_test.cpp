@@ -23,6 +23,13 @@
 #include "../support/scratch_dir.h"
 
 namespace vm {
+
+// Elements in failure messages as the figure files mean them.
+static void PrintTo(const FigureElement& e, std::ostream* os) {
+  *os << "part " << e.part << " code " << int(e.code) << " (" << e.x1 << "," << e.y1 << ")-(" << e.x2 << "," << e.y2
+      << ")";
+}
+
 namespace {
 
 using test_support::FakeConsole;
@@ -258,6 +265,39 @@ TEST(FigureEditor, DrawsALineABoxAndACircleWithTheKeysAlone) {
   EXPECT_EQ(std::vector<FigureElement>(saved.elements.begin() + 6, saved.elements.end()), circle);
   EXPECT_EQ(circle.front().x1, 470);
   EXPECT_EQ(test_support::ReadFile("KEYS.VMX"), " \r\n");  // no texts; part 0's name
+}
+
+TEST(FigureEditor, EachButtonKeyIsOneClick) {
+  // A line (308,196)-(348,196) drawn with the keys, then a command chosen
+  // in the menu column and ^U near the line's middle: the same key twice
+  // at one place is two clicks. Erase lies in the lower half, where the
+  // right edge scrolls: it is reached down the menu column from Lsty.
+  const std::string line = "H<TAB>" + Times("^L", 40) + "^U";
+  const std::string toLsty = Times("^K", 24) + Times("^L", 250);  // (598, 220)
+  const std::string back = Times("^H", 270);                       // x 328
+  const struct {
+    std::string keys;
+    std::vector<int> codes;  // of the elements saved
+  } cases[] = {
+      {line + toLsty + back + Times("^J", 24) + "^U", {4}},    // solid thin to solid thick
+      {line + toLsty + back + Times("^J", 24) + "^U^U", {5}},  // and on to dotted thin
+      {line + toLsty + Times("^J", 40) + back + "^U", {}},     // Erase, at (328, 180)
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir("figclick", ScratchDir::kEnter);
+    ScriptBench b(c.keys + "<ESC>SK<CR>Q");
+    b.Run();
+    EXPECT_TRUE(b.backend->Exhausted());
+    Figure saved;
+    saved.capacity = 100;
+    ASSERT_TRUE(ReadFigureFiles("K", saved).read) << c.keys;
+    std::vector<FigureElement> expected;
+    for (int code : c.codes) {
+      expected.push_back(Line(308, 196, 348, 196));
+      expected.back().code = uint8_t(code);
+    }
+    EXPECT_EQ(saved.elements, expected) << c.keys;
+  }
 }
 
 // Records what the editor tells its keeper: "K<elements>" for a kept
