@@ -377,9 +377,15 @@ void FigureEditor::PointerStep() {
     commands_.HandleEvent(state_.x, state_.y, state_.buttons);
     TellKeeper();
     if (glyph && !glyphShown_) PointerGlyph(true);
-  } else if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
-    PointerGlyph(false);
-    PointerGlyph(true);
+  } else {
+    if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
+      PointerGlyph(false);
+      PointerGlyph(true);
+    }
+    // A key's button is for one event: pressed where no event is taken (the
+    // point in the menu column), it is gone, rather than acting later where
+    // the point comes back into the drawing area.
+    if (!mouse_) state_.buttons = 0;
   }
 }
 

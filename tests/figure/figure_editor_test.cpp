@@ -270,7 +270,8 @@ TEST(FigureEditor, DrawsALineABoxAndACircleWithTheKeysAlone) {
 TEST(FigureEditor, EachButtonKeyIsOneClick) {
   // A line (308,196)-(348,196) drawn with the keys, then a command chosen
   // in the menu column and ^U near the line's middle: the same key twice
-  // at one place is two clicks. Erase lies in the lower half, where the
+  // at one place is two clicks, and a click where no event is taken is
+  // none. Erase lies in the lower half, where the
   // right edge scrolls: it is reached down the menu column from Lsty.
   const std::string line = "H<TAB>" + Times("^L", 40) + "^U";
   const std::string toLsty = Times("^K", 24) + Times("^L", 250);  // (598, 220)
@@ -282,6 +283,9 @@ TEST(FigureEditor, EachButtonKeyIsOneClick) {
       {line + toLsty + back + Times("^J", 24) + "^U", {4}},    // solid thin to solid thick
       {line + toLsty + back + Times("^J", 24) + "^U^U", {5}},  // and on to dotted thin
       {line + toLsty + Times("^J", 40) + back + "^U", {}},     // Erase, at (328, 180)
+      // Box chosen at (598, 310): ^U over the menu is no click, and draws no
+      // box when the point comes back into the drawing area.
+      {line + Times("^K", 114) + Times("^L", 250) + "^U" + Times("^H", 10), {3}},
   };
   for (const auto& c : cases) {
     ScratchDir dir("figclick", ScratchDir::kEnter);
