@@ -15,6 +15,8 @@
 #include "figure/figure_files.h"
 #include "graphics/page_raster.h"
 #include "platform/clock.h"
+#include "platform/headless_backend.h"
+#include "platform/key_script.h"
 #include "platform/output_file.h"
 #include "../support/fake_console.h"
 #include "../support/files.h"
@@ -176,6 +178,86 @@ TEST(FigureEditor, ReadDrawWithKeysAndSaveUnderANewName) {
   EXPECT_EQ(c.elements[1].x1, 308);  // Free mode: from the anchor to the point
   EXPECT_EQ(c.elements[1].x2, 310);
   EXPECT_EQ(c.elements[1].y2, 196);
+}
+
+// The figure editor of a headless run: the keys come from a key script as
+// --keys-text types them, back to back, with no poll between them.
+struct ScriptBench {
+  PageRaster raster;
+  GraphicsDevice dev{raster};
+  Drawing drawing{dev};
+  StringDumpWriter dumps;
+  std::unique_ptr<HeadlessBackend> backend;
+  std::unique_ptr<Console> con;
+  NoLabels labels;
+  InstantClock clock;
+
+  explicit ScriptBench(std::string_view script) {
+    std::vector<ScriptItem> items;
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(script, items, error)) << error;
+    backend = std::make_unique<HeadlessBackend>(std::move(items), &dumps);
+    con = std::make_unique<Console>(*backend);
+    dev.Open(GraphicsDevice::kPc98, 16);
+    drawing.Start();
+    drawing.SetScale(1);
+  }
+  void Run() {
+    FigureEditor editor(FigureEditorParts{*con, drawing, labels, clock, [] { return size_t(200000); }, nullptr, {}, {},
+                                          false, {}});
+    editor.Run("", FigureFrame());
+  }
+};
+
+std::string Times(std::string_view key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+FigureElement Line(int x1, int y1, int x2, int y2) {
+  FigureElement e;
+  e.x1 = int16_t(x1), e.y1 = int16_t(y1), e.x2 = int16_t(x2), e.y2 = int16_t(y2);
+  return e;
+}
+
+TEST(FigureEditor, DrawsALineABoxAndACircleWithTheKeysAlone) {
+  // H: the keys alone. The point starts at (308, 196) in Free mode; ^H ^J
+  // ^K ^L move it a dot left, down, up, right; TAB (the right button) puts
+  // the anchor there, ^U (the left button) draws to it. The menu item is
+  // chosen by moving the point right of the drawing area at its height.
+  std::string keys = "H";
+  keys += "<TAB>" + Times("^L", 40) + Times("^K", 10) + "^U";   // a line to (348, 206)
+  keys += Times("^J", 30) + "^U";                               // and on down to (348, 176)
+  keys += Times("^K", 134) + Times("^L", 252);                  // (600, 310): Box
+  keys += Times("^H", 500) + "<TAB>" + Times("^L", 60) + Times("^J", 40) + "^U";  // (100,310)-(160,270)
+  keys += Times("^K", 100) + Times("^L", 440);                  // (600, 370): Circ
+  keys += Times("^H", 150) + Times("^J", 100) + "<TAB>" + Times("^L", 20) + "^U";  // about (450, 270), radius 20
+  keys += "<DUMP><ESC>SKEYS<CR>Q";
+  ScratchDir dir("figkeys", ScratchDir::kEnter);
+  ScriptBench b(keys);
+  b.Run();
+  EXPECT_TRUE(b.backend->Exhausted());
+  ASSERT_EQ(b.dumps.dumps.size(), 1u);
+  const std::string& screen = b.dumps.dumps[0];
+  EXPECT_NE(screen.find("O( 450,270) P( 470,270) R=  20.0"), std::string::npos) << screen;
+
+  Figure saved;
+  saved.capacity = 100;
+  ASSERT_TRUE(ReadFigureFiles("KEYS", saved).read);
+  const std::vector<FigureElement> expected = {
+      Line(308, 196, 348, 206), Line(348, 206, 348, 176),  // the line, not merged: it turns
+      Line(100, 310, 100, 270), Line(100, 270, 160, 270), Line(160, 270, 160, 310), Line(160, 310, 100, 310),
+  };
+  ASSERT_EQ(saved.elements.size(), expected.size() + 30);  // radius 20: 30 sides
+  EXPECT_EQ(std::vector<FigureElement>(saved.elements.begin(), saved.elements.begin() + 6), expected);
+  std::vector<FigureElement> circle;
+  const auto points = FigureCommands::CirclePoints(450, 270, 470, 270);
+  for (size_t i = 1; i < points.size(); ++i)
+    circle.push_back(Line(points[i - 1].first, points[i - 1].second, points[i].first, points[i].second));
+  EXPECT_EQ(std::vector<FigureElement>(saved.elements.begin() + 6, saved.elements.end()), circle);
+  EXPECT_EQ(circle.front().x1, 470);
+  EXPECT_EQ(test_support::ReadFile("KEYS.VMX"), " \r\n");  // no texts; part 0's name
 }
 
 // Records what the editor tells its keeper: "K<elements>" for a kept
