@@ -248,10 +248,14 @@ bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
 
 bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
   Listing& l = listings_[DirFileName(dirCode, "")];
-  if (!l.listed) l.hostDir = HostPath(DirFileName(dirCode, ""));
+  if (!l.listed) {
+    l.hostDir = HostPath(DirFileName(dirCode, ""));
+    l.dirFd = ::open(l.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   struct stat st;
   FileTime changed;
-  if (::stat(l.hostDir.c_str(), &st) == 0) changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+  if ((l.dirFd >= 0 ? ::fstat(l.dirFd, &st) : ::stat(l.hostDir.c_str(), &st)) == 0)
+    changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
   if (!l.listed || !(changed == l.changed)) {
     l.listed = true;
     l.changed = changed;
@@ -274,6 +278,10 @@ bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
   bool ok = true;
   const std::string exact = hostfs::SjisToUtf8(upperName + ".chr", &ok);
   return ok && ::stat((l.hostDir + (l.hostDir.empty() || l.hostDir.back() == '/' ? "" : "/") + exact).c_str(), &st) == 0;
+}
+
+GlyphFiles::Listing::~Listing() {
+  if (dirFd >= 0) ::close(dirFd);
 }
 
 const std::string& GlyphFiles::PlaceOf(const std::string& dosName) {
