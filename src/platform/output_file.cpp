@@ -121,6 +121,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   fd_ = o.fd_;
   open_ = o.open_;
   inPlace_ = o.inPlace_;
+  sync_ = o.sync_;
   finalPath_ = std::move(o.finalPath_);
   tempPath_ = std::move(o.tempPath_);
   shownPath_ = std::move(o.shownPath_);
@@ -139,6 +140,7 @@ void OutputFile::Reset() {
   fd_ = -1;
   open_ = false;
   inPlace_ = false;
+  sync_ = true;
   finalPath_.clear();
   tempPath_.clear();
   shownPath_.clear();
@@ -155,7 +157,7 @@ void OutputFile::SetError(int err) {
   error_ = WriteErrorText(shownPath_, err_);
 }
 
-bool OutputFile::Open(const std::string& hostPath) {
+bool OutputFile::Open(const std::string& hostPath, Sync sync) {
   if (open_) Discard();
   Reset();
   shownPath_ = hostPath;
@@ -174,7 +176,9 @@ bool OutputFile::Open(const std::string& hostPath) {
       std::free(real);
     }
   }
+  sync_ = sync == Sync::kAlways;
   if (::stat(finalPath_.c_str(), &st) == 0) {
+    sync_ = true;
     if (S_ISDIR(st.st_mode)) {
       SetError(EISDIR);
       return false;
@@ -225,7 +229,7 @@ bool OutputFile::Write(const char* data, size_t n) {
 bool OutputFile::Finish() {
   if (fd_ >= 0) {
     // A device or pipe has nothing to flush to a disk.
-    if (!inPlace_ && err_ == 0 && ::fsync(fd_) != 0) SetError(errno);
+    if (Syncs() && err_ == 0 && ::fsync(fd_) != 0) SetError(errno);
     if (::close(fd_) != 0) SetError(errno);
     fd_ = -1;
   }
@@ -248,7 +252,7 @@ bool OutputFile::Commit() {
     ::unlink(tempPath_.c_str());
     return false;
   }
-  SyncDirectoryOf(finalPath_);
+  if (sync_) SyncDirectoryOf(finalPath_);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// cairo, loaded when the virtual printer first makes a PDF or renders a
-// page's text (platform/runtime_library.h): a run that prints to a file or
+// cairo, loaded when the virtual printer first makes a PDF (its PNG pages
+// need none; platform/runtime_library.h): a run that prints to a file or
 // a printer, or shows a screen, never loads it and the dozen libraries it
 // brings (X11, fontconfig, pixman ...). The calls read as cairo calls: the
 // pointers below, named as the functions, hide the library's declarations

@@ -1,9 +1,6 @@
 #include "prnrender/cairo_library.h"
 #include "prnrender/page_writers.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,17 +16,10 @@
 #include "platform/output_file.h"
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
+#include "prnrender/text_dots.h"
 #include "util/png_encoder.h"
 
 namespace vm::prn {
-
-// Opens out for hostPath and encodes the gray image into it; false, with
-// the message in error and out discarded, when that fails.
-bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
-                   std::string& error);
-// The same for 1-bit rows in which a set bit is paper.
-bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
-                     int height, int dpi, std::string& error);
 
 namespace {
 
@@ -39,8 +29,7 @@ namespace {
 // when it lets go of the face.
 struct Face {
   cairo_font_face_t* cairo = nullptr;
-  FT_Face ft = nullptr;
-  double ascent = 0.88;  // body top to baseline, in ems
+  PrinterFace printer;
 };
 
 const cairo_user_data_key_t kFaceKey = {0};
@@ -72,9 +61,8 @@ Face LoadFace(const std::string& path) {
     return f;
   }
   f.cairo = cf;
-  f.ft = ft;
-  const double extent = double(ft->ascender) - double(ft->descender);
-  if (extent > 0) f.ascent = double(ft->ascender) / extent;
+  f.printer.ft = ft;
+  f.printer.ascent = AscentOf(ft);
   return f;
 }
 
@@ -115,37 +103,19 @@ void DrawChars(cairo_t* cr, const PageImage& page, const Fonts& fonts) {
     utf8.clear();
   };
   for (const PrintedChar& c : page.chars) {
-    const Face* face = c.proportional && fonts.prop.cairo ? &fonts.prop : &fonts.fixed;
-    if (!face->cairo) face = &fonts.prop;
-    FT_UInt gi = FT_Get_Char_Index(face->ft, FT_ULong(c.code));
-    if (gi == 0 && face != &fonts.fixed && fonts.fixed.cairo) {
-      face = &fonts.fixed;
-      gi = FT_Get_Char_Index(face->ft, FT_ULong(c.code));
-    }
-    if (gi == 0) continue;
-    FT_Fixed adv = 0;
-    FT_Get_Advance(face->ft, gi, FT_LOAD_NO_SCALE, &adv);
-    double xx = double(kCharDots) * c.scaleX;
-    const double yy = double(kCharDots) * c.scaleY;
-    double advDots = double(adv) / face->ft->units_per_EM * xx;
-    if (!c.fullWidth && !c.proportional && advDots > 0 && advDots < c.advance) {
-      const double stretch = std::min(2.0, c.advance / advDots);
-      xx *= stretch;
-      advDots *= stretch;
-    }
-    const double bodyTop = c.growsUp ? c.y - double(kCharDots) * (c.scaleY - 1) : c.y;
-    const double base = bodyTop + face->ascent * yy;
-    const double gx = c.fullWidth ? c.x + c.glyphLeft : c.x + (c.advance - advDots) / 2;
-    if (face != runFace || std::fabs(xx - runXx) > 1e-6 || std::fabs(yy - runYy) > 1e-6 ||
-        std::fabs(base - runBase) > 0.01) {
+    GlyphPlace place;
+    if (!PlaceChar(c, fonts.fixed.printer, fonts.prop.printer, place)) continue;
+    const Face* face = place.proportional ? &fonts.prop : &fonts.fixed;
+    if (face != runFace || std::fabs(place.xx - runXx) > 1e-6 || std::fabs(place.yy - runYy) > 1e-6 ||
+        std::fabs(place.base - runBase) > 0.01) {
       flush();
       runFace = face;
-      runXx = xx;
-      runYy = yy;
-      runBase = base;
+      runXx = place.xx;
+      runYy = place.yy;
+      runBase = place.base;
     }
     const std::string u = Utf8Of(c.code);
-    glyphs.push_back(cairo_glyph_t{gi, gx, base});
+    glyphs.push_back(cairo_glyph_t{place.glyph, place.x, place.base});
     clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
     utf8 += u;
   }
@@ -411,35 +381,95 @@ class PdfWriter : public PageFileWriter {
 
 // ---------------------------------------------------------------- PNG
 
-// The page's dots as 1-bit PNG rows: a set bit is paper.
-void PackDots(const PageImage& page, std::vector<uint8_t>& rows) {
-  const size_t stride = size_t(page.stride);
-  rows.assign(stride * size_t(page.heightDots), 0xFF);
-  if (!page.HasInk() || page.bits.empty()) return;
-  const size_t from = size_t(page.inkTop) * stride, to = size_t(page.inkBottom + 1) * stride;
-  for (size_t i = from; i < to; ++i) rows[i] = uint8_t(~page.bits[i]);
-}
+struct PngSink {
+  OutputFile* file = nullptr;
+  bool failed = false;
+  std::string message;
+};
 
-// A gray page that holds only ink (0) and paper (255) as 1-bit PNG rows
-// (a set bit is paper); false, leaving rows unspecified, for any other level.
-bool PackBlackAndWhite(const std::vector<uint8_t>& gray, int width, int height, std::vector<uint8_t>& rows) {
-  const size_t w = size_t(width), rowBytes = (w + 7) / 8;
-  rows.assign(rowBytes * size_t(height), 0);
-  for (size_t y = 0; y < size_t(height); ++y) {
-    const uint8_t* g = gray.data() + y * w;
-    uint8_t* r = rows.data() + y * rowBytes;
-    for (size_t x = 0; x < w; ++x) {
-      const uint8_t v = g[x];
-      if (v == 255)
-        r[x >> 3] = uint8_t(r[x >> 3] | (0x80 >> (x & 7)));
-      else if (v != 0)
-        return false;
-    }
+// Opens out for hostPath and writes a page of 1-bit rows into it (a set
+// bit ink; row(y) gives the page.stride bytes of row y); false, with the
+// message in error and out discarded, when that fails.
+template <typename RowOf>
+bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage& page, RowOf row,
+                   std::string& error) {
+  if (!out.Open(hostPath)) {
+    error = out.Error();
+    return false;
+  }
+  PngFormat f;
+  f.width = page.widthDots;
+  f.height = page.heightDots;
+  f.bitDepth = 1;
+  f.setBitsBlack = true;
+  f.dotsPerInch = page.dpi;
+  // Pages are mostly blank paper: runs of one byte pack them nearly as
+  // well as the best level, and row filters cost more than they save.
+  f.compression = 1;
+  f.unfiltered = true;
+  f.runsOnly = true;
+  PngSink sink;
+  sink.file = &out;
+  const bool ok = EncodePng(
+      f, size_t(page.stride), [&](int y, uint8_t*) { return row(y); },
+      [&](const uint8_t* data, size_t n) {
+        if (!sink.file->Write(reinterpret_cast<const char*>(data), n)) sink.failed = true;
+        return !sink.failed;
+      },
+      &sink.message);
+  if (!ok) {
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    out.Discard();
+    return false;
   }
   return true;
 }
 
+// The dots of a page as the printer prints them, 1 bit a dot: the bit
+// images' dots and, over them, the characters' (text_dots.h). Only the rows
+// under characters are copied and drawn on; the other rows are the page's
+// own or blank.
+class PageDots {
+ public:
+  bool HasFonts() const { return text_.HasFonts(); }
 
+  // Prepares page; Row(y) is then valid until the next page.
+  void Take(const PageImage& page) {
+    page_ = &page;
+    const size_t stride = size_t(page.stride);
+    if (blank_.size() != stride) blank_.assign(stride, 0);
+    textTop_ = 0;
+    textBottom_ = -1;
+    if (!text_.Lay(page, textTop_, textBottom_)) return;
+    const size_t n = size_t(textBottom_ - textTop_ + 1);
+    if (textRows_.size() < n * stride) textRows_.resize(n * stride);
+    for (int y = textTop_; y <= textBottom_; ++y) {
+      uint8_t* d = textRows_.data() + size_t(y - textTop_) * stride;
+      if (InInk(y))
+        std::memcpy(d, page.bits.data() + size_t(y) * stride, stride);
+      else
+        std::memset(d, 0, stride);
+    }
+    text_.Draw(textRows_.data(), stride, page.widthDots, textTop_, int(n));
+  }
+
+  const uint8_t* Row(int y) const {
+    const size_t stride = size_t(page_->stride);
+    if (y >= textTop_ && y <= textBottom_) return textRows_.data() + size_t(y - textTop_) * stride;
+    if (InInk(y)) return page_->bits.data() + size_t(y) * stride;
+    return blank_.data();
+  }
+
+ private:
+  bool InInk(int y) const {
+    return page_->HasInk() && !page_->bits.empty() && y >= page_->inkTop && y <= page_->inkBottom;
+  }
+
+  TextDots text_;
+  const PageImage* page_ = nullptr;
+  int textTop_ = 0, textBottom_ = -1;
+  std::vector<uint8_t> textRows_, blank_;
+};
 
 // Each page is written beside its name and kept under its temporary name
 // until the job ends: then all pages take their names, and pages of an
@@ -458,20 +488,8 @@ class PngWriter : public PageFileWriter {
     OutputFile out;
     std::string err;
     const std::string name = PngPageName(prefix_, pages_ + 1);
-    bool ok;
-    if (page.chars.empty()) {
-      // Only dots: the page's own bits, inverted (a set PNG bit is paper).
-      PackDots(page, packed_);
-      ok = EncodePackedPng(out, name, packed_.data(), size_t(page.stride), page.widthDots, page.heightDots,
-                           page.dpi, err);
-    } else {
-      renderer_.Gray(page, gray_);
-      if (PackBlackAndWhite(gray_, page.widthDots, page.heightDots, packed_))
-        ok = EncodePackedPng(out, name, packed_.data(), size_t(page.widthDots + 7) / 8, page.widthDots,
-                             page.heightDots, page.dpi, err);
-      else
-        ok = EncodeGrayPng(out, name, gray_.data(), page.widthDots, page.heightDots, page.dpi, err);
-    }
+    dots_.Take(page);
+    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, err);
     if (!ok || !out.Finish()) {
       error_ = err.empty() ? out.Error() : err;
       out.Discard();
@@ -511,161 +529,30 @@ class PngWriter : public PageFileWriter {
   }
 
   std::string prefix_;
-  PageRenderer renderer_;
-  std::vector<uint8_t> gray_, packed_;
+  PageDots dots_;
   std::vector<OutputFile> pending_;
   bool closed_ = false;
 };
-
-struct PngSink {
-  OutputFile* file = nullptr;
-  bool failed = false;
-  std::string message;
-};
-
-// rows: height rows of rowBytes bytes, bitDepth bits a pixel (8: gray
-// levels; 1: a set bit is white).
-bool EncodeRows(PngSink* sink, const uint8_t* rows, size_t rowBytes, int bitDepth, int width, int height, int dpi) {
-  PngFormat f;
-  f.width = width;
-  f.height = height;
-  f.bitDepth = bitDepth;
-  f.dotsPerInch = dpi;
-  // Pages are mostly blank paper: the fastest level packs them nearly as
-  // well as the best, and trying every row filter costs more than it saves.
-  f.compression = 1;
-  f.unfiltered = true;
-  f.runsOnly = true;
-  return EncodePng(
-      f, rowBytes, [&](int y, uint8_t*) { return rows + size_t(y) * rowBytes; },
-      [&](const uint8_t* data, size_t n) {
-        if (!sink->file->Write(reinterpret_cast<const char*>(data), n)) sink->failed = true;
-        return !sink->failed;
-      },
-      &sink->message);
-}
-
 
 }  // namespace
 
 // ---------------------------------------------------------------- renderer
 
 struct PageRenderer::Impl {
-  Fonts fonts;
-  cairo_surface_t* surface = nullptr;
-  int w = 0, h = 0;
-  ~Impl() {
-    if (surface) cairo_surface_destroy(surface);
-  }
+  PageDots dots;
 };
 
 PageRenderer::PageRenderer() : impl_(std::make_unique<Impl>()) {}
 PageRenderer::~PageRenderer() = default;
 
-bool PageRenderer::HasFonts() const { return impl_->fonts.fixed.cairo != nullptr; }
+bool PageRenderer::HasFonts() const { return impl_->dots.HasFonts(); }
 
-void PageRenderer::Gray(const PageImage& page, std::vector<uint8_t>& gray) {
-  const int w = page.widthDots, h = page.heightDots;
-  gray.assign(size_t(w) * size_t(h), 255);
-  if (w <= 0 || h <= 0) return;
-  std::string unloaded;
-  if (!page.chars.empty() && LoadCairo(unloaded)) {
-    if (!impl_->surface || impl_->w != w || impl_->h != h) {
-      if (impl_->surface) cairo_surface_destroy(impl_->surface);
-      impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-      impl_->w = w;
-      impl_->h = h;
-    }
-    cairo_surface_t* s = impl_->surface;
-    cairo_t* cr = cairo_create(s);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, fo);
-    cairo_font_options_destroy(fo);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    DrawChars(cr, page, impl_->fonts);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-      const uint8_t* data = cairo_image_surface_get_data(s);
-      const int stride = cairo_image_surface_get_stride(s);
-      for (int y = 0; y < h; ++y) {
-        const uint8_t* a = data + size_t(y) * size_t(stride);
-        uint8_t* g = gray.data() + size_t(y) * size_t(w);
-        int x = 0;
-        // Most of the page has no text: eight bytes of no coverage at a
-        // time stay paper.
-        for (; x + 8 <= w; x += 8) {
-          uint64_t word;
-          std::memcpy(&word, a + x, 8);
-          if (word == 0) continue;
-          for (int i = x; i < x + 8; ++i) g[i] = uint8_t(255 - a[i]);
-        }
-        for (; x < w; ++x) g[x] = uint8_t(255 - a[x]);
-      }
-    }
-  }
-  if (page.HasInk() && !page.bits.empty()) {
-    for (int y = page.inkTop; y <= page.inkBottom; ++y) {
-      const uint8_t* row = page.bits.data() + size_t(y) * size_t(page.stride);
-      uint8_t* g = gray.data() + size_t(y) * size_t(w);
-      for (int i = 0; i < page.stride; ++i) {
-        if (!row[i]) continue;
-        for (int b = 0; b < 8; ++b) {
-          const int x = i * 8 + b;
-          if (x < w && ((row[i] >> (7 - b)) & 1)) g[x] = 0;
-        }
-      }
-    }
-  }
-}
-
-bool EncodeGrayPng(OutputFile& out, const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
-                   std::string& error) {
-  if (!out.Open(hostPath)) {
-    error = out.Error();
-    return false;
-  }
-  PngSink sink;
-  sink.file = &out;
-  if (!EncodeRows(&sink, gray, size_t(width), 8, width, height, dpi)) {
-    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
-    out.Discard();
-    return false;
-  }
-  return true;
-}
-
-bool EncodePackedPng(OutputFile& out, const std::string& hostPath, const uint8_t* rows, size_t rowBytes, int width,
-                     int height, int dpi, std::string& error) {
-  if (!out.Open(hostPath)) {
-    error = out.Error();
-    return false;
-  }
-  PngSink sink;
-  sink.file = &out;
-  if (!EncodeRows(&sink, rows, rowBytes, 1, width, height, dpi)) {
-    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
-    out.Discard();
-    return false;
-  }
-  return true;
-}
-
-bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
-                  std::string& error) {
-  OutputFile out;
-  if (!EncodeGrayPng(out, hostPath, gray, width, height, dpi, error)) return false;
-  if (!out.Commit()) {
-    error = out.Error();
-    return false;
-  }
-  return true;
+void PageRenderer::Dots(const PageImage& page, std::vector<uint8_t>& rows) {
+  const size_t stride = size_t(std::max(page.stride, 0));
+  rows.assign(stride * size_t(std::max(page.heightDots, 0)), 0);
+  if (rows.empty()) return;
+  impl_->dots.Take(page);
+  for (int y = 0; y < page.heightDots; ++y) std::memcpy(rows.data() + size_t(y) * stride, impl_->dots.Row(y), stride);
 }
 
 std::string PngPageName(const std::string& prefix, int number) {
@@ -705,8 +592,6 @@ std::unique_ptr<PageFileWriter> MakePdfWriter(const std::string& hostPath, PageO
 }
 
 std::unique_ptr<PageFileWriter> MakePngWriter(const std::string& prefix) {
-  std::string why;
-  if (!LoadCairo(why)) return std::make_unique<UnwritableWriter>(why);
   return std::make_unique<PngWriter>(prefix);
 }
 

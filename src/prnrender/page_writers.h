@@ -2,9 +2,10 @@
 // PNG per page. Bit-image dots stay dots: the PDF holds the inked parts of
 // a page as 1-bit images at the printer's dot pitch (drawn without
 // smoothing; a part that recurs, such as a formula printed again, is stored
-// once), the PNG has one pixel per dot (1 bit a pixel where the page is
-// black and white). Characters are set with the printer fonts; in the PDF
-// they are real text that can be searched and copied.
+// once), the PNG has one pixel per dot, 1 bit a pixel: black and white, as
+// the printer prints. Characters are set with the printer fonts; in the PDF
+// they are real text that can be searched and copied, on the PNG pages
+// they are dots like the rest (text_dots.h).
 #pragma once
 #include <cairo.h>  // the types; the functions: prnrender/cairo_library.h
 
@@ -50,8 +51,8 @@ std::string PngPageName(const std::string& prefix, int number);
 // True when path is, or names the same file as, one of the pages of prefix.
 bool IsPngPageOf(const std::string& prefix, const std::string& path);
 
-// Draws pages as 8-bit gray, one byte per dot (0 ink, 255 paper), with the
-// fonts loaded once.
+// Draws pages as the PNG pages show them: 1 bit a dot, as the printer
+// prints them, with the fonts loaded once.
 class PageRenderer {
  public:
   PageRenderer();
@@ -61,16 +62,14 @@ class PageRenderer {
 
   // False only when the fonts are missing (the dots are drawn all the same).
   bool HasFonts() const;
-  void Gray(const PageImage& page, std::vector<uint8_t>& gray);
+  // rows: page.heightDots rows of page.stride bytes, leftmost dot in bit 7,
+  // a set bit ink.
+  void Dots(const PageImage& page, std::vector<uint8_t>& rows);
 
   struct Impl;
 
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-// An 8-bit gray PNG; false with a reason when the file cannot be written.
-bool WriteGrayPng(const std::string& hostPath, const uint8_t* gray, int width, int height, int dpi,
-                  std::string& error);
 
 }  // namespace vm::prn

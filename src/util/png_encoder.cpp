@@ -40,7 +40,8 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // 258 bytes and no work per byte; the checksum of a run is computed at once.
 class RunDeflate {
  public:
-  RunDeflate() {
+  // flip: XORed into every byte as it is written.
+  explicit RunDeflate(uint8_t flip = 0) : flip_(flip) {
     out_.resize(1 << 16);
     Put(0x78, 8);  // deflate, 32 KiB window
     Put(0x01, 8);  // the check bits of the header
@@ -56,10 +57,11 @@ class RunDeflate {
       const uint8_t b = p[i];
       if (i + 1 == n || p[i + 1] != b) {
         // A byte unlike the next: a literal (most of a line of text).
-        s1_ += b;
+        const uint8_t v = b ^ flip_;
+        s1_ += v;
         s2_ += s1_;
         if (++unreduced_ >= 4096) Reduce();
-        Put(codes.literal[b].bits, codes.literal[b].n);
+        Put(codes.literal[v].bits, codes.literal[v].n);
         ++i;
         continue;
       }
@@ -84,7 +86,7 @@ class RunDeflate {
         run += 8;
       }
       while (i + run < n && p[i + run] == b) ++run;
-      Run(b, run);
+      Run(uint8_t(b ^ flip_), run);
       i += run;
     }
   }
@@ -195,6 +197,7 @@ class RunDeflate {
   }
 
   static constexpr size_t kBlock = 128;
+  uint8_t flip_ = 0;
   uint8_t block_[kBlock];
   int blockOf_ = -1;  // the byte block_ holds
   std::vector<uint8_t> out_;  // used_ bytes written so far (until Finish)
@@ -245,12 +248,18 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
     // The image data made beforehand, as one chunk.
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), runData->data(), runData->size());
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  } else if (f.setBitsBlack) {
+    for (int y = 0; y < f.height && !out.refused; ++y) {
+      const uint8_t* r = row(y, buffer);
+      for (size_t i = 0; i < rowBytes; ++i) buffer[i] = uint8_t(~r[i]);
+      png_write_row(png, buffer);
+    }
+    png_write_end(png, info);
   } else {
     for (int y = 0; y < f.height && !out.refused; ++y) png_write_row(png, const_cast<png_bytep>(row(y, buffer)));
     png_write_end(png, info);
   }
   png_destroy_write_struct(&png, &info);
-  (void)rowBytes;
   return !out.refused;
 }
 
@@ -263,8 +272,9 @@ bool EncodePng(const PngFormat& format, size_t rowBytes, const PngRowSource& row
   out.sink = &sink;
   std::vector<uint8_t> runData;
   if (format.runsOnly) {
-    RunDeflate z;
-    const uint8_t none = 0;  // the filter byte of every row
+    const uint8_t flip = format.setBitsBlack ? 0xFF : 0;
+    RunDeflate z(flip);
+    const uint8_t none = flip;  // the filter byte of every row (0), before the flip
     for (int y = 0; y < format.height; ++y) {
       z.Add(&none, 1);
       z.Add(row(y, buffer.data()), rowBytes);

@@ -23,6 +23,8 @@ struct PngFormat {
   bool unfiltered = false;           // no row filters: cheaper on mostly blank pages
   bool runsOnly = false;             // rows unfiltered, deflated as runs of one byte and
                                      // literals (fast; for pages of mostly paper)
+  bool setBitsBlack = false;         // 1-bit gray rows whose set bits are black (ink), as
+                                     // a printed page keeps them: written inverted
 };
 
 // Row y of the image, rowBytes bytes: the row's address, either `buffer`

@@ -32,8 +32,8 @@ using test_support::WriteFile;
 using test_support::Gray;
 using test_support::ReadPgm;
 
-// A gray PNG (as written by the virtual printer: 8 bits, or 1 bit for a
-// black and white page) read back as 8-bit levels; bits gets its depth.
+// A gray PNG of 1 or 8 bits a pixel, read back as 8-bit levels; bits
+// gets its depth.
 bool ReadPng(const std::string& path, Gray& g, double* dpi = nullptr, int* bits = nullptr) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -137,19 +137,18 @@ std::string DotsOnlyStream() {
   return s.substr(0, s.rfind(B({0x1B, '$', 20, 0}))) + "\x0c\x1b@";
 }
 
-// The pages on disk hold exactly the levels that the renderer draws; a page
-// without gray levels is written with one bit a pixel.
+// The pages on disk are 1 bit a dot and hold exactly the dots the renderer
+// draws: the bit images' and, where the page has text, the characters'.
 TEST(PngPages, WrittenPixelsAreTheRenderedPage) {
   struct Case {
     const char* name;
     std::string stream;
-    bool blackAndWhite;
+    bool text;
   };
   PageRenderer renderer;
   const Case cases[] = {
-      {"dots only", DotsOnlyStream(), true},
-      // Set text is smoothed: gray levels (unless no font is installed).
-      {"dots and text", SampleStream(), !renderer.HasFonts()},
+      {"dots only", DotsOnlyStream(), false},
+      {"dots and text", SampleStream(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +159,7 @@ TEST(PngPages, WrittenPixelsAreTheRenderedPage) {
     Gray g;
     int bits = 0;
     ASSERT_TRUE(ReadPng(dir + "/page-001.png", g, nullptr, &bits));
-    EXPECT_EQ(bits, c.blackAndWhite ? 1 : 8);
+    EXPECT_EQ(bits, 1);
     struct One : PageSink {
       PageImage page;
       bool TakePage(const PageImage& p) override {
@@ -172,12 +171,26 @@ TEST(PngPages, WrittenPixelsAreTheRenderedPage) {
     StreamInterpreter in(o, sink);
     in.Feed(c.stream);
     in.Finish();
-    std::vector<uint8_t> want;
-    renderer.Gray(sink.page, want);
-    ASSERT_EQ(g.w, sink.page.widthDots);
-    ASSERT_EQ(g.h, sink.page.heightDots);
-    EXPECT_TRUE(g.px == want) << "the decoded pixels differ from the rendered page";
-    EXPECT_TRUE(sink.page.HasInk());
+    const PageImage& p = sink.page;
+    std::vector<uint8_t> rows;
+    renderer.Dots(p, rows);
+    ASSERT_EQ(g.w, p.widthDots);
+    ASSERT_EQ(g.h, p.heightDots);
+    ASSERT_EQ(rows.size(), size_t(p.stride) * size_t(p.heightDots));
+    int wrong = 0, textDots = 0;
+    for (int y = 0; y < p.heightDots; ++y)
+      for (int x = 0; x < p.widthDots; ++x) {
+        const bool ink = (rows[size_t(y) * size_t(p.stride) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+        wrong += (g.At(x, y) == 0) != ink || (g.At(x, y) != 0 && g.At(x, y) != 255);
+        if (ink && !p.Dot(x, y)) ++textDots;
+        if (p.Dot(x, y) && !ink) ++wrong;  // every dot of the bit images stays
+      }
+    EXPECT_EQ(wrong, 0) << "the decoded pixels differ from the rendered page";
+    EXPECT_TRUE(p.HasInk());
+    if (c.text && renderer.HasFonts())
+      EXPECT_GT(textDots, 300) << "the characters' dots";
+    else
+      EXPECT_EQ(textDots, 0);
   }
 }
 
@@ -185,15 +198,16 @@ TEST(PngPages, TextIsSetInsideItsCells) {
   PageRenderer renderer;
   if (!renderer.HasFonts()) GTEST_SKIP() << "no printer font installed";
   const PageImage p = SamplePage();
-  std::vector<uint8_t> gray;
-  renderer.Gray(p, gray);
+  std::vector<uint8_t> rows;
+  renderer.Dots(p, rows);
   // "Hello..." starts at 20/60 inch = 60 dots, on the line at 48 dots; the
   // ink stays within the cells: 21 one-byte cells, two kanji cells.
   const int top = 48, left = 60, right = 60 + 21 * 18 + 2 * 24;
   int inside = 0, outside = 0;
   for (int y = 30; y < 100; ++y)
     for (int x = 0; x < 600; ++x) {
-      if (gray[size_t(y) * size_t(p.widthDots) + size_t(x)] > 128 || p.Dot(x, y)) continue;
+      const bool ink = (rows[size_t(y) * size_t(p.stride) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+      if (!ink || p.Dot(x, y)) continue;
       if (x >= left && x < right && y >= top && y < top + 24)
         ++inside;
       else
@@ -201,6 +215,39 @@ TEST(PngPages, TextIsSetInsideItsCells) {
     }
   EXPECT_GT(inside, 300);
   EXPECT_EQ(outside, 0);
+}
+
+// The PNG page's characters sit where the PDF sets them: nearly every dot
+// of one has ink of the other within a dot.
+TEST(PngPages, CharactersSitWhereThePdfSetsThem) {
+  PageRenderer renderer;
+  if (!renderer.HasFonts()) GTEST_SKIP() << "no printer font installed";
+  if (!HaveTool("/usr/bin/pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  const test_support::ScratchDir tmp("prn");
+  const std::string& dir = tmp.path();
+  WriteFile(dir + "/in.prn", SampleStream());
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/out.pdf"}, stderr), 0);
+  ASSERT_EQ(RunPrnrender({dir + "/in.prn", dir + "/page.png"}, stderr), 0);
+  ASSERT_EQ(RunTool("pdftoppm -r 180 -gray '" + dir + "/out.pdf' '" + dir + "/pg'"), 0);
+  Gray pdf, png;
+  ASSERT_TRUE(ReadPgm(dir + "/pg-1.pgm", pdf));
+  ASSERT_TRUE(ReadPng(dir + "/page-001.png", png));
+  auto near = [](const Gray& g, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (g.Ink(x + dx, y + dy)) return true;
+    return false;
+  };
+  // The line of text: rows 48-71.
+  int pngInk = 0, pngAlone = 0, pdfInk = 0, pdfAlone = 0;
+  for (int y = 44; y < 76; ++y)
+    for (int x = 0; x < 600; ++x) {
+      if (png.Ink(x, y)) ++pngInk, pngAlone += !near(pdf, x, y);
+      if (pdf.Ink(x, y)) ++pdfInk, pdfAlone += !near(png, x, y);
+    }
+  EXPECT_GT(pngInk, 300);
+  EXPECT_LT(pngAlone, pngInk / 25) << "of " << pngInk << " dots";
+  EXPECT_LT(pdfAlone, pdfInk / 25) << "of " << pdfInk << " dots";
 }
 
 TEST(PdfOutput, OpensInPopplerWithCrispDotsAndText) {

@@ -27,7 +27,7 @@ bool Decode(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint8_
 }
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& rows, size_t rowBytes, int width, int height, int depth,
-                            bool runs) {
+                            bool runs, bool setBitsBlack = false) {
   PngFormat f;
   f.width = width;
   f.height = height;
@@ -36,6 +36,7 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& rows, size_t rowBytes, i
   f.unfiltered = true;
   f.compression = 1;
   f.runsOnly = runs;
+  f.setBitsBlack = setBitsBlack;
   std::vector<uint8_t> file;
   std::string message;
   EXPECT_TRUE(EncodePng(
@@ -92,6 +93,25 @@ TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(got, want);
+  }
+}
+
+// A printed page's rows (a set bit ink) come out as black on white, by
+// either way of deflating them; a row of any width, its last byte part
+// padding.
+TEST(PngRuns, SetBitsAreBlackWhenAsked) {
+  for (int width : {1488, 1323, 9}) {
+    SCOPED_TRACE(width);
+    const size_t rowBytes = size_t(width + 7) / 8;
+    const std::vector<uint8_t> rows = Rows(rowBytes, 40, {0, 30, 1, 1, 3, 260}, 11);
+    int w = 0, h = 0;
+    std::vector<uint8_t> plain, runs, zlib;
+    ASSERT_TRUE(Decode(Encode(rows, rowBytes, width, 40, 1, false), w, h, plain));
+    ASSERT_TRUE(Decode(Encode(rows, rowBytes, width, 40, 1, true, true), w, h, runs));
+    ASSERT_TRUE(Decode(Encode(rows, rowBytes, width, 40, 1, false, true), w, h, zlib));
+    for (uint8_t& v : plain) v = uint8_t(255 - v);
+    EXPECT_EQ(runs, plain);
+    EXPECT_EQ(zlib, plain);
   }
 }
 
