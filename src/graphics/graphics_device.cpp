@@ -209,11 +209,11 @@ const char* OrientSteps(int code) {
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(PageRaster& raster)
-    : view_(raster.View()), drawn_(size_t(view_.pages)), detected_(kPc98) {
+    : view_(raster.View()), drawn_(size_t(view_.pages)), drawnPlanes_(size_t(view_.pages)), detected_(kPc98) {
   Reset();
 }
 GraphicsDevice::GraphicsDevice(HiResRaster& raster)
-    : view_(raster.View()), drawn_(size_t(view_.pages)), detected_(kPc98HiRes) {
+    : view_(raster.View()), drawn_(size_t(view_.pages)), drawnPlanes_(size_t(view_.pages)), detected_(kPc98HiRes) {
   Reset();
 }
 GraphicsDevice::GraphicsDevice() { Reset(); }
@@ -239,6 +239,7 @@ int GraphicsDevice::Open(int driver, int colours) {
   Reset();
   std::memset(view_.bits, 0, view_.PlaneBytes() * size_t(view_.planes) * size_t(view_.pages));
   drawn_.assign(drawn_.size(), RowSpan{});
+  drawnPlanes_.assign(drawnPlanes_.size(), 0);
   result_ = kGrOk;
   return kGrOk;
 }
@@ -300,6 +301,7 @@ void GraphicsDevice::ClearDevice() {
   if (!Ready()) return;
   for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(activePage_, p, 0), 0, view_.PlaneBytes());
   drawn_[size_t(activePage_)] = RowSpan{};
+  drawnPlanes_[size_t(activePage_)] = 0;
   cpX_ = cpY_ = 0;
 }
 
@@ -311,7 +313,7 @@ void GraphicsDevice::MarkDrawn(int page, int first, int last) {
   if (page < 0 || size_t(page) >= drawn_.size()) return;
   first = std::max(first, 0);
   last = std::min(last, view_.height - 1);
-  if (first <= last) Touch(page, first, last);
+  if (first <= last) Touch(page, first, last, ~0u);
 }
 
 void GraphicsDevice::ClearRows(int page, int first, int last) {
@@ -321,12 +323,17 @@ void GraphicsDevice::ClearRows(int page, int first, int last) {
   last = std::min({last, s.last, view_.height - 1});
   if (first > last) return;
   const size_t bytes = size_t(last - first + 1) * size_t(view_.rowBytes);
-  for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, first), 0, bytes);
+  unsigned& planes = drawnPlanes_[size_t(page)];
+  for (int p = 0; p < view_.planes; ++p)
+    if ((planes >> p) & 1) std::memset(view_.Row(page, p, first), 0, bytes);
   // What is left drawn: the span less a cleared end (a hole in the middle
   // stays counted).
   if (last >= s.last) s.last = first - 1;
   if (first <= s.first) s.first = last + 1;
-  if (s.Empty()) s = RowSpan{};
+  if (s.Empty()) {
+    s = RowSpan{};
+    planes = 0;
+  }
 }
 
 void GraphicsDevice::UpdateClip() {

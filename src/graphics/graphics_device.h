@@ -403,14 +403,19 @@ class GraphicsDevice {
   void FillSpan(int ay, int axl, int axr, const std::array<uint8_t, 8>& pattern, int colour);
   std::array<uint8_t, 8> CurrentFillPattern() const;
   void DrawTextAbs(int ax, int ay, std::string_view text);
-  void Touch(int page, int first, int last) {
+  void Touch(int page, int first, int last) { Touch(page, first, last, planeMask_); }
+  void Touch(int page, int first, int last, unsigned planes) {
     RowSpan& s = drawn_[size_t(page)];
     if (first < s.first) s.first = first;
     if (last > s.last) s.last = last;
+    drawnPlanes_[size_t(page)] |= planes;
   }
 
   RasterView view_{};
   std::vector<RowSpan> drawn_;  // one a page
+  // A page's planes written since its drawn rows were last none: the
+  // others hold no dot.
+  std::vector<unsigned> drawnPlanes_;
   int detected_ = kGrNotDetected;
   bool registered_ = false;
   bool open_ = false;
