@@ -120,6 +120,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   if (open_) Discard();
   fd_ = o.fd_;
   open_ = o.open_;
+  parked_ = o.parked_;
   inPlace_ = o.inPlace_;
   finalPath_ = std::move(o.finalPath_);
   tempPath_ = std::move(o.tempPath_);
@@ -138,6 +139,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
 void OutputFile::Reset() {
   fd_ = -1;
   open_ = false;
+  parked_ = false;
   inPlace_ = false;
   finalPath_.clear();
   tempPath_.clear();
@@ -232,12 +234,35 @@ bool OutputFile::Finish() {
   return err_ == 0;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Park() {
+  if (fd_ >= 0) {
+    if (!inPlace_ && err_ == 0) {
+      ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+      parked_ = true;
+    }
+    if (::close(fd_) != 0) SetError(errno);
+    fd_ = -1;
+  }
+  return err_ == 0;
+}
+
+bool OutputFile::Flush() {
+  if (fd_ >= 0) return Finish();
+  if (parked_ && err_ == 0) {
+    const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) SetError(errno);
+    if (fd >= 0) ::close(fd);
+  }
+  parked_ = false;
+  return err_ == 0;
+}
+
+bool OutputFile::Commit(bool syncDirectory) {
   if (!open_) {
     if (err_ == 0) SetError(EBADF);
     return false;
   }
-  if (!Finish()) {
+  if (!Flush()) {
     Discard();
     return false;
   }
@@ -248,7 +273,7 @@ bool OutputFile::Commit() {
     ::unlink(tempPath_.c_str());
     return false;
   }
-  SyncDirectoryOf(finalPath_);
+  if (syncDirectory) SyncDirectoryOf(finalPath_);
   return true;
 }
 

@@ -62,10 +62,18 @@ class OutputFile {
   // its temporary name until Commit. Lets many outputs wait for their
   // rename without holding a descriptor each.
   bool Finish();
-  // Finish, then the file takes its final name. False, with Error(), when
+  // Closes the file without waiting for the disk: the kernel starts
+  // writing it out, and Flush (or Commit) waits for it. Many outputs parked
+  // and then flushed together wait about once, not once each.
+  bool Park();
+  // Waits until what was written is on the disk (a parked file is opened
+  // again for that). False, with Error(), when it could not be.
+  bool Flush();
+  // Flush, then the file takes its final name. False, with Error(), when
   // anything failed; the temporary file is then removed and the previous
-  // file under the final name is untouched.
-  bool Commit();
+  // file under the final name is untouched. Without syncDirectory the
+  // caller makes the renames durable (SyncDirectoryOf once for many).
+  bool Commit(bool syncDirectory = true);
   // Removes the temporary file (a device or pipe is just closed).
   void Discard();
 
@@ -91,6 +99,7 @@ class OutputFile {
 
   int fd_ = -1;
   bool open_ = false;     // opened and neither committed nor discarded
+  bool parked_ = false;   // closed, its data not yet known to be on the disk
   bool inPlace_ = false;
   std::string finalPath_;
   std::string tempPath_;

@@ -381,18 +381,12 @@ class PdfWriter : public PageFileWriter {
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSink {
-  OutputFile* file = nullptr;
-  bool failed = false;
-  std::string message;
-};
-
 // Opens out for hostPath and writes a page of 1-bit rows into it (a set
 // bit ink; row(y) gives the page.stride bytes of row y); false, with the
 // message in error and out discarded, when that fails.
 template <typename RowOf>
 bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage& page, RowOf row,
-                   std::string& error) {
+                   std::vector<uint8_t>& bytes, std::string& error) {
   if (!out.Open(hostPath)) {
     error = out.Error();
     return false;
@@ -408,17 +402,19 @@ bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage
   f.compression = 1;
   f.unfiltered = true;
   f.runsOnly = true;
-  PngSink sink;
-  sink.file = &out;
-  const bool ok = EncodePng(
+  // The file is made in memory and written in one go.
+  bytes.clear();
+  std::string message;
+  bool ok = EncodePng(
       f, size_t(page.stride), [&](int y, uint8_t*) { return row(y); },
       [&](const uint8_t* data, size_t n) {
-        if (!sink.file->Write(reinterpret_cast<const char*>(data), n)) sink.failed = true;
-        return !sink.failed;
+        bytes.insert(bytes.end(), data, data + n);
+        return true;
       },
-      &sink.message);
+      &message);
+  ok = ok && out.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!ok) {
-    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + message;
     out.Discard();
     return false;
   }
@@ -489,8 +485,9 @@ class PngWriter : public PageFileWriter {
     std::string err;
     const std::string name = PngPageName(prefix_, pages_ + 1);
     dots_.Take(page);
-    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, err);
-    if (!ok || !out.Finish()) {
+    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, bytes_, err);
+    // The page goes to the disk while the next ones are made; Close waits.
+    if (!ok || !out.Park()) {
       error_ = err.empty() ? out.Error() : err;
       out.Discard();
       DiscardPending();
@@ -505,8 +502,17 @@ class PngWriter : public PageFileWriter {
     if (closed_) return error_.empty();
     closed_ = true;
     if (!error_.empty()) return false;
+    // Every page on the disk before any takes its name: a page that cannot
+    // be written leaves the earlier set whole.
     for (OutputFile& f : pending_) {
-      if (!f.Commit()) {
+      if (!f.Flush()) {
+        error_ = f.Error();
+        DiscardPending();
+        return false;
+      }
+    }
+    for (OutputFile& f : pending_) {
+      if (!f.Commit(false)) {
         error_ = f.Error();
         DiscardPending();
         return false;
@@ -519,6 +525,7 @@ class PngWriter : public PageFileWriter {
       struct stat st;
       if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(stale.c_str()) != 0) break;
     }
+    SyncDirectoryOf(PngPageName(prefix_, 1));
     return true;
   }
 
@@ -530,6 +537,7 @@ class PngWriter : public PageFileWriter {
 
   std::string prefix_;
   PageDots dots_;
+  std::vector<uint8_t> bytes_;  // the page's PNG, written at once
   std::vector<OutputFile> pending_;
   bool closed_ = false;
 };

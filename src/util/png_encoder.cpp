@@ -34,65 +34,99 @@ void Fail(png_structp png, png_const_charp message) {
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 // The image data of a runsOnly PNG as a zlib stream of our own: one
-// deflate block with the fixed codes, each byte a literal unless it
-// repeats the byte before it (a copy from one byte back, up to 258 at a
-// time). A page of paper is mostly such runs, which cost a few bits per
-// 258 bytes and no work per byte; the checksum of a run is computed at once.
-class RunDeflate {
+// deflate block with the fixed codes. Each row is its filter byte (0) and
+// its bytes; a stretch that repeats the row above is a copy from one row
+// back (a blank page, the height of a stroke), a byte repeated is a copy
+// from one byte back (paper beside ink), anything else a literal. A copy
+// from the row above may run on over the rows below, so a blank part of a
+// page costs a few bits a row. The checksum is taken a row at a time, and
+// a row like the one above costs no work for it.
+class RowDeflate {
  public:
-  // flip: XORed into every byte as it is written.
-  explicit RunDeflate(uint8_t flip = 0) : flip_(flip) {
+  // Rows of rowBytes bytes; flip is XORed into every byte of them as they
+  // are written.
+  RowDeflate(size_t rowBytes, uint8_t flip) : n_(rowBytes), flip_(flip), prev_(rowBytes) {
     out_.resize(1 << 16);
     Put(0x78, 8);  // deflate, 32 KiB window
     Put(0x01, 8);  // the check bits of the header
     Put(1, 1);     // the final block
     Put(1, 2);     // fixed codes
+    const size_t up = n_ + 1;
+    if (up <= kWindow) {
+      upOk_ = true;
+      upCode_ = DistanceCode(uint32_t(up));
+    }
   }
 
-  // The bytes of the image in order (a row's filter byte, then the row).
-  void Add(const uint8_t* p, size_t n) {
+  // The next row, rowBytes bytes.
+  void Row(const uint8_t* row) {
+    const uint8_t* prev = havePrev_ ? prev_.data() : nullptr;
+    Checksum(row, prev);
+    if (!upOk_) prev = nullptr;
+    // The filter byte, 0: a copy from the row above goes on over it.
+    if (up_ > 0 && prev) {
+      ++up_;
+    } else {
+      EndUp();
+      Literal(0);
+    }
     size_t i = 0;
-    const Table& codes = Codes();
-    while (i < n) {
-      const uint8_t b = p[i];
-      if (i + 1 == n || p[i + 1] != b) {
-        // A byte unlike the next: a literal (most of a line of text).
-        const uint8_t v = b ^ flip_;
-        s1_ += v;
-        s2_ += s1_;
-        if (++unreduced_ >= 4096) Reduce();
-        Put(codes.literal[v].bits, codes.literal[v].n);
+    while (i < n_) {
+      if (up_ > 0) {
+        const size_t m = Same(row + i, prev + i, n_ - i);
+        up_ += m;
+        i += m;
+        if (i == n_) break;
+        EndUp();
+      }
+      const uint8_t b = row[i];
+      // Most bytes of a line of text are like neither the one above nor
+      // the next: two looks say so before anything is measured.
+      const bool upMay = prev && i + 3 <= n_ && prev[i] == b && prev[i + 1] == row[i + 1] && prev[i + 2] == row[i + 2];
+      const bool runMay = i + 3 < n_ && row[i + 1] == b && row[i + 2] == b && row[i + 3] == b;
+      if (!upMay && !runMay) {
+        Literal(uint8_t(b ^ flip_));
         ++i;
         continue;
       }
+      const size_t upLen = upMay ? Same(row + i, prev + i, n_ - i) : 0;
       size_t run = 1;
-      const uint64_t same = 0x0101010101010101ull * b;
-      // Long runs (paper) are compared a block at a time.
-      if (i + run + kBlock <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i + run, 8);
-        if (w == same) {
-          if (blockOf_ != b) {
-            std::memset(block_, b, kBlock);
-            blockOf_ = b;
+      while (runMay && i + run < n_) {
+        // How far b repeats, a word at a time.
+        if (i + run + 8 <= n_) {
+          uint64_t w;
+          std::memcpy(&w, row + i + run, 8);
+          if (w == 0x0101010101010101ull * b) {
+            run += 8;
+            continue;
           }
-          while (i + run + kBlock <= n && std::memcmp(p + i + run, block_, kBlock) == 0) run += kBlock;
         }
+        if (row[i + run] != b) break;
+        ++run;
       }
-      while (i + run + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, p + i + run, 8);
-        if (w != same) break;
-        run += 8;
+      if (upLen >= 3 && upLen + 1 >= run) {
+        up_ = upLen;
+        i += upLen;
+        if (i < n_) EndUp();
+        continue;
       }
-      while (i + run < n && p[i + run] == b) ++run;
-      Run(uint8_t(b ^ flip_), run);
-      i += run;
+      if (run >= 4) {
+        Literal(uint8_t(b ^ flip_));
+        Copies(run - 1, kOneBack);
+        i += run;
+        continue;
+      }
+      Literal(uint8_t(b ^ flip_));
+      ++i;
     }
+    // Kept, as the caller's row may not outlive the call.
+    std::memcpy(prev_.data(), row, n_);
+    havePrev_ = true;
   }
 
   // Ends the stream; its bytes.
   std::vector<uint8_t>& Finish() {
+    EndUp();
     Put(0, 7);  // end of block
     out_.resize(used_);
     for (; fill_ > 0; fill_ -= 8) {
@@ -100,42 +134,14 @@ class RunDeflate {
       acc_ >>= 8;
     }
     fill_ = 0;
-    const uint32_t adler = uint32_t((s2_ % kBase) << 16 | (s1_ % kBase));
+    const uint32_t adler = s2_ << 16 | s1_;
     for (int k = 3; k >= 0; --k) out_.push_back(uint8_t(adler >> (8 * k)));
     return out_;
   }
 
  private:
   static constexpr uint32_t kBase = 65521;
-
-  // The byte b, n times: a literal, then copies of the byte before it.
-  void Run(uint8_t b, size_t n) {
-    // The checksum after n bytes b: s1 grows by n*b, s2 by n*s1 + b*n(n+1)/2
-    // (taken modulo kBase every few thousand bytes, as the sums stay far
-    // below 2^64 until then; runs are at most a row long).
-    s2_ += n * s1_ + uint64_t(b) * (n * (n + 1) / 2);
-    s1_ += n * b;
-    unreduced_ += n;
-    if (unreduced_ >= 4096) Reduce();
-    const Code& lit = Codes().literal[b];
-    Put(lit.bits, lit.n);
-    size_t left = n - 1;
-    while (left >= 3) {
-      size_t len = left > 258 ? 258 : left;
-      // Never leave one or two bytes that no copy can take.
-      if (left - len == 1 || left - len == 2) len = left - 3;
-      const Code& c = Codes().copy[len];
-      Put(c.bits, c.n);
-      left -= len;
-    }
-    while (left-- > 0) Put(lit.bits, lit.n);
-  }
-
-  void Reduce() {
-    s1_ %= kBase;
-    s2_ %= kBase;
-    unreduced_ = 0;
-  }
+  static constexpr size_t kWindow = 32768;
 
   // A fixed code with its extra bits, the first bit lowest.
   struct Code {
@@ -144,13 +150,94 @@ class RunDeflate {
   };
   struct Table {
     Code literal[256];
-    Code copy[259];  // a copy of 3..258 bytes from one byte back
+    Code length[259];  // a copy of 3..258 bytes, without its distance
   };
+  static constexpr Code kOneBack = {0, 5};  // distance code 0: one byte back
+
+  // The bytes from a and b that are alike, up to n.
+  static size_t Same(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t k = 0;
+    while (k + 8 <= n) {
+      uint64_t x, y;
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      if (x != y) return k + size_t(__builtin_clzll(x ^ y) / 8);
+#else
+      if (x != y) return k + size_t(__builtin_ctzll(x ^ y) / 8);
+#endif
+      k += 8;
+    }
+    while (k < n && a[k] == b[k]) ++k;
+    return k;
+  }
+
+  // The checksum over the row and its filter byte. A row like the one
+  // above adds what that one added.
+  void Checksum(const uint8_t* row, const uint8_t* prev) {
+    const uint32_t len = uint32_t((n_ + 1) % kBase);
+    if (!prev || std::memcmp(row, prev, n_) != 0) {
+      // adler32 from 1 over the row: 1 + the sum of its bytes, and n + the
+      // sum of each byte times the bytes from it to the row's end.
+      const uLong a = adler32(1, row, uInt(n_));
+      uint32_t sum = uint32_t(((a & 0xFFFF) + kBase - 1) % kBase);
+      uint32_t weighted = uint32_t(((a >> 16) + kBase - n_ % kBase) % kBase);
+      if (flip_) {
+        // Each byte b written as 255 - b.
+        const uint64_t n = n_;
+        sum = uint32_t((255 * n % kBase + kBase - sum) % kBase);
+        weighted = uint32_t((255 * (n * (n + 1) / 2 % kBase) % kBase + kBase - weighted) % kBase);
+      }
+      rowSum_ = sum;
+      rowWeighted_ = weighted;
+    }
+    // The filter byte adds nothing itself; every byte after it counts once
+    // more for it in the second sum.
+    s2_ = uint32_t((uint64_t(s2_) + uint64_t(len) * s1_ + rowWeighted_) % kBase);
+    s1_ = (s1_ + rowSum_) % kBase;
+  }
+
+  // n (at least 3) more bytes copied from dist back.
+  void Copies(size_t n, Code dist) {
+    const Table& t = codes_;
+    while (n >= 3) {
+      size_t len = n > 258 ? 258 : n;
+      // Never leave one or two bytes that no copy can take.
+      if (n - len == 1 || n - len == 2) len = n - 3;
+      const Code& c = t.length[len];
+      Put(c.bits | dist.bits << c.n, c.n + dist.n);
+      n -= len;
+    }
+  }
+
+  // Ends a copy from the row above.
+  void EndUp() {
+    if (up_ == 0) return;
+    const size_t n = up_;
+    up_ = 0;
+    Copies(n, upCode_);  // it began with at least three bytes
+  }
+
+  void Literal(uint8_t v) {
+    const Code& c = codes_.literal[v];
+    Put(c.bits, c.n);
+  }
 
   static uint32_t Reverse(uint32_t code, int bits) {
     uint32_t r = 0;
     for (int i = 0; i < bits; ++i) r |= ((code >> i) & 1u) << (bits - 1 - i);
     return r;
+  }
+
+  // The fixed code of a distance of 1..32768 bytes with its extra bits.
+  static Code DistanceCode(uint32_t d) {
+    static constexpr uint32_t kBaseDist[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int k = 29;
+    while (kBaseDist[k] > d) --k;
+    const int extra = k < 4 ? 0 : k / 2 - 1;
+    return Code{Reverse(uint32_t(k), 5) | (d - kBaseDist[k]) << 5, 5 + extra};
   }
 
   static const Table& Codes() {
@@ -170,16 +257,15 @@ class RunDeflate {
                               : Code{Reverse(uint32_t(0xC0 + symbol - 280), 8), 8};
         c.bits |= uint32_t(len - kBaseLen[k]) << c.n;  // the extra bits
         c.n += kExtra[k];
-        c.n += 5;  // distance code 0 (one byte back): five zero bits
-        t.copy[len] = c;
+        t.length[len] = c;
       }
       return t;
     }();
     return t;
   }
 
-  // Bits, the first bit lowest, as deflate writes them.
-  // (Four bytes at a time: a code and its extra bits are at most 18 bits.)
+  // Bits, the first bit lowest, as deflate writes them (at most 32 at a
+  // time: a length with its extra bits and a distance with its own).
   void Put(uint32_t bits, int n) {
     acc_ |= uint64_t(bits) << fill_;
     fill_ += n;
@@ -196,16 +282,20 @@ class RunDeflate {
     }
   }
 
-  static constexpr size_t kBlock = 128;
-  uint8_t flip_ = 0;
-  uint8_t block_[kBlock];
-  int blockOf_ = -1;  // the byte block_ holds
+  const Table& codes_ = Codes();
+  size_t n_;
+  uint8_t flip_;
+  bool upOk_ = false;
+  Code upCode_;
+  std::vector<uint8_t> prev_;  // the row before
+  bool havePrev_ = false;
+  size_t up_ = 0;  // bytes of the copy from the row above in progress
   std::vector<uint8_t> out_;  // used_ bytes written so far (until Finish)
   size_t used_ = 0;
   uint64_t acc_ = 0;
   int fill_ = 0;
-  uint64_t s1_ = 1, s2_ = 0;
-  size_t unreduced_ = 0;
+  uint32_t s1_ = 1, s2_ = 0;
+  uint32_t rowSum_ = 0, rowWeighted_ = 0;
 };
 
 // Kept apart, with nothing that has a destructor created after the setjmp.
@@ -272,13 +362,8 @@ bool EncodePng(const PngFormat& format, size_t rowBytes, const PngRowSource& row
   out.sink = &sink;
   std::vector<uint8_t> runData;
   if (format.runsOnly) {
-    const uint8_t flip = format.setBitsBlack ? 0xFF : 0;
-    RunDeflate z(flip);
-    const uint8_t none = flip;  // the filter byte of every row (0), before the flip
-    for (int y = 0; y < format.height; ++y) {
-      z.Add(&none, 1);
-      z.Add(row(y, buffer.data()), rowBytes);
-    }
+    RowDeflate z(rowBytes, format.setBitsBlack ? 0xFF : 0);
+    for (int y = 0; y < format.height; ++y) z.Row(row(y, buffer.data()));
     runData.swap(z.Finish());
   }
   const bool ok = Encode(format, buffer.data(), row, out, rowBytes, format.runsOnly ? &runData : nullptr);

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,20 +51,29 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& rows, size_t rowBytes, i
   return file;
 }
 
-// Row y of a test image: runs of the lengths asked for, then noise.
-std::vector<uint8_t> Rows(size_t rowBytes, int height, const std::vector<size_t>& runs, uint32_t seed) {
+// Row y of a test image: runs of the lengths asked for, then noise. With
+// repeat > 1, rows come in groups of that many alike, each but the first
+// of a group with `changed` bytes changed here and there.
+std::vector<uint8_t> Rows(size_t rowBytes, int height, const std::vector<size_t>& runs, uint32_t seed,
+                          int repeat = 1, int changed = 0) {
   std::vector<uint8_t> rows(rowBytes * size_t(height));
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
   for (int y = 0; y < height; ++y) {
     uint8_t* r = rows.data() + size_t(y) * rowBytes;
+    if (y % repeat != 0) {
+      std::memcpy(r, r - rowBytes, rowBytes);
+      for (int k = 0; k < changed; ++k) r[next() % rowBytes] ^= uint8_t(1 + next() % 255);
+      continue;
+    }
     size_t x = 0;
     for (size_t k = 0; k < runs.size() && x < rowBytes; ++k) {
       const uint8_t v = uint8_t(k % 2 ? 0x00 : 0xFF);
       for (size_t i = 0; i < runs[k] && x < rowBytes; ++i) r[x++] = v;
     }
-    for (; x < rowBytes; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      r[x] = uint8_t(seed >> 16);
-    }
+    for (; x < rowBytes; ++x) r[x] = uint8_t(next());
   }
   return rows;
 }
@@ -73,6 +83,7 @@ TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
     const char* what;
     int width, height, depth;
     std::vector<size_t> runs;
+    int repeat = 1, changed = 0;
   };
   const Case cases[] = {
       {"one dot", 1, 1, 8, {1}},
@@ -81,11 +92,15 @@ TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
       {"noise", 97, 13, 8, {}},
       {"1-bit rows", 1488, 30, 1, {100, 20, 1, 1, 2}},
       {"long, the checksum wraps", 1200, 900, 8, {700, 5}},
+      {"rows alike over many rows", 1488, 200, 1, {60, 3}, 90},
+      {"rows alike but for a few bytes", 1488, 120, 1, {40, 2, 7}, 12, 3},
+      {"narrow rows alike", 4, 50, 8, {}, 25, 1},
+      {"rows alike, wider than the window", 33000, 4, 8, {1000, 40000}, 4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t rowBytes = c.depth == 1 ? size_t(c.width + 7) / 8 : size_t(c.width);
-    const std::vector<uint8_t> rows = Rows(rowBytes, c.height, c.runs, 7);
+    const std::vector<uint8_t> rows = Rows(rowBytes, c.height, c.runs, 7, c.repeat, c.changed);
     int w = 0, h = 0;
     std::vector<uint8_t> got, want;
     ASSERT_TRUE(Decode(Encode(rows, rowBytes, c.width, c.height, c.depth, true), w, h, got));
