@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/output_file.h"
+#include "prnrender/glyph_runs.h"
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
 #include "prnrender/text_dots.h"
@@ -84,42 +85,13 @@ struct Fonts {
 // do; that also keeps PDF readers from taking the gaps for blanks.
 void DrawChars(cairo_t* cr, const PageImage& page, const Fonts& fonts) {
   if (!fonts.fixed.cairo && !fonts.prop.cairo) return;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
-  const Face* runFace = nullptr;
-  double runXx = 0, runYy = 0, runBase = 0;
-  auto flush = [&]() {
-    if (!glyphs.empty() && runFace) {
-      cairo_set_font_face(cr, runFace->cairo);
-      cairo_matrix_t fm;
-      cairo_matrix_init_scale(&fm, runXx, runYy);
-      cairo_set_font_matrix(cr, &fm);
-      cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                             int(clusters.size()), cairo_text_cluster_flags_t(0));
-    }
-    glyphs.clear();
-    clusters.clear();
-    utf8.clear();
-  };
+  GlyphRuns runs(cr);
   for (const PrintedChar& c : page.chars) {
     GlyphPlace place;
     if (!PlaceChar(c, fonts.fixed.printer, fonts.prop.printer, place)) continue;
-    const Face* face = place.proportional ? &fonts.prop : &fonts.fixed;
-    if (face != runFace || std::fabs(place.xx - runXx) > 1e-6 || std::fabs(place.yy - runYy) > 1e-6 ||
-        std::fabs(place.base - runBase) > 0.01) {
-      flush();
-      runFace = face;
-      runXx = place.xx;
-      runYy = place.yy;
-      runBase = place.base;
-    }
-    const std::string u = Utf8Of(c.code);
-    glyphs.push_back(cairo_glyph_t{place.glyph, place.x, place.base});
-    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
-    utf8 += u;
+    const Face& face = place.proportional ? fonts.prop : fonts.fixed;
+    runs.Add(face.cairo, place.xx, place.yy, place.glyph, place.x, place.base, c.code);
   }
-  flush();
 }
 
 // The cairo A1 format keeps the first pixel of each 32-bit word in its
