@@ -25,6 +25,10 @@ int Upper(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
 
 bool ScrollKey(int k) { return k == 1 || k == 22 || k == 2 || k == 6 || k == 23 || k == 26; }
 
+// The keys that stand for the pointer when there is none: ^H ^J ^K ^L move
+// the point, ^U TAB ^O are the left, right and both buttons.
+bool IsPointerKey(int k) { return k == 8 || k == 10 || k == 11 || k == 12 || k == 21 || k == 9 || k == 15; }
+
 }  // namespace
 
 FigureEditor::FigureEditor(FigureEditorParts parts)
@@ -335,8 +339,20 @@ void FigureEditor::DrawingLoop() {
     if (shown.CursorRow() != 1 || shown.CursorColumn() != state_.inputCursor) con.CursorTo(state_.inputCursor, 1);
     if (!shown.CursorVisible()) con.CursorOn();
     if (con.KeyWaiting()) {
-      HandleKey(con.GetKey());
+      const int key = con.GetKey();
+      HandleKey(key);
       TellKeeper();
+      // Without a pointer the keys are the pointer: each key that moves the
+      // point or gives a button is an event of its own, however fast the
+      // keys come (typed ahead, held, or from a key script). Otherwise a
+      // button would act where the preview stood before the moves, and a
+      // second button would replace the first. A button key is a press and
+      // a release, as a poll between two typed keys sees it, so that the
+      // same key twice at one place is two clicks.
+      if (!mouse_ && IsPointerKey(key)) {
+        PointerStep();
+        PointerStep();
+      }
     } else {
       // A poll without a key reads the pointer, so that no position the
       // pointer reported in that poll is passed over.
@@ -344,23 +360,33 @@ void FigureEditor::DrawingLoop() {
         screen_.ShowInput(state_.input);
         inputShown_ = true;
       }
-      ReadPointer();
-      // The pointer glyph is off the screen while the command draws, so
-      // that nothing is drawn over it and spoilt when it is taken away.
-      if (commands_.IsEvent(state_.x, state_.y, state_.buttons)) {
-        const bool glyph = glyphShown_;
-        PointerGlyph(false);
-        commands_.HandleEvent(state_.x, state_.y, state_.buttons);
-        TellKeeper();
-        if (glyph && !glyphShown_) PointerGlyph(true);
-      } else if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
-        PointerGlyph(false);
-        PointerGlyph(true);
-      }
+      PointerStep();
     }
   }
   if (mouse_ && p_.pointer) p_.pointer->Hide();
   PointerGlyph(false);
+}
+
+void FigureEditor::PointerStep() {
+  ReadPointer();
+  // The pointer glyph is off the screen while the command draws, so
+  // that nothing is drawn over it and spoilt when it is taken away.
+  if (commands_.IsEvent(state_.x, state_.y, state_.buttons)) {
+    const bool glyph = glyphShown_;
+    PointerGlyph(false);
+    commands_.HandleEvent(state_.x, state_.y, state_.buttons);
+    TellKeeper();
+    if (glyph && !glyphShown_) PointerGlyph(true);
+  } else {
+    if (glyphShown_ && (glyphX_ != state_.x || glyphY_ != state_.y)) {
+      PointerGlyph(false);
+      PointerGlyph(true);
+    }
+    // A key's button is for one event: pressed where no event is taken (the
+    // point in the menu column), it is gone, rather than acting later where
+    // the point comes back into the drawing area.
+    if (!mouse_) state_.buttons = 0;
+  }
 }
 
 void FigureEditor::ReadPointer() {

@@ -17,7 +17,9 @@
 // the part (in Box mode stretches, ^Y shrinks); text goes to the input line
 // (^D ^S move its cursor, ^G deletes, BS deletes before it with a pointer);
 // ESC ends drawing. Moving the point right of the drawing area chooses the
-// menu item at its height.
+// menu item at its height. Without a pointer each key that moves the point
+// or gives a button is an event of its own, so keys typed ahead (or a key
+// script) draw where they say.
 #pragma once
 #include <functional>
 #include <string>
@@ -73,6 +75,7 @@ class FigureEditor {
   void DrawingLoop();
   void HandleKey(int key);
   void ReadPointer();
+  void PointerStep();
   void Scroll(int key);
   void Zoom();
   bool ScrollAtEdge();

@@ -180,6 +180,8 @@ void PutImageRows(const RasterView& view, int page, const uint8_t* image, const 
   }
 }
 
+// Each dot once: needed where a dot drawn twice would not stay as drawn
+// once (the exclusive-or mode); the other modes set or clear it either way.
 void SortUnique(std::vector<DevicePoint>& dots) {
   std::sort(dots.begin(), dots.end(), [](const DevicePoint& a, const DevicePoint& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
@@ -440,34 +442,91 @@ void GraphicsDevice::PutPixel(int x, int y, int colour) {
   Plot(ScreenX(x), ScreenY(y), colour & 15, kCopyPut);
 }
 
-// The dots come clipped from LineDots and CurveDots.
-void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
-  const int planes = WritePlanes();
-  uint8_t* base[4];
-  uint8_t set[4];
-  for (int p = 0; p < planes; ++p) {
-    base[p] = view_.Row(activePage_, p, 0);
-    set[p] = uint8_t((colour_ >> p) & 1);
+namespace {
+
+// What a write mode does to the dots of one plane, given whether the
+// colour has that plane's bit: every mode sets, clears, flips or keeps.
+enum class PlaneOp { kKeep, kSet, kClear, kFlip };
+
+PlaneOp PlaneOpOf(int mode, bool on) {
+  switch (mode) {
+    case GraphicsDevice::kCopyPut: return on ? PlaneOp::kSet : PlaneOp::kClear;
+    case GraphicsDevice::kXorPut: return on ? PlaneOp::kFlip : PlaneOp::kKeep;
+    case GraphicsDevice::kOrPut: return on ? PlaneOp::kSet : PlaneOp::kKeep;
+    case GraphicsDevice::kAndPut: return on ? PlaneOp::kKeep : PlaneOp::kClear;
+    default: return on ? PlaneOp::kClear : PlaneOp::kSet;  // not
   }
-  const size_t rowBytes = size_t(view_.rowBytes);
-  int top = 1 << 30, bottom = -(1 << 30);
+}
+
+template <PlaneOp Op>
+void ApplyDots(uint8_t* base, size_t rowBytes, const std::vector<DevicePoint>& dots) {
+  for (const DevicePoint& d : dots) {
+    uint8_t& b = base[size_t(d.y) * rowBytes + size_t(d.x >> 3)];
+    const uint8_t m = uint8_t(0x80 >> (d.x & 7));
+    if (Op == PlaneOp::kSet) b |= m;
+    if (Op == PlaneOp::kClear) b &= uint8_t(~m);
+    if (Op == PlaneOp::kFlip) b ^= m;
+  }
+}
+
+// Dots x0..x1 of one row under a plane operation, a byte at a time.
+void ApplySpan(uint8_t* row, int x0, int x1, PlaneOp op) {
+  const int b0 = x0 >> 3, b1 = x1 >> 3;
+  for (int b = b0; b <= b1; ++b) {
+    uint8_t m = 0xFF;
+    if (b == b0) m &= uint8_t(0xFF >> (x0 & 7));
+    if (b == b1) m &= uint8_t(0xFF << (7 - (x1 & 7)));
+    switch (op) {
+      case PlaneOp::kSet: row[b] |= m; break;
+      case PlaneOp::kClear: row[b] &= uint8_t(~m); break;
+      case PlaneOp::kFlip: row[b] ^= m; break;
+      case PlaneOp::kKeep: break;
+    }
+  }
+}
+
+}  // namespace
+
+// The dots come clipped from LineDots and CurveDots. Each plane is gone
+// over on its own, under the one operation the mode and colour give it.
+void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
+  if (dots.empty()) return;
+  int top = dots[0].y, bottom = dots[0].y;
   for (const DevicePoint& d : dots) {
     top = std::min(top, d.y);
     bottom = std::max(bottom, d.y);
-    const size_t off = size_t(d.y) * rowBytes + size_t(d.x >> 3);
-    const uint8_t m = uint8_t(0x80 >> (d.x & 7));
-    for (int p = 0; p < planes; ++p) {
-      uint8_t& b = base[p][off];
-      switch (writeMode_) {
-        case kCopyPut: b = set[p] ? uint8_t(b | m) : uint8_t(b & ~m); break;
-        case kXorPut: if (set[p]) b ^= m; break;
-        case kOrPut: if (set[p]) b |= m; break;
-        case kAndPut: if (!set[p]) b &= uint8_t(~m); break;
-        default: b = set[p] ? uint8_t(b & ~m) : uint8_t(b | m); break;  // not
-      }
+  }
+  const size_t rowBytes = size_t(view_.rowBytes);
+  const int planes = WritePlanes();
+  for (int p = 0; p < planes; ++p) {
+    uint8_t* base = view_.Row(activePage_, p, 0);
+    switch (PlaneOpOf(writeMode_, (colour_ >> p) & 1)) {
+      case PlaneOp::kSet: ApplyDots<PlaneOp::kSet>(base, rowBytes, dots); break;
+      case PlaneOp::kClear: ApplyDots<PlaneOp::kClear>(base, rowBytes, dots); break;
+      case PlaneOp::kFlip: ApplyDots<PlaneOp::kFlip>(base, rowBytes, dots); break;
+      case PlaneOp::kKeep: break;
     }
   }
-  if (top <= bottom) Touch(activePage_, top, bottom);
+  Touch(activePage_, top, bottom);
+}
+
+// A solid line along a row (and the rows above and below it when thick)
+// is the same dots as LineDots gives, put a byte at a time.
+bool GraphicsDevice::DrawRowLine(int ax1, int ax2, int ay, uint16_t pattern, int thickness) {
+  if (pattern != 0xFFFF) return false;
+  const int x0 = std::max(std::min(ax1, ax2), clipL_), x1 = std::min(std::max(ax1, ax2), clipR_);
+  if (x0 > x1) return true;
+  const int reach = thickness == kThickWidth ? 1 : 0;
+  const int y0 = int(std::max<int64_t>(int64_t(ay) - reach, clipT_));
+  const int y1 = int(std::min<int64_t>(int64_t(ay) + reach, clipB_));
+  if (y0 > y1) return true;
+  const int planes = WritePlanes();
+  for (int p = 0; p < planes; ++p) {
+    const PlaneOp op = PlaneOpOf(writeMode_, (colour_ >> p) & 1);
+    for (int y = y0; y <= y1; ++y) ApplySpan(view_.Row(activePage_, p, y), x0, x1, op);
+  }
+  Touch(activePage_, y0, y1);
+  return true;
 }
 
 // ---- Lines ----
@@ -517,6 +576,7 @@ void GraphicsDevice::LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t patte
 }
 
 void GraphicsDevice::DrawLineAbs(int ax1, int ay1, int ax2, int ay2) {
+  if (ay1 == ay2 && DrawRowLine(ax1, ax2, ay1, LinePattern(), line_.thickness)) return;
   scratch_.clear();
   LineDots(ax1, ay1, ax2, ay2, LinePattern(), line_.thickness, scratch_);
   DrawDots(scratch_);
@@ -580,7 +640,7 @@ void GraphicsDevice::Rectangle(int left, int top, int right, int bottom) {
   LineDots(r, t, r, b, pat, line_.thickness, dots);
   LineDots(r, b, l, b, pat, line_.thickness, dots);
   LineDots(l, b, l, t, pat, line_.thickness, dots);
-  SortUnique(dots);
+  if (writeMode_ == kXorPut) SortUnique(dots);  // a dot flipped twice is flipped back
   DrawDots(dots);
 }
 
@@ -602,7 +662,7 @@ void GraphicsDevice::DrawPoly(const std::vector<DevicePoint>& points) {
   for (size_t i = 1; i < points.size(); ++i)
     LineDots(ScreenX(points[i - 1].x), ScreenY(points[i - 1].y), ScreenX(points[i].x), ScreenY(points[i].y), pat,
              line_.thickness, dots);
-  SortUnique(dots);
+  if (writeMode_ == kXorPut) SortUnique(dots);  // a dot flipped twice is flipped back
   DrawDots(dots);
 }
 
@@ -796,7 +856,8 @@ void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, 
     s.rx = rx, s.ry = ry, s.startAngle = startAngle, s.endAngle = endAngle;
     if (Offer(s)) return;
   }
-  std::vector<DevicePoint> dots;
+  std::vector<DevicePoint>& dots = curveDots_;
+  dots.clear();
   CurveDots(cx, cy, ring, first, last, full, dots);
   if (sector) {
     std::vector<DevicePoint> poly;
@@ -811,7 +872,7 @@ void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, 
     LineDots(cx, cy, cx + ring[first].x, cy + ring[first].y, 0xFFFF, line_.thickness, dots);
     LineDots(cx, cy, cx + ring[last].x, cy + ring[last].y, 0xFFFF, line_.thickness, dots);
   }
-  SortUnique(dots);
+  if (writeMode_ == kXorPut) SortUnique(dots);  // a dot flipped twice is flipped back
   DrawDots(dots);
 }
 
@@ -924,7 +985,7 @@ void GraphicsDevice::FillPoly(const std::vector<DevicePoint>& points) {
     const DevicePoint& b = abs[(i + 1) % abs.size()];
     LineDots(a.x, a.y, b.x, b.y, pat, line_.thickness, dots);
   }
-  SortUnique(dots);
+  if (writeMode_ == kXorPut) SortUnique(dots);  // a dot flipped twice is flipped back
   DrawDots(dots);
 }
 

@@ -370,6 +370,8 @@ class GraphicsDevice {
   // limited to the clipping area, appended to out.
   void LineDots(int ax1, int ay1, int ax2, int ay2, uint16_t pattern, int thickness, std::vector<DevicePoint>& out) const;
   void DrawDots(std::vector<DevicePoint>& dots);
+  // A line within one row, drawn as spans; false when it is not solid.
+  bool DrawRowLine(int ax1, int ax2, int ay, uint16_t pattern, int thickness);
   void DrawLineAbs(int ax1, int ay1, int ax2, int ay2);
   // The closed curve of an ellipse about (0, 0), counter-clockwise from 0
   // degrees, each dot once.
@@ -425,6 +427,7 @@ class GraphicsDevice {
   PatternSource* patterns_ = nullptr;
   DrawingRecorder* recorder_ = nullptr;
   std::vector<DevicePoint> scratch_;  // dots of the shape being drawn
+  std::vector<DevicePoint> curveDots_;  // dots of the arc being drawn
   std::map<std::pair<int, int>, std::vector<CurvePoint>> rings_;
   std::map<std::array<int, 4>, ArcSpan> arcSpans_;
 };

@@ -3,10 +3,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/output_file.h"
 #include "util/visible_text.h"
 
 namespace vm {
@@ -19,6 +25,73 @@ constexpr int kSlots = kKanjiCells + 256;
 bool IsKanjiRequest(uint16_t code) {
   const int row = code >> 8, cell = code & 0xFF;
   return row >= 0x21 && row <= 0x7E && cell >= 0x21 && cell <= 0x7E;
+}
+
+// The slot of a request code (kanji cells, then the one-byte codes), -1
+// for a code without one.
+int SlotOf(uint16_t code) {
+  if (IsOneByteRequest(code)) return kKanjiCells + (code & 0xFF);
+  if (IsKanjiRequest(code)) return ((code >> 8) - 0x21) * 94 + ((code & 0xFF) - 0x21);
+  return -1;
+}
+
+// The request code of a slot.
+uint16_t CodeOfSlot(int slot) {
+  if (slot >= kKanjiCells) return uint16_t(slot - kKanjiCells);
+  return uint16_t(((slot / 94 + 0x21) << 8) | (slot % 94 + 0x21));
+}
+
+// The pattern table's layout (char_patterns.h).
+constexpr char kTableMagic[8] = {'V', 'M', 'C', 'P', 'A', 'T', '1', '\n'};
+constexpr size_t kTablePathBytes = 232;
+constexpr size_t kTableFontBytes = kTablePathBytes + 16;
+constexpr size_t kTableHeaderBytes = 16 + 2 * kTableFontBytes;
+constexpr size_t kTableFlagsAt = kTableHeaderBytes;
+constexpr size_t kTableKanjiAt = kTableFlagsAt + kSlots;
+constexpr size_t kTableOneByteAt = kTableKanjiAt + size_t(kKanjiCells) * 32;
+constexpr size_t kTableBytes = kTableOneByteAt + 256 * 16;
+static_assert(kTableHeaderBytes == 512, "the header is 512 bytes");
+
+// What the table records of a font file: its path, size and time stamp
+// (the file it names now must still have them).
+struct FontStamp {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+};
+
+bool StampOf(const std::string& path, FontStamp& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.size = uint64_t(st.st_size);
+  out.seconds = int64_t(st.st_mtim.tv_sec);
+  return true;
+}
+
+void PutLe(uint8_t* p, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetLe(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// A font field: the path, NUL-padded, then the file's size and the seconds
+// of its time stamp (8 bytes each).
+void PutFont(uint8_t* field, const std::string& path, const FontStamp& stamp) {
+  std::memcpy(field, path.data(), path.size());
+  PutLe(field + kTablePathBytes, stamp.size, 8);
+  PutLe(field + kTablePathBytes + 8, uint64_t(stamp.seconds), 8);
+}
+
+bool SameFont(const uint8_t* field, const std::string& path) {
+  if (path.size() >= kTablePathBytes || std::memcmp(field, path.data(), path.size()) != 0) return false;
+  for (size_t i = path.size(); i < kTablePathBytes; ++i)
+    if (field[i] != 0) return false;
+  FontStamp now;
+  return StampOf(path, now) && GetLe(field + kTablePathBytes, 8) == now.size &&
+         GetLe(field + kTablePathBytes + 8, 8) == uint64_t(now.seconds);
 }
 
 }  // namespace
@@ -104,17 +177,9 @@ bool ShinonomePatterns::Render(Face& f, uint32_t charCode, int widthUnits, CharP
 }
 
 bool ShinonomePatterns::GetPattern(uint16_t code, CharPattern& out) {
-  int slot = -1;
-  uint32_t charCode = 0;
-  bool kanji = false;
-  if (IsOneByteRequest(code)) {
-    charCode = code & 0xFF;
-    slot = kKanjiCells + int(charCode);
-  } else if (IsKanjiRequest(code)) {
-    kanji = true;
-    charCode = code;
-    slot = ((code >> 8) - 0x21) * 94 + ((code & 0xFF) - 0x21);
-  }
+  const int slot = SlotOf(code);
+  const bool kanji = slot >= 0 && slot < kKanjiCells;
+  const uint32_t charCode = kanji ? code : code & 0xFFu;
   if (slot < 0) {
     BlankPattern(code, out);
     return false;
@@ -134,6 +199,77 @@ bool ShinonomePatterns::GetPattern(uint16_t code, CharPattern& out) {
   }
   out = kept_[size_t(slot)];
   return state == 2;
+}
+
+std::unique_ptr<TablePatterns> TablePatterns::Open(const std::string& path, const ShinonomePatterns::Paths& fonts) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  void* map = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == kTableBytes)
+    map = ::mmap(nullptr, kTableBytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return nullptr;
+  const uint8_t* m = static_cast<const uint8_t*>(map);
+  const bool whole = std::memcmp(m, kTableMagic, sizeof kTableMagic) == 0 &&
+                     GetLe(m + 8, 4) == uint64_t(kKanjiCells) && GetLe(m + 12, 4) == 256;
+  if (!whole || !SameFont(m + 16, fonts.kanji) || !SameFont(m + 16 + kTableFontBytes, fonts.oneByte)) {
+    ::munmap(map, kTableBytes);
+    return nullptr;
+  }
+  return std::unique_ptr<TablePatterns>(new TablePatterns(m, kTableBytes));
+}
+
+TablePatterns::~TablePatterns() { ::munmap(const_cast<uint8_t*>(map_), size_); }
+
+bool TablePatterns::GetPattern(uint16_t code, CharPattern& out) {
+  BlankPattern(code, out);
+  const int slot = SlotOf(code);
+  if (slot < 0 || map_[kTableFlagsAt + size_t(slot)] != 2) return false;
+  if (slot < kKanjiCells)
+    std::memcpy(out.data() + 2, map_ + kTableKanjiAt + size_t(slot) * 32, 32);
+  else
+    std::memcpy(out.data() + 2, map_ + kTableOneByteAt + size_t(slot - kKanjiCells) * 16, 16);
+  return true;
+}
+
+bool WritePatternTable(CharPatternSource& source, const ShinonomePatterns::Paths& fonts, const std::string& path,
+                       std::string& error) {
+  if (fonts.kanji.size() >= kTablePathBytes || fonts.oneByte.size() >= kTablePathBytes) {
+    error = "font paths of " + std::to_string(kTablePathBytes) + " bytes or more do not fit in the pattern table";
+    return false;
+  }
+  FontStamp kanji, oneByte;
+  if (!StampOf(fonts.kanji, kanji) || !StampOf(fonts.oneByte, oneByte)) {
+    error = "the fonts \"" + VisibleUtf8(fonts.kanji) + "\" and \"" + VisibleUtf8(fonts.oneByte) + "\" are not both there";
+    return false;
+  }
+  std::string t(kTableBytes, '\0');
+  uint8_t* h = reinterpret_cast<uint8_t*>(&t[0]);
+  std::memcpy(h, kTableMagic, sizeof kTableMagic);
+  PutLe(h + 8, uint64_t(kKanjiCells), 4);
+  PutLe(h + 12, 256, 4);
+  PutFont(h + 16, fonts.kanji, kanji);
+  PutFont(h + 16 + kTableFontBytes, fonts.oneByte, oneByte);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    CharPattern p;
+    if (!source.GetPattern(CodeOfSlot(slot), p)) continue;
+    t[kTableFlagsAt + size_t(slot)] = 2;
+    if (slot < kKanjiCells)
+      std::memcpy(&t[kTableKanjiAt + size_t(slot) * 32], p.data() + 2, 32);
+    else
+      std::memcpy(&t[kTableOneByteAt + size_t(slot - kKanjiCells) * 16], p.data() + 2, 16);
+  }
+  return ReplaceFileContents(path, t, error);
+}
+
+std::unique_ptr<CharPatternSource> OpenCharPatterns(const std::string& homeDir, ShinonomePatterns::WarningSink warn) {
+  ShinonomePatterns::Paths fonts = ShinonomePatterns::PathsFromEnvironment();
+  if (!homeDir.empty()) {
+    const std::string table = homeDir.back() == '/' ? homeDir + kPatternTableName : homeDir + "/" + kPatternTableName;
+    if (std::unique_ptr<TablePatterns> t = TablePatterns::Open(table, fonts)) return t;
+  }
+  return std::make_unique<ShinonomePatterns>(std::move(fonts), std::move(warn));
 }
 
 }  // namespace vm

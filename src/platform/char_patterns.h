@@ -19,6 +19,25 @@
 // or the one-byte code is the character code. Each pattern is rendered when
 // first asked for and kept. A font that cannot be opened gives one warning
 // (through the warning sink, stderr by default) and blank patterns.
+//
+// TablePatterns reads the same patterns from the pattern table "CHARPAT.DAT"
+// of the home directory, which tools/patgen renders from those fonts at
+// build time, so that a program start opens no font. The table (all
+// integers little-endian):
+//   0    8 bytes   "VMCPAT1\n"
+//   8    4 bytes   kanji slots, 8836 (94 rows x 94 cells, row 21h first)
+//   12   4 bytes   one-byte slots, 256
+//   16   248 bytes the kanji font it was made from: its path (232 bytes,
+//                  NUL-padded), its size and the seconds of its time stamp
+//                  (8 bytes each)
+//   264  248 bytes the one-byte font it was made from, the same way
+//   512  one byte a slot, kanji slots then one-byte slots: 2 when the font
+//        has the character, else 0 (its pattern is then blank)
+//   9604 the kanji patterns, 32 bytes each, then the one-byte patterns,
+//        16 bytes each: the rows of the pattern without its two size bytes
+// OpenCharPatterns takes the table when it is whole and was made from the
+// fonts in use as they are now (path, size and time stamp), and the fonts
+// themselves otherwise.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -102,5 +121,38 @@ class ShinonomePatterns : public CharPatternSource {
   std::vector<uint8_t> state_;  // 0 not asked yet, 1 blank, 2 has a character
   int rendered_ = 0;
 };
+
+constexpr const char* kPatternTableName = "CHARPAT.DAT";
+
+// The pattern table, mapped read-only; pages of it are read as patterns
+// are asked for.
+class TablePatterns : public CharPatternSource {
+ public:
+  // The table at `path` when it is there, whole (its header and size) and
+  // made from the files `fonts` names as they are now; null otherwise.
+  static std::unique_ptr<TablePatterns> Open(const std::string& path, const ShinonomePatterns::Paths& fonts);
+  ~TablePatterns() override;
+  TablePatterns(const TablePatterns&) = delete;
+  TablePatterns& operator=(const TablePatterns&) = delete;
+
+  bool GetPattern(uint16_t code, CharPattern& out) override;
+
+ private:
+  TablePatterns(const uint8_t* map, size_t size) : map_(map), size_(size) {}
+  const uint8_t* map_;
+  size_t size_;
+};
+
+// Writes the table of every pattern `source` gives, recorded as made from
+// `fonts`, beside `path` and then renamed over it. False with `error` set
+// when it cannot.
+bool WritePatternTable(CharPatternSource& source, const ShinonomePatterns::Paths& fonts, const std::string& path,
+                       std::string& error);
+
+// The character patterns of a program: the pattern table of `homeDir` when
+// it serves the fonts of PathsFromEnvironment(), else those fonts
+// (ShinonomePatterns, warning through `warn`).
+std::unique_ptr<CharPatternSource> OpenCharPatterns(const std::string& homeDir,
+                                                    ShinonomePatterns::WarningSink warn = nullptr);
 
 }  // namespace vm

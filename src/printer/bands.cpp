@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "printer/command_set.h"
@@ -90,23 +91,87 @@ inline void SwapBlocks(uint64_t m[8], int d, uint64_t low, int shift) {
   }
 }
 
-// A band's byte columns, read left to right. Whole blocks of eight columns
+// The last nonzero byte of a word read from memory (byte 0 first), or -1.
+int LastNonzeroByte(uint64_t w) {
+  for (int i = 7; i >= 0; --i) {
+    uint8_t b;
+    std::memcpy(&b, reinterpret_cast<const uint8_t*>(&w) + i, 1);
+    if (b) return i;
+  }
+  return -1;
+}
+
+// The last nonzero byte (0 lowest) of a nonzero word.
+inline int LastByteOf(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
+
+// One plane over one band: where its rows are read from, which byte
+// columns hold any dot, and its extent. Both come from one pass over the
+// rows OR-ed together a word at a time: the rows up to the band's last
+// requested row make the map of the columns that print anything, and the
+// extent also counts the band's rows after that row (rows past the raster
+// are blank). Most of a band is blank (printer text leaves no dots), and
+// blank columns need neither gathering nor transposition.
+//
+// The byte columns are read left to right. Whole blocks of eight columns
 // within the row are gathered at once: eight row words and a byte
 // transposition per group of eight rows, instead of 64 byte reads. Other
 // columns (the one past the row, a row end that is no whole block) are read
 // one at a time.
-class BandColumns {
+class BandPlane {
  public:
-  BandColumns(const BandRows& rows, bool nec) : rows_(rows), nec_(nec) { FindBlank(); }
+  BandPlane(const RasterView& r, int page, int plane, int firstRow, int last, bool nec)
+      : rows_(LocateBand(r, page, plane, firstRow, last)), nec_(nec) {
+    const int n = std::min(rows_.rowBytes, kMaxRowBytes);
+    const int whole = n / 8;
+    const uint8_t* in[kBandRows];
+    const uint8_t* past[kBandRows];
+    int nIn = 0, nPast = 0;
+    for (const uint8_t* p : rows_.row)
+      if (p) in[nIn++] = p;
+    // The band's rows after the last requested one count for the extent.
+    if (ValidPlane(r, page, plane)) {
+      for (int row = std::max(firstRow, last + 1); row < firstRow + kBandRows && row < r.height; ++row)
+        if (row >= 0) past[nPast++] = r.Row(page, plane, row);
+    }
+    uint64_t pastAny[kMaxRowBytes / 8 + 1] = {};
+    for (int k = 0; k < whole; ++k) {
+      uint64_t a = 0, b = 0;
+      for (int i = 0; i < nIn; ++i) a |= Load64Le(in[i] + 8 * k);
+      for (int i = 0; i < nPast; ++i) b |= Load64Le(past[i] + 8 * k);
+      any_[k] = a;
+      pastAny[k] = b;
+    }
+    if (n % 8 != 0) {
+      uint64_t a = 0, b = 0;
+      for (int c = whole * 8; c < n; ++c) {
+        const int shift = 8 * (c % 8);
+        for (int i = 0; i < nIn; ++i) a |= uint64_t(in[i][c]) << shift;
+        for (int i = 0; i < nPast; ++i) b |= uint64_t(past[i][c]) << shift;
+      }
+      any_[whole] = a;
+      pastAny[whole] = b;
+    }
+    int col = -1;
+    for (int k = (n + 7) / 8; k-- > 0 && col < 0;)
+      if (any_[k] | pastAny[k]) col = 8 * k + LastByteOf(any_[k] | pastAny[k]);
+    extent_ = r.rowBytes > kMaxRowBytes ? BandExtent(r, page, plane, firstRow) : std::max(col, 0) * 8 + 7;
+  }
 
-  // Whether byte column `col` holds no dot in any row of the band. Most of
-  // a band is blank (printer text leaves no dots), and blank columns need
-  // neither gathering nor transposition.
+  // The plane's extent over the band, as BandExtent gives it.
+  int Extent() const { return extent_; }
+
+  // Whether byte column `col` holds no dot in any requested row.
   bool Blank(int col) const {
-    if (col >= 0 && col < rows_.rowBytes && col < kMaxRowBytes) return !any_[col];
+    if (col >= 0 && col < rows_.rowBytes && col < kMaxRowBytes) return uint8_t(any_[col / 8] >> (8 * (col % 8))) == 0;
     uint64_t words[3];
     GatherColumn(rows_, col, nec_, words);
     return (words[0] | words[1] | words[2]) == 0;
+  }
+
+  // Whether the eight byte columns from `col`, a multiple of 8, are all
+  // inside the row and blank.
+  bool BlankBlock(int col) const {
+    return col >= 0 && col + 8 <= rows_.rowBytes && col + 8 <= kMaxRowBytes && any_[col / 8] == 0;
   }
 
   void Get(int col, uint64_t words[3]) {
@@ -137,31 +202,15 @@ class BandColumns {
     }
   }
 
-  // The rows OR-ed together, a word at a time.
-  void FindBlank() {
-    const int n = std::min(rows_.rowBytes, kMaxRowBytes);
-    std::memset(any_, 0, sizeof any_);
-    for (int i = 0; i < kBandRows; ++i) {
-      const uint8_t* p = rows_.row[i];
-      if (!p) continue;
-      int c = 0;
-      for (; c + 8 <= n; c += 8) {
-        uint64_t a, w;
-        std::memcpy(&a, any_ + c, 8);
-        std::memcpy(&w, p + c, 8);
-        a |= w;
-        std::memcpy(any_ + c, &a, 8);
-      }
-      for (; c < n; ++c) any_[c] |= p[c];
-    }
-  }
-
   static constexpr int kMaxRowBytes = 256;
-  const BandRows& rows_;
+  const BandRows rows_;
   const bool nec_;
   int blockStart_ = -1;
+  int extent_ = 7;
   uint64_t block_[3][8];
-  uint8_t any_[kMaxRowBytes];
+  // The requested rows OR-ed together: byte column c in byte c % 8 (the
+  // lowest first) of word c / 8.
+  uint64_t any_[kMaxRowBytes / 8 + 1];
 };
 
 // Transposes an 8x8 bit matrix held as eight bytes: bit j of byte i moves
@@ -187,6 +236,15 @@ char* PutDotColumns(const uint64_t words[3], int c0, int c1, char* p) {
     return p + n;
   }
   const uint64_t t[3] = {Transpose8(words[0]), Transpose8(words[1]), Transpose8(words[2])};
+  if (c0 == 0 && c1 == 7) {
+    // The whole byte column, with fixed shifts.
+    for (int c = 0; c < 8; ++c) {
+      p[3 * c] = char(uint8_t(t[0] >> (56 - 8 * c)));
+      p[3 * c + 1] = char(uint8_t(t[1] >> (56 - 8 * c)));
+      p[3 * c + 2] = char(uint8_t(t[2] >> (56 - 8 * c)));
+    }
+    return p + 24;
+  }
   for (int c = c0; c <= c1; ++c) {
     const int shift = 8 * (7 - c);
     *p++ = char(uint8_t(t[0] >> shift));
@@ -203,16 +261,6 @@ char* StartBand(std::string& out, int columns, PrnFamily family) {
   const size_t header = out.size();
   out.resize(header + size_t(std::max(columns, 0)) * 3);
   return &out[0] + header;
-}
-
-// The last nonzero byte of a word read from memory (byte 0 first), or -1.
-int LastNonzeroByte(uint64_t w) {
-  for (int i = 7; i >= 0; --i) {
-    uint8_t b;
-    std::memcpy(&b, reinterpret_cast<const uint8_t*>(&w) + i, 1);
-    if (b) return i;
-  }
-  return -1;
 }
 
 void CloseBands(PrinterPort& port, int first, int last, PrnFamily family, RasterPageSelector* selector) {
@@ -289,32 +337,25 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
   for (int b = 0; b < bands; ++b) {
     const int r0 = first + kBandRows * b;
     if (b > 0) PrnText(port, "\r\n", family);
-    const int n = BandExtent(r, page, plane, r0) / 8;
-    char* p = StartBand(out, (n + 2) * 8, family);
-    const BandRows rows = LocateBand(r, page, plane, r0, last);
-    BandColumns columns(rows, nec);
-    for (int j = 0; j <= n + 1; ++j) {
-      if (columns.Blank(j)) {
-        std::memset(p, 0, 24);
-        p += 24;
+    BandPlane columns(r, page, plane, r0, last, nec);
+    const int n = columns.Extent() / 8;
+    // The band starts all zero: blank columns are left as they are.
+    char* const p = StartBand(out, (n + 2) * 8, family);
+    for (int j = 0; j <= n + 1;) {
+      if (j % 8 == 0 && columns.BlankBlock(j)) {
+        j += 8;
         continue;
       }
-      columns.Get(j, words);
-      p = PutDotColumns(words, 0, 7, p);
+      if (!columns.Blank(j)) {
+        columns.Get(j, words);
+        PutDotColumns(words, 0, 7, p + 24 * j);
+      }
+      ++j;
     }
     port.Write(out);
   }
   CloseBands(port, first, last, family, selector);
 }
-
-namespace {
-
-struct SettledStrip {
-  int page = -1, plane = kRedPlane, left = 0, end = -1;
-  int Columns() const { return std::max(0, end - left + 1); }
-};
-
-}  // namespace
 
 void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, const BandStrip& a, const BandStrip& b,
                const BandStrip& c, PrnFamily family, RasterPageSelector* selector) {
@@ -337,46 +378,58 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
   for (int band = 0; band < bands; ++band) {
     const int r0 = first + kBandRows * band;
     if (band > 0) PrnText(port, "\r\n", family);
-    auto extent = [&](const BandStrip& s) {
-      return s.page < 0 ? -1 : BandExtent(r, s.page, PlaneOfCode(s.planeCode), r0);
+    // The planes the strips read, each gone over once for the band: the
+    // three-strip layout reads page 0's red plane for strip A and page 1's
+    // for C, the two-strip layout page 0's and page 1's.
+    std::optional<BandPlane> planes[3];
+    const BandStrip* const strips[3] = {&sa, &sb, &sc};
+    auto planeOf = [&](int k) -> BandPlane& {
+      const BandStrip& s = *strips[k];
+      for (int i = 0; i < k; ++i)
+        if (strips[i]->page == s.page && PlaneOfCode(strips[i]->planeCode) == PlaneOfCode(s.planeCode) && planes[i])
+          return *planes[i];
+      if (!planes[k]) planes[k].emplace(r, s.page, PlaneOfCode(s.planeCode), r0, last, nec);
+      return *planes[k];
     };
+    auto extent = [&](int k) { return strips[k]->page < 0 ? -1 : planeOf(k).Extent(); };
     // Only the rightmost strip with content is trimmed to it; strips left of
     // it print their full width and empty strips right of it are dropped.
-    int eA, eB, eC = extent(sc);
+    int eA, eB, eC = extent(2);
     if (eC >= sc.left && sc.page >= 0) {
       eB = sb.right;
       eA = sa.right;
     } else {
       eC = sc.left - 1;
-      eB = extent(sb);
+      eB = extent(1);
       if (eB >= sb.left && sb.page >= 0) {
         eA = sa.right;
       } else {
         eB = sb.left - 1;
-        eA = extent(sa);
+        eA = extent(0);
       }
     }
-    SettledStrip parts[3] = {{sa.page, PlaneOfCode(sa.planeCode), sa.left, sa.page < 0 ? -1 : eA},
-                             {sb.page, PlaneOfCode(sb.planeCode), sb.left, sb.page < 0 ? -1 : eB},
-                             {sc.page, PlaneOfCode(sc.planeCode), sc.left, sc.page < 0 ? -1 : eC}};
+    const int ends[3] = {sa.page < 0 ? -1 : eA, sb.page < 0 ? -1 : eB, sc.page < 0 ? -1 : eC};
     int columns = 0;
-    for (const SettledStrip& s : parts) columns += s.Columns();
+    for (int k = 0; k < 3; ++k) columns += std::max(0, ends[k] - strips[k]->left + 1);
+    // The band starts all zero: blank columns are only stepped over.
     char* p = StartBand(out, columns, family);
-    for (const SettledStrip& s : parts) {
-      if (s.Columns() == 0) continue;
-      const BandRows rows = LocateBand(r, s.page, s.plane, r0, last);
-      BandColumns byteColumns(rows, nec);
-      for (int j = s.left / 8; j <= s.end / 8; ++j) {
-        const int x0 = std::max(s.left, j * 8), x1 = std::min(s.end, j * 8 + 7);
-        if (byteColumns.Blank(j)) {
-          const size_t n = size_t(x1 - x0 + 1) * 3;
-          std::memset(p, 0, n);
-          p += n;
+    for (int k = 0; k < 3; ++k) {
+      const int left = strips[k]->left, end = ends[k];
+      if (end < left) continue;
+      BandPlane& byteColumns = planeOf(k);
+      for (int j = left / 8; j <= end / 8;) {
+        if (j % 8 == 0 && byteColumns.BlankBlock(j)) {
+          j += 8;
           continue;
         }
-        byteColumns.Get(j, words);
-        p = PutDotColumns(words, x0 - j * 8, x1 - j * 8, p);
+        if (!byteColumns.Blank(j)) {
+          const int x0 = std::max(left, j * 8), x1 = std::min(end, j * 8 + 7);
+          byteColumns.Get(j, words);
+          PutDotColumns(words, x0 - j * 8, x1 - j * 8, p + size_t(x0 - left) * 3);
+        }
+        ++j;
       }
+      p += size_t(end - left + 1) * 3;
     }
     port.Write(out);
   }

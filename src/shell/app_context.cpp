@@ -171,11 +171,10 @@ int AppContext::StartUp(const StartupPlan& plan) {
   con.ClearHeldKey();
 
   // The graphics screen and the drawing layer.
-  patterns_ = std::make_unique<ShinonomePatterns>(ShinonomePatterns::PathsFromEnvironment(),
-                                                  [this](const std::string& warning) {
-                                                    console_->Write(VisibleSjis(hostfs::Utf8ToSjis(warning)));
-                                                    console_->Write("\r\n");
-                                                  });
+  patterns_ = OpenCharPatterns(home_, [this](const std::string& warning) {
+    console_->Write(VisibleSjis(hostfs::Utf8ToSjis(warning)));
+    console_->Write("\r\n");
+  });
   sharedPatterns_ = std::make_unique<SynchronizedPatterns>(*patterns_);
   screen_ = std::make_unique<ScreenDevice>(*sharedPatterns_);
   const int r = screen_->Start(&con);

@@ -215,7 +215,7 @@ class AppContext {
   Clock* clock_ = nullptr;
   MemoryBudget budget_;
   std::string home_;
-  std::unique_ptr<ShinonomePatterns> patterns_;
+  std::unique_ptr<CharPatternSource> patterns_;
   // The print threads ask for patterns too.
   std::unique_ptr<SynchronizedPatterns> sharedPatterns_;
   std::unique_ptr<ScreenDevice> screen_;

@@ -119,9 +119,9 @@ int RunGlyphSheet(const std::string& png, const std::string& magnify, const std:
   GlyphSheetOptions o;
   if (!magnify.empty()) o.magnify = std::atoi(magnify.c_str());
   if (o.magnify < 1 || o.magnify > 8) return UsageError("--magnify must be 1 to 8");
-  ShinonomePatterns patterns;
+  const std::unique_ptr<CharPatternSource> patterns = OpenCharPatterns(home);
   std::string error;
-  if (!WriteGlyphSheet(home, s.fontPath, patterns, png, error, o)) {
+  if (!WriteGlyphSheet(home, s.fontPath, *patterns, png, error, o)) {
     std::fprintf(stderr, "velmora: %s\n", Shown(error).c_str());
     return 1;
   }

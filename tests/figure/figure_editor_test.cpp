@@ -15,12 +15,21 @@
 #include "figure/figure_files.h"
 #include "graphics/page_raster.h"
 #include "platform/clock.h"
+#include "platform/headless_backend.h"
+#include "platform/key_script.h"
 #include "platform/output_file.h"
 #include "../support/fake_console.h"
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
 
 namespace vm {
+
+// Elements in failure messages as the figure files mean them.
+static void PrintTo(const FigureElement& e, std::ostream* os) {
+  *os << "part " << e.part << " code " << int(e.code) << " (" << e.x1 << "," << e.y1 << ")-(" << e.x2 << "," << e.y2
+      << ")";
+}
+
 namespace {
 
 using test_support::FakeConsole;
@@ -176,6 +185,123 @@ TEST(FigureEditor, ReadDrawWithKeysAndSaveUnderANewName) {
   EXPECT_EQ(c.elements[1].x1, 308);  // Free mode: from the anchor to the point
   EXPECT_EQ(c.elements[1].x2, 310);
   EXPECT_EQ(c.elements[1].y2, 196);
+}
+
+// The figure editor of a headless run: the keys come from a key script as
+// --keys-text types them, back to back, with no poll between them.
+struct ScriptBench {
+  PageRaster raster;
+  GraphicsDevice dev{raster};
+  Drawing drawing{dev};
+  StringDumpWriter dumps;
+  std::unique_ptr<HeadlessBackend> backend;
+  std::unique_ptr<Console> con;
+  NoLabels labels;
+  InstantClock clock;
+
+  explicit ScriptBench(std::string_view script) {
+    std::vector<ScriptItem> items;
+    std::string error;
+    EXPECT_TRUE(ParseKeyScript(script, items, error)) << error;
+    backend = std::make_unique<HeadlessBackend>(std::move(items), &dumps);
+    con = std::make_unique<Console>(*backend);
+    dev.Open(GraphicsDevice::kPc98, 16);
+    drawing.Start();
+    drawing.SetScale(1);
+  }
+  void Run() {
+    FigureEditor editor(FigureEditorParts{*con, drawing, labels, clock, [] { return size_t(200000); }, nullptr, {}, {},
+                                          false, {}});
+    editor.Run("", FigureFrame());
+  }
+};
+
+std::string Times(std::string_view key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+FigureElement Line(int x1, int y1, int x2, int y2) {
+  FigureElement e;
+  e.x1 = int16_t(x1), e.y1 = int16_t(y1), e.x2 = int16_t(x2), e.y2 = int16_t(y2);
+  return e;
+}
+
+TEST(FigureEditor, DrawsALineABoxAndACircleWithTheKeysAlone) {
+  // H: the keys alone. The point starts at (308, 196) in Free mode; ^H ^J
+  // ^K ^L move it a dot left, down, up, right; TAB (the right button) puts
+  // the anchor there, ^U (the left button) draws to it. The menu item is
+  // chosen by moving the point right of the drawing area at its height.
+  std::string keys = "H";
+  keys += "<TAB>" + Times("^L", 40) + Times("^K", 10) + "^U";   // a line to (348, 206)
+  keys += Times("^J", 30) + "^U";                               // and on down to (348, 176)
+  keys += Times("^K", 134) + Times("^L", 252);                  // (600, 310): Box
+  keys += Times("^H", 500) + "<TAB>" + Times("^L", 60) + Times("^J", 40) + "^U";  // (100,310)-(160,270)
+  keys += Times("^K", 100) + Times("^L", 440);                  // (600, 370): Circ
+  keys += Times("^H", 150) + Times("^J", 100) + "<TAB>" + Times("^L", 20) + "^U";  // about (450, 270), radius 20
+  keys += "<DUMP><ESC>SKEYS<CR>Q";
+  ScratchDir dir("figkeys", ScratchDir::kEnter);
+  ScriptBench b(keys);
+  b.Run();
+  EXPECT_TRUE(b.backend->Exhausted());
+  ASSERT_EQ(b.dumps.dumps.size(), 1u);
+  const std::string& screen = b.dumps.dumps[0];
+  EXPECT_NE(screen.find("O( 450,270) P( 470,270) R=  20.0"), std::string::npos) << screen;
+
+  Figure saved;
+  saved.capacity = 100;
+  ASSERT_TRUE(ReadFigureFiles("KEYS", saved).read);
+  const std::vector<FigureElement> expected = {
+      Line(308, 196, 348, 206), Line(348, 206, 348, 176),  // the line, not merged: it turns
+      Line(100, 310, 100, 270), Line(100, 270, 160, 270), Line(160, 270, 160, 310), Line(160, 310, 100, 310),
+  };
+  ASSERT_EQ(saved.elements.size(), expected.size() + 30);  // radius 20: 30 sides
+  EXPECT_EQ(std::vector<FigureElement>(saved.elements.begin(), saved.elements.begin() + 6), expected);
+  std::vector<FigureElement> circle;
+  const auto points = FigureCommands::CirclePoints(450, 270, 470, 270);
+  for (size_t i = 1; i < points.size(); ++i)
+    circle.push_back(Line(points[i - 1].first, points[i - 1].second, points[i].first, points[i].second));
+  EXPECT_EQ(std::vector<FigureElement>(saved.elements.begin() + 6, saved.elements.end()), circle);
+  EXPECT_EQ(circle.front().x1, 470);
+  EXPECT_EQ(test_support::ReadFile("KEYS.VMX"), " \r\n");  // no texts; part 0's name
+}
+
+TEST(FigureEditor, EachButtonKeyIsOneClick) {
+  // A line (308,196)-(348,196) drawn with the keys, then a command chosen
+  // in the menu column and ^U near the line's middle: the same key twice
+  // at one place is two clicks, and a click where no event is taken is
+  // none. Erase lies in the lower half, where the
+  // right edge scrolls: it is reached down the menu column from Lsty.
+  const std::string line = "H<TAB>" + Times("^L", 40) + "^U";
+  const std::string toLsty = Times("^K", 24) + Times("^L", 250);  // (598, 220)
+  const std::string back = Times("^H", 270);                       // x 328
+  const struct {
+    std::string keys;
+    std::vector<int> codes;  // of the elements saved
+  } cases[] = {
+      {line + toLsty + back + Times("^J", 24) + "^U", {4}},    // solid thin to solid thick
+      {line + toLsty + back + Times("^J", 24) + "^U^U", {5}},  // and on to dotted thin
+      {line + toLsty + Times("^J", 40) + back + "^U", {}},     // Erase, at (328, 180)
+      // Box chosen at (598, 310): ^U over the menu is no click, and draws no
+      // box when the point comes back into the drawing area.
+      {line + Times("^K", 114) + Times("^L", 250) + "^U" + Times("^H", 10), {3}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir("figclick", ScratchDir::kEnter);
+    ScriptBench b(c.keys + "<ESC>SK<CR>Q");
+    b.Run();
+    EXPECT_TRUE(b.backend->Exhausted());
+    Figure saved;
+    saved.capacity = 100;
+    ASSERT_TRUE(ReadFigureFiles("K", saved).read) << c.keys;
+    std::vector<FigureElement> expected;
+    for (int code : c.codes) {
+      expected.push_back(Line(308, 196, 348, 196));
+      expected.back().code = uint8_t(code);
+    }
+    EXPECT_EQ(saved.elements, expected) << c.keys;
+  }
 }
 
 // Records what the editor tells its keeper: "K<elements>" for a kept

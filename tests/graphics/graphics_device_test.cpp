@@ -229,6 +229,54 @@ TEST_F(DeviceTest, ExclusiveOrShapesDrawnTwiceVanishAndWriteEachDotOnce) {
   }
 }
 
+TEST_F(DeviceTest, RowLinesCombineEveryDotUnderTheClipInEveryMode) {
+  auto combine = [](int mode, int bg, int c) {
+    switch (mode) {
+      case GD::kCopyPut: return c;
+      case GD::kXorPut: return bg ^ c;
+      case GD::kOrPut: return bg | c;
+      case GD::kAndPut: return bg & c;
+      default: return ~c & 15;
+    }
+  };
+  struct RowCase {
+    int x1, x2, y, thickness;
+  } cases[] = {
+      {3, 5, 4, 1},     // inside one byte
+      {2, 61, 9, 1},    // across bytes, from the right end
+      {47, 9, 9, 3},    // thick, drawn right to left
+      {-20, 30, 1, 3},  // thick, off the left edge and the top row
+      {40, 700, 0, 3},  // off the right edge of the clip
+      {16, 23, 30, 1},  // whole byte
+  };
+  const int modes[] = {GD::kCopyPut, GD::kXorPut, GD::kOrPut, GD::kAndPut, GD::kNotPut};
+  for (const RowCase& c : cases) {
+    for (int mode : modes) {
+      dev.SetViewport(0, 0, PageRaster::kWidth - 1, PageRaster::kHeight - 1, true);
+      dev.ClearDevice();
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 80; ++x) dev.PutPixel(x, y, (x * 7 + y * 3) % 16);
+      dev.SetViewport(0, 0, 70, 11, true);
+      dev.SetLineStyle(GD::kSolidLine, 0, c.thickness);
+      dev.SetWriteMode(mode);
+      dev.SetColour(6);
+      dev.Line(c.x1, c.y, c.x2, c.y);
+      dev.SetWriteMode(GD::kCopyPut);
+      dev.SetViewport(0, 0, PageRaster::kWidth - 1, PageRaster::kHeight - 1, true);
+      const int reach = c.thickness == GD::kThickWidth ? 1 : 0;
+      for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 80; ++x) {
+          const int bg = (x * 7 + y * 3) % 16;
+          const bool on = x >= std::min(c.x1, c.x2) && x <= std::max(c.x1, c.x2) && x <= 70 &&
+                          std::abs(y - c.y) <= reach;
+          ASSERT_EQ(dev.GetPixel(x, y), on ? combine(mode, bg, 6) : bg)
+              << "line " << c.x1 << "-" << c.x2 << " at " << c.y << ", mode " << mode << ", dot " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- viewport and clipping
 
 TEST_F(DeviceTest, ViewportMakesCoordinatesRelativeAndClips) {

@@ -17,7 +17,7 @@ p=$tmp/moved
 for d in bin share/velmora share/velmora/FONTS share/man/man1 share/doc/velmora share/doc/velmora/examples; do
   [ -d "$p/$d" ] || fail "no $d"
 done
-for f in share/velmora/VQOPT.VM8 share/velmora/EWIDTH.DAT share/doc/velmora/README.md \
+for f in share/velmora/VQOPT.VM8 share/velmora/EWIDTH.DAT share/velmora/CHARPAT.DAT share/doc/velmora/README.md \
          share/doc/velmora/document-language.md share/doc/velmora/examples/paper.src; do
   [ -f "$p/$f" ] || fail "no $f"
 done

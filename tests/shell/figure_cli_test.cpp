@@ -3,7 +3,8 @@
 // line, a box in a part of its own, a placed copy of that part, a circle, a
 // text label and an erased line are drawn and saved; the figure read back
 // and saved under another name gives the same files; a document printing
-// the figure gives the golden printer stream.
+// the figure gives the golden printer stream. Drawn with the keys alone, a
+// line and a box are saved where the keys put them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -101,6 +102,28 @@ TEST_F(FigureCli, DrawSaveReloadAndPrint) {
   WriteFile(dir_.path() + "/print.src", "figure(PLAN.FIG,100,80,640,400)\r\n");
   ASSERT_EQ(Run("--printer=out.prn print.src/AP", ""), 0) << err_;
   test_support::ExpectGolden("figure_cli_print.prn", In("out.prn"));
+}
+
+TEST_F(FigureCli, DrawWithTheKeysAlone) {
+  // The read dialogue left with ESC draws with the pointer; ESC gives the
+  // prompt, H the keys alone. Typed back to back as the script types them:
+  // the anchor, a line 30 right and 20 up, a box chosen in the menu column.
+  auto times = [](const std::string& k, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += k;
+    return s;
+  };
+  std::string keys = "<IDLE><ESC><ESC>H<TAB>" + times("^L", 30) + times("^K", 20) + "^U";
+  keys += times("^K", 94) + times("^L", 262) + times("^H", 500) + "<TAB>" + times("^L", 40) + times("^J", 30) + "^U";
+  keys += "<DUMP><ESC>S<CR>Q";
+  ASSERT_EQ(Run("doc.src/G", keys), 0) << err_ << screen_;
+  EXPECT_NE(screen_.find("PLAN                         O( 100,310) P( 140,280)"), std::string::npos) << screen_;
+  EXPECT_EQ(Elements(In("PLAN.FIG")),
+            "part 0 code 3 (308,196) (338,216)\n"
+            "part 0 code 3 (100,310) (100,280)\n"
+            "part 0 code 3 (100,280) (140,280)\n"
+            "part 0 code 3 (140,280) (140,310)\n"
+            "part 0 code 3 (140,310) (100,310)\n");
 }
 
 TEST_F(FigureCli, ATerminalWithoutGraphicsSaysSo) {
