@@ -61,7 +61,13 @@ class RowDeflate {
   // The next row, rowBytes bytes.
   void Row(const uint8_t* row) {
     const uint8_t* prev = havePrev_ ? prev_.data() : nullptr;
-    Checksum(row, prev);
+    const bool same = prev && std::memcmp(row, prev, n_) == 0;
+    Checksum(row, same);
+    if (same && up_ > 0) {
+      // The row above again (blank paper, mostly), inside a copy of it.
+      up_ += n_ + 1;
+      return;
+    }
     if (!upOk_) prev = nullptr;
     // The filter byte, 0: a copy from the row above goes on over it.
     if (up_ > 0 && prev) {
@@ -78,6 +84,20 @@ class RowDeflate {
         i += m;
         if (i == n_) break;
         EndUp();
+      }
+      // A line of text is mostly bytes like neither the ones above nor the
+      // next ones: eight at a time where no copy can start.
+      while (i + 11 <= n_) {
+        const int start = FirstCopyStart8(row + i, prev ? prev + i : nullptr);
+        int k = 0;
+        for (; k + 2 <= start; k += 2) {
+          const Code& c0 = codes_.literal[uint8_t(row[i + k] ^ flip_)];
+          const Code& c1 = codes_.literal[uint8_t(row[i + k + 1] ^ flip_)];
+          Put(c0.bits | c1.bits << c0.n, c0.n + c1.n);
+        }
+        if (k < start) Literal(uint8_t(row[i + k] ^ flip_));
+        i += size_t(start);
+        if (start < 8) break;
       }
       const uint8_t b = row[i];
       // Most bytes of a line of text are like neither the one above nor
@@ -172,11 +192,35 @@ class RowDeflate {
     return k;
   }
 
-  // The checksum over the row and its filter byte. A row like the one
-  // above adds what that one added.
-  void Checksum(const uint8_t* row, const uint8_t* prev) {
+  static uint64_t Load8(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+
+  // The first of the eight bytes from p (p[0..10] readable) at which a
+  // copy may start, 8 for none: three bytes like the three above (up, when
+  // given), or a byte repeated three times after it.
+  static int FirstCopyStart8(const uint8_t* p, const uint8_t* up) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each zero byte of v.
+    auto zeroBytes = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    const uint64_t a = Load8(p), a1 = Load8(p + 1), a2 = Load8(p + 2), a3 = Load8(p + 3);
+    uint64_t starts = zeroBytes((a ^ a1) | (a ^ a2) | (a ^ a3));
+    if (up) starts |= zeroBytes((a ^ Load8(up)) | (a1 ^ Load8(up + 1)) | (a2 ^ Load8(up + 2)));
+    if (!starts) return 8;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_clzll(starts) / 8;
+#else
+    return __builtin_ctzll(starts) / 8;
+#endif
+  }
+
+  // The checksum over the row and its filter byte. A row the same as the
+  // one above adds what that one added.
+  void Checksum(const uint8_t* row, bool same) {
     const uint32_t len = uint32_t((n_ + 1) % kBase);
-    if (!prev || std::memcmp(row, prev, n_) != 0) {
+    if (!same) {
       // adler32 from 1 over the row: 1 + the sum of its bytes, and n + the
       // sum of each byte times the bytes from it to the row's end.
       const uLong a = adler32(1, row, uInt(n_));

@@ -95,6 +95,7 @@ TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
       {"rows alike over many rows", 1488, 200, 1, {60, 3}, 90},
       {"rows alike but for a few bytes", 1488, 120, 1, {40, 2, 7}, 12, 3},
       {"narrow rows alike", 4, 50, 8, {}, 25, 1},
+      {"short runs and repeats at every offset", 600, 24, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3, 3, 4, 1}, 3, 40},
       {"rows alike, wider than the window", 33000, 4, 8, {1000, 40000}, 4, 2},
   };
   for (const Case& c : cases) {
