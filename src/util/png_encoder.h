@@ -21,8 +21,9 @@ struct PngFormat {
   int dotsPerInch = 0;               // stored as the physical size when above 0
   int compression = -1;              // zlib level 0-9; -1 libpng's default
   bool unfiltered = false;           // no row filters: cheaper on mostly blank pages
-  bool runsOnly = false;             // rows unfiltered, deflated as runs of one byte and
-                                     // literals (fast; for pages of mostly paper)
+  bool runsOnly = false;             // rows unfiltered, deflated as copies of the row above,
+                                     // runs of one byte and literals (fast; for pages of
+                                     // mostly paper)
   bool setBitsBlack = false;         // 1-bit gray rows whose set bits are black (ink), as
                                      // a printed page keeps them: written inverted
 };

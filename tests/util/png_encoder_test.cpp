@@ -1,7 +1,9 @@
-// The PNG encoder's own deflate of runs (runsOnly): whatever the rows hold,
-// libpng reads back the very pixels, for 1-bit and 8-bit rows, runs of
-// every length around a copy's 258 bytes, rows of literals, and images long
-// enough that the checksum wraps many times.
+// The PNG encoder's own deflate (runsOnly): whatever the rows hold, libpng
+// reads back the very pixels, for 1-bit and 8-bit rows, runs of every
+// length around a copy's 258 bytes, rows of literals, rows like the row
+// above in whole or in part (and rows too wide for a copy from one row
+// back), and images long enough that the checksum wraps many times; rows
+// whose set bits are ink come out black.
 #include "util/png_encoder.h"
 
 #include <gtest/gtest.h>
