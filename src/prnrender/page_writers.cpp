@@ -358,7 +358,7 @@ class PdfWriter : public PageFileWriter {
 // message in error and out discarded, when that fails.
 template <typename RowOf>
 bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage& page, RowOf row,
-                   std::vector<uint8_t>& bytes, std::string& error) {
+                   PngEncoder& encoder, std::vector<uint8_t>& bytes, std::string& error) {
   if (!out.Open(hostPath)) {
     error = out.Error();
     return false;
@@ -377,7 +377,7 @@ bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage
   // The file is made in memory and written in one go.
   bytes.clear();
   std::string message;
-  bool ok = EncodePng(
+  bool ok = encoder.Encode(
       f, size_t(page.stride), [&](int y, uint8_t*) { return row(y); },
       [&](const uint8_t* data, size_t n) {
         bytes.insert(bytes.end(), data, data + n);
@@ -457,7 +457,7 @@ class PngWriter : public PageFileWriter {
     std::string err;
     const std::string name = PngPageName(prefix_, pages_ + 1);
     dots_.Take(page);
-    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, bytes_, err);
+    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, encoder_, bytes_, err);
     // The page goes to the disk while the next ones are made; Close waits.
     if (!ok || !out.Park()) {
       error_ = err.empty() ? out.Error() : err;
@@ -509,6 +509,7 @@ class PngWriter : public PageFileWriter {
 
   std::string prefix_;
   PageDots dots_;
+  PngEncoder encoder_;
   std::vector<uint8_t> bytes_;  // the page's PNG, written at once
   std::vector<OutputFile> pending_;
   bool closed_ = false;

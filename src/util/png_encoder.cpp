@@ -44,9 +44,12 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 class RowDeflate {
  public:
   // Rows of rowBytes bytes; flip is XORed into every byte of them as they
-  // are written.
-  RowDeflate(size_t rowBytes, uint8_t flip) : n_(rowBytes), flip_(flip), prev_(rowBytes) {
-    out_.resize(1 << 16);
+  // are written. The stream goes into out; prev keeps the row before (both
+  // the caller's, kept from one image to the next).
+  RowDeflate(size_t rowBytes, uint8_t flip, std::vector<uint8_t>& out, std::vector<uint8_t>& prev)
+      : n_(rowBytes), flip_(flip), prev_(prev), out_(out) {
+    if (prev_.size() < n_) prev_.resize(n_);
+    if (out_.size() < (size_t(1) << 16)) out_.resize(size_t(1) << 16);
     Put(0x78, 8);  // deflate, 32 KiB window
     Put(0x01, 8);  // the check bits of the header
     Put(1, 1);     // the final block
@@ -144,19 +147,18 @@ class RowDeflate {
     havePrev_ = true;
   }
 
-  // Ends the stream; its bytes.
-  std::vector<uint8_t>& Finish() {
+  // Ends the stream; its length in the caller's buffer.
+  size_t Finish() {
     EndUp();
     Put(0, 7);  // end of block
-    out_.resize(used_);
-    for (; fill_ > 0; fill_ -= 8) {
-      out_.push_back(uint8_t(acc_));
+    if (used_ + 12 > out_.size()) out_.resize(used_ + 12);
+    for (; fill_ > 0; fill_ = fill_ > 8 ? fill_ - 8 : 0) {
+      out_[used_++] = uint8_t(acc_);
       acc_ >>= 8;
     }
-    fill_ = 0;
     const uint32_t adler = s2_ << 16 | s1_;
-    for (int k = 3; k >= 0; --k) out_.push_back(uint8_t(adler >> (8 * k)));
-    return out_;
+    for (int k = 3; k >= 0; --k) out_[used_++] = uint8_t(adler >> (8 * k));
+    return used_;
   }
 
  private:
@@ -331,10 +333,10 @@ class RowDeflate {
   uint8_t flip_;
   bool upOk_ = false;
   Code upCode_;
-  std::vector<uint8_t> prev_;  // the row before
+  std::vector<uint8_t>& prev_;  // the row before
   bool havePrev_ = false;
   size_t up_ = 0;  // bytes of the copy from the row above in progress
-  std::vector<uint8_t> out_;  // used_ bytes written so far (until Finish)
+  std::vector<uint8_t>& out_;  // used_ bytes written so far
   size_t used_ = 0;
   uint64_t acc_ = 0;
   int fill_ = 0;
@@ -343,8 +345,7 @@ class RowDeflate {
 };
 
 // Kept apart, with nothing that has a destructor created after the setjmp.
-bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output& out, size_t rowBytes,
-            std::vector<uint8_t>* runData) {
+bool EncodeWithLibpng(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output& out, size_t rowBytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, Fail, IgnoreWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -359,7 +360,6 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
   png_set_write_fn(png, &out, WriteBytes, FlushNothing);
   if (f.compression >= 0) png_set_compression_level(png, f.compression);
   if (f.unfiltered) png_set_filter(png, 0, PNG_FILTER_NONE);
-  if (f.runsOnly) png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), f.bitDepth,
                f.colour == PngColour::kPalette ? PNG_COLOR_TYPE_PALETTE
                : f.colour == PngColour::kRgb   ? PNG_COLOR_TYPE_RGB
@@ -378,11 +378,7 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
-  if (runData) {
-    // The image data made beforehand, as one chunk.
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), runData->data(), runData->size());
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-  } else if (f.setBitsBlack) {
+  if (f.setBitsBlack) {
     for (int y = 0; y < f.height && !out.refused; ++y) {
       const uint8_t* r = row(y, buffer);
       for (size_t i = 0; i < rowBytes; ++i) buffer[i] = uint8_t(~r[i]);
@@ -399,20 +395,93 @@ bool Encode(const PngFormat& f, uint8_t* buffer, const PngRowSource& row, Output
 
 }  // namespace
 
+namespace {
+
+void PutBig32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int k = 3; k >= 0; --k) v.push_back(uint8_t(x >> (8 * k)));
+}
+
+// A chunk whose data are the bytes of v from `from` on, its length put
+// before them (at from - 8, with its type) and its CRC after them.
+void CloseChunk(std::vector<uint8_t>& v, size_t from) {
+  const size_t n = v.size() - from;
+  for (int k = 0; k < 4; ++k) v[from - 8 + size_t(k)] = uint8_t(n >> (8 * (3 - k)));
+  PutBig32(v, uint32_t(crc32(0, v.data() + from - 4, uInt(n + 4))));
+}
+
+size_t OpenChunk(std::vector<uint8_t>& v, const char* type) {
+  v.insert(v.end(), 4, 0);
+  v.insert(v.end(), type, type + 4);
+  return v.size();
+}
+
+}  // namespace
+
+bool PngEncoder::Encode(const PngFormat& format, size_t rowBytes, const PngRowSource& row, const PngByteSink& sink,
+                        std::string* message) {
+  if (buffer_.size() < rowBytes) buffer_.resize(rowBytes);
+  if (!format.runsOnly) {
+    Output out;
+    out.sink = &sink;
+    const bool ok = EncodeWithLibpng(format, buffer_.data(), row, out, rowBytes);
+    if (!ok && message) *message = out.message;
+    return ok;
+  }
+  // The whole file made here: the signature, the header (and palette and
+  // resolution) chunks, the image data as one chunk, the end.
+  const int channels = format.colour == PngColour::kRgb ? 3 : 1;
+  const int depth = format.bitDepth;
+  const bool depthOk = format.colour == PngColour::kRgb ? depth == 8 : (depth == 1 || depth == 4 || depth == 8);
+  if (format.width <= 0 || format.height <= 0 || !depthOk ||
+      rowBytes != (size_t(format.width) * size_t(channels * depth) + 7) / 8) {
+    if (message) *message = "the image has no size, or rows of another size than its width";
+    return false;
+  }
+  RowDeflate z(rowBytes, format.setBitsBlack ? 0xFF : 0, stream_, prev_);
+  for (int y = 0; y < format.height; ++y) z.Row(row(y, buffer_.data()));
+  const size_t streamBytes = z.Finish();
+
+  head_.clear();
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  head_.insert(head_.end(), kSignature, kSignature + 8);
+  size_t at = OpenChunk(head_, "IHDR");
+  PutBig32(head_, uint32_t(format.width));
+  PutBig32(head_, uint32_t(format.height));
+  head_.push_back(uint8_t(depth));
+  head_.push_back(format.colour == PngColour::kPalette ? 3 : format.colour == PngColour::kRgb ? 2 : 0);
+  head_.insert(head_.end(), 3, 0);  // deflate, the standard filters, no interlace
+  CloseChunk(head_, at);
+  if (format.colour == PngColour::kPalette) {
+    at = OpenChunk(head_, "PLTE");
+    const int n = format.paletteSize < 1 ? 1 : format.paletteSize > 256 ? 256 : format.paletteSize;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) head_.push_back(i < format.paletteSize ? format.paletteRgb[3 * i + c] : 0);
+    CloseChunk(head_, at);
+  }
+  if (format.dotsPerInch > 0) {
+    at = OpenChunk(head_, "pHYs");
+    const uint32_t ppm = uint32_t(std::lround(format.dotsPerInch / 0.0254));
+    PutBig32(head_, ppm);
+    PutBig32(head_, ppm);
+    head_.push_back(1);  // per metre
+    CloseChunk(head_, at);
+  }
+  // The image data's chunk: its length and type here, its CRC after it.
+  PutBig32(head_, uint32_t(streamBytes));
+  head_.insert(head_.end(), {'I', 'D', 'A', 'T'});
+  uLong crc = crc32(0, head_.data() + head_.size() - 4, 4);
+  crc = crc32(crc, stream_.data(), uInt(streamBytes));
+  uint8_t tail[16];
+  for (int k = 0; k < 4; ++k) tail[k] = uint8_t(crc >> (8 * (3 - k)));
+  static const uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  std::memcpy(tail + 4, kEnd, 12);
+  return sink(head_.data(), head_.size()) && sink(stream_.data(), streamBytes) && sink(tail, sizeof tail);
+}
+
 bool EncodePng(const PngFormat& format, size_t rowBytes, const PngRowSource& row, const PngByteSink& sink,
                std::string* message) {
-  std::vector<uint8_t> buffer(rowBytes);
-  Output out;
-  out.sink = &sink;
-  std::vector<uint8_t> runData;
-  if (format.runsOnly) {
-    RowDeflate z(rowBytes, format.setBitsBlack ? 0xFF : 0);
-    for (int y = 0; y < format.height; ++y) z.Row(row(y, buffer.data()));
-    runData.swap(z.Finish());
-  }
-  const bool ok = Encode(format, buffer.data(), row, out, rowBytes, format.runsOnly ? &runData : nullptr);
-  if (!ok && message) *message = out.message;
-  return ok;
+  PngEncoder encoder;
+  return encoder.Encode(format, rowBytes, row, sink, message);
 }
 
 }  // namespace vm

@@ -3,7 +3,8 @@
 // length around a copy's 258 bytes, rows of literals, rows like the row
 // above in whole or in part (and rows too wide for a copy from one row
 // back), and images long enough that the checksum wraps many times; rows
-// whose set bits are ink come out black.
+// whose set bits are ink come out black; palette and RGB images; sizes
+// that cannot be written fail.
 #include "util/png_encoder.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,69 @@ TEST(PngRuns, SetBitsAreBlackWhenAsked) {
     EXPECT_EQ(runs, plain);
     EXPECT_EQ(zlib, plain);
   }
+}
+
+// Colour images and images that cannot be made: the encoder's own file
+// reads back as libpng's does, and a size the rows do not have fails.
+TEST(PngRuns, PaletteAndRgbImagesAndBadSizes) {
+  static const uint8_t kPalette[] = {0, 0, 0, 255, 255, 255, 200, 30, 40, 10, 220, 90};
+  struct Case {
+    const char* what;
+    PngColour colour;
+    int depth, width;
+    size_t rowBytes;
+  };
+  const Case cases[] = {{"palette, 4 bits", PngColour::kPalette, 4, 99, 50},
+                        {"palette, 8 bits", PngColour::kPalette, 8, 40, 40},
+                        {"RGB", PngColour::kRgb, 8, 33, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> rows = Rows(c.rowBytes, 20, {7, 3, 12}, 5, 4, 2);
+    if (c.colour == PngColour::kPalette)
+      for (uint8_t& v : rows) v &= c.depth == 4 ? 0x33 : 0x03;  // indices 0-3
+    std::vector<std::vector<uint8_t>> decoded;
+    for (bool runs : {true, false}) {
+      PngFormat f;
+      f.width = c.width;
+      f.height = 20;
+      f.bitDepth = c.depth;
+      f.colour = c.colour;
+      f.paletteRgb = kPalette;
+      f.paletteSize = 4;
+      f.dotsPerInch = 96;
+      f.runsOnly = runs;
+      std::vector<uint8_t> file;
+      ASSERT_TRUE(EncodePng(
+          f, c.rowBytes, [&](int y, uint8_t*) { return rows.data() + size_t(y) * c.rowBytes; },
+          [&](const uint8_t* p, size_t n) {
+            file.insert(file.end(), p, p + n);
+            return true;
+          }));
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size())) << image.message;
+      image.format = PNG_FORMAT_RGB;
+      std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+      ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+      EXPECT_EQ(int(image.width), c.width);
+      decoded.push_back(rgb);
+    }
+    EXPECT_EQ(decoded[0], decoded[1]);
+  }
+  PngFormat f;
+  f.width = 100;
+  f.height = 3;
+  f.bitDepth = 1;
+  f.runsOnly = true;
+  const std::vector<uint8_t> row(20);
+  std::string message;
+  int written = 0;
+  auto sink = [&](const uint8_t*, size_t) { return ++written > 0; };
+  EXPECT_FALSE(EncodePng(f, 20, [&](int, uint8_t*) { return row.data(); }, sink, &message)) << "13 bytes a row";
+  EXPECT_FALSE(message.empty());
+  f.height = 0;
+  EXPECT_FALSE(EncodePng(f, 13, [&](int, uint8_t*) { return row.data(); }, sink, &message));
+  EXPECT_EQ(written, 0);
 }
 
 TEST(PngRuns, APageOfPaperTakesAFewBytesARow) {
