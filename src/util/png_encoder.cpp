@@ -3,6 +3,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -41,6 +46,48 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // from the row above may run on over the rows below, so a blank part of a
 // page costs a few bits a row. The checksum is taken a row at a time, and
 // a row like the one above costs no work for it.
+// The two sums of the checksum over n bytes, modulo its base: of the
+// bytes, and of each byte times the count of bytes from it to the end.
+void RowSums(const uint8_t* p, size_t n, uint32_t& sum, uint32_t& weighted) {
+  constexpr uint32_t kBase = 65521;
+  uint64_t s1 = 0, s2 = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, in stretches short enough for 32-bit sums.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i wHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (n - i >= 16) {
+    const size_t blocks = std::min<size_t>((n - i) / 16, 256);
+    __m128i sums = zero, prefix = zero, w = zero;
+    for (size_t k = 0; k < blocks; ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      // Every block before this one counts sixteen times more for this one.
+      prefix = _mm_add_epi64(prefix, sums);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+      w = _mm_add_epi32(w, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), wLow));
+      w = _mm_add_epi32(w, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), wHigh));
+    }
+    alignas(16) uint64_t s[2], pre[2];
+    alignas(16) uint32_t ws[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+    _mm_store_si128(reinterpret_cast<__m128i*>(pre), prefix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
+    const uint64_t m = blocks * 16;
+    const uint64_t a = s[0] + s[1];
+    const uint64_t b = 16 * (pre[0] + pre[1]) + uint64_t(ws[0]) + ws[1] + ws[2] + ws[3];
+    s2 = (s2 + m * s1 + b) % kBase;
+    s1 = (s1 + a) % kBase;
+  }
+#endif
+  for (; i < n; ++i) {
+    s1 += p[i];
+    s2 += s1;
+  }
+  sum = uint32_t(s1 % kBase);
+  weighted = uint32_t(s2 % kBase);
+}
+
 class RowDeflate {
  public:
   // Rows of rowBytes bytes; flip is XORed into every byte of them as they
@@ -223,11 +270,8 @@ class RowDeflate {
   void Checksum(const uint8_t* row, bool same) {
     const uint32_t len = uint32_t((n_ + 1) % kBase);
     if (!same) {
-      // adler32 from 1 over the row: 1 + the sum of its bytes, and n + the
-      // sum of each byte times the bytes from it to the row's end.
-      const uLong a = adler32(1, row, uInt(n_));
-      uint32_t sum = uint32_t(((a & 0xFFFF) + kBase - 1) % kBase);
-      uint32_t weighted = uint32_t(((a >> 16) + kBase - n_ % kBase) % kBase);
+      uint32_t sum, weighted;
+      RowSums(row, n_, sum, weighted);
       if (flip_) {
         // Each byte b written as 255 - b.
         const uint64_t n = n_;
