@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,20 @@ bool Decode(const std::vector<uint8_t>& file, int& w, int& h, std::vector<uint8_
   h = int(image.height);
   gray.assign(PNG_IMAGE_SIZE(image), 0);
   return png_image_finish_read(&image, nullptr, gray.data(), 0, nullptr) != 0;
+}
+
+// The image data of a PNG file inflated by zlib (which checks their
+// checksum): height rows of a filter byte and rowBytes bytes.
+bool Inflate(const std::vector<uint8_t>& file, size_t rowBytes, int height, std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> data;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t n = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) data.insert(data.end(), &file[at + 8], &file[at + 8] + n);
+    at += n + 12;
+  }
+  raw.assign((rowBytes + 1) * size_t(height), 0xAA);
+  uLongf size = uLongf(raw.size());
+  return uncompress(raw.data(), &size, data.data(), uLong(data.size())) == Z_OK && size == raw.size();
 }
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& rows, size_t rowBytes, int width, int height, int depth,
@@ -107,11 +122,21 @@ TEST(PngRuns, EveryImageReadsBackAsItWasWritten) {
     const std::vector<uint8_t> rows = Rows(rowBytes, c.height, c.runs, 7, c.repeat, c.changed);
     int w = 0, h = 0;
     std::vector<uint8_t> got, want;
-    ASSERT_TRUE(Decode(Encode(rows, rowBytes, c.width, c.height, c.depth, true), w, h, got));
+    const std::vector<uint8_t> file = Encode(rows, rowBytes, c.width, c.height, c.depth, true);
+    ASSERT_TRUE(Decode(file, w, h, got));
     ASSERT_TRUE(Decode(Encode(rows, rowBytes, c.width, c.height, c.depth, false), w, h, want));
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(got, want);
+    // zlib itself inflates the image data, its checksum checked: each row
+    // its filter byte 0 and its bytes.
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(Inflate(file, rowBytes, c.height, raw));
+    for (int y = 0; y < c.height; ++y) {
+      ASSERT_EQ(raw[size_t(y) * (rowBytes + 1)], 0) << "row " << y;
+      ASSERT_EQ(std::memcmp(&raw[size_t(y) * (rowBytes + 1) + 1], &rows[size_t(y) * rowBytes], rowBytes), 0)
+          << "row " << y;
+    }
   }
 }
 
