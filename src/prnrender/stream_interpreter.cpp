@@ -596,6 +596,11 @@ size_t StreamInterpreter::ImageColumns(const uint8_t* data, size_t n) {
       uint32_t pinsUsed = 0;  // bit p: pin p printed somewhere
       for (int64_t g = 0; g < fit; g += 8) {
         const uint8_t* col = data + g * 3;
+        uint64_t w0, w1, w2;  // the 24 bytes: blank paper, mostly
+        std::memcpy(&w0, col, 8);
+        std::memcpy(&w1, col + 8, 8);
+        std::memcpy(&w2, col + 16, 8);
+        if ((w0 | w1 | w2) == 0) continue;
         uint64_t groups[3];
         bool any = false;
         for (int k = 0; k < 3; ++k) {
