@@ -31,7 +31,8 @@ bool CachePainter::DrawGlyph(std::string_view name, int sizeCode, int x, int y, 
   const size_t cap = kLoadBufferBytes;
   width = ImageWidth(img);
   height = ImageHeight(img);
-  PutGlyphImage(drawing_, img, cap, x, y, rotation, cache_.LastOutline());
+  // Outlines are only taken by a recorder (the vector PDF).
+  PutGlyphImage(drawing_, img, cap, x, y, rotation, drawing_.Device().Recorder() ? cache_.LastOutline() : nullptr);
   return true;
 }
 

@@ -29,7 +29,7 @@ std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
 
 }  // namespace
 
-const CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) const {
+CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) {
   if (dirCode < 0 || dirCode > 255) return nullptr;  // no entry has such a code
   const auto& names = byName_[dirCode];
   const auto it = names.find(upperName);
@@ -52,40 +52,60 @@ void GlyphCache::Evict() {
   }
 }
 
+const std::shared_ptr<const GlyphOutline>& GlyphCache::OutlineOf(CachedGlyph& g) {
+  if (!g.outlineLooked) {
+    g.outlineLooked = true;
+    if (g.imageHashed)
+      g.outline = outlines_.FindByHash(files_.PlaceOf(files_.DirFileName(g.dirCode, "OUTLINES")), g.name, g.imageHash);
+  }
+  return g.outline;
+}
+
+std::shared_ptr<const GlyphOutline> GlyphCache::LastOutline() {
+  if (!last_) return nullptr;
+  return OutlineOf(*last_);
+}
+
 void GlyphCache::Add(int dirCode, const std::string& upperName) {
   const uint8_t* img = files_.Image();
-  // The image as the file holds it: unchanged, it is its face's character.
-  const int64_t bytes = ImageBytes(img);
-  lastOutline_ = bytes <= int64_t(kLoadBufferBytes)
-                     ? outlines_.Find(files_.PlaceOf(files_.DirFileName(dirCode, "OUTLINES")), upperName, img,
-                                      size_t(bytes))
-                     : nullptr;
   CachedGlyph g;
   g.dirCode = uint8_t(dirCode);
   g.width = ImageWidth(img);
   g.height = ImageHeight(img);
   g.name = upperName;
+  // The image as the file holds it: unchanged, it is its face's character.
+  const int64_t bytes = ImageBytes(img);
+  g.imageHashed = bytes <= int64_t(kLoadBufferBytes);
+  if (g.imageHashed) g.imageHash = Fnv1a64(img, size_t(bytes));
   const size_t c = size_t(PlaneRowBytes(g.width));
   // A glyph that does not fit in the budget is drawn but not kept.
-  if (!budget_.Take(size_t(g.height) * c + 13)) return;
+  if (!budget_.Take(size_t(g.height) * c + 13)) {
+    unkept_ = std::move(g);
+    last_ = &unkept_;
+    return;
+  }
   g.dots.resize(size_t(g.height) * c);
   for (int r = 0; r < g.height; ++r) std::memcpy(g.dots.data() + size_t(r) * c, img + 4 + size_t(r) * c * 4, c);
   g.loadImage = LoadImageOf(g);
-  g.outline = lastOutline_;
   entries_.push_back(std::move(g));
-  const CachedGlyph& added = entries_.back();
+  CachedGlyph& added = entries_.back();
+  last_ = &added;
   byName_[added.dirCode].emplace(added.name, &added);  // of equal keys the oldest is the one found
-  if (shared_) shared_->Add(added.dirCode, added.name, added.width, added.height, added.loadImage, added.outline);
+  if (shared_)
+    shared_->Add(added.dirCode, added.name, added.width, added.height, added.loadImage,
+                 sharedOutlines_ ? OutlineOf(added) : nullptr);
 }
 
-void GlyphCache::ShareWith(GlyphTable* table) {
+void GlyphCache::ShareWith(GlyphTable* table, bool withOutlines) {
   shared_ = table;
+  sharedOutlines_ = table && withOutlines;
   if (!table) return;
   int codes[GlyphTable::kSizeCodes];
   for (int i = 0; i < GlyphTable::kSizeCodes; ++i) codes[i] = files_.DirCodeOfSize(i);
   table->SetDirCodes(codes);
   // Oldest first, as a lookup here finds them.
-  for (const CachedGlyph& g : entries_) table->Add(g.dirCode, g.name, g.width, g.height, g.loadImage, g.outline);
+  for (CachedGlyph& g : entries_)
+    table->Add(g.dirCode, g.name, g.width, g.height, g.loadImage, sharedOutlines_ ? OutlineOf(g) : nullptr);
 }
 
 bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort) {
@@ -93,12 +113,12 @@ bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& erro
   if (!errorText.empty()) return false;
   const int d = files_.DirCodeOfSize(sizeCode);
   const std::string n = UpperSJ(name);
-  if (const CachedGlyph* g = Lookup(d, n)) {
+  if (CachedGlyph* g = Lookup(d, n)) {
     Expand(*g);
-    lastOutline_ = g->outline;
+    last_ = g;
     return true;
   }
-  lastOutline_.reset();
+  last_ = nullptr;
   const bool found = files_.FindGlyph(d, n);
   const bool shortOfMemory = entries_.size() >= kCapacity || budget_.LargestFree() < kLowMemory;
   if (memoryShort) *memoryShort = shortOfMemory;

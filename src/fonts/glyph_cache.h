@@ -33,8 +33,14 @@ struct CachedGlyph {
   // equal plane rows a dot row, two closing zeros), built once when cached so
   // that a hit is one copy; the budget is charged for `dots` only.
   std::vector<uint8_t> loadImage;
-  // The face character it was made from, while it is unedited (null: none).
+  // The hash of the image as its file gave it (imageHashed: the image fitted
+  // the load buffer), by which its face character is recognised.
+  uint64_t imageHash = 0;
+  bool imageHashed = false;
+  // The face character it was made from, while it is unedited (null:
+  // none); looked up the first time it is asked for (outlineLooked).
   std::shared_ptr<const GlyphOutline> outline;
+  bool outlineLooked = false;
   size_t BlockBytes() const { return dots.size() + 13; }
 };
 
@@ -59,8 +65,10 @@ class GlyphCache {
   // receives the flag computed on a file load (false on a cache hit).
   bool GetGlyph(std::string_view name, int sizeCode, std::string& errorText, bool* memoryShort = nullptr);
   // The outline of the glyph the last GetGlyph got (glyph_outlines.h): null
-  // for a glyph drawn by hand, edited, or of a face that is not there.
-  const std::shared_ptr<const GlyphOutline>& LastOutline() const { return lastOutline_; }
+  // for a glyph drawn by hand, edited, or of a face that is not there. Only
+  // the vector PDF draws outlines, so they are looked up (OUTLINES read)
+  // when first asked for, not when a glyph is loaded.
+  std::shared_ptr<const GlyphOutline> LastOutline();
   // The warning about an outline face that is missing, once.
   std::vector<std::string> TakeOutlineWarnings() { return outlines_.TakeWarnings(); }
 
@@ -70,14 +78,16 @@ class GlyphCache {
   int GlyphHeight(std::string_view name, int sizeCode, std::string& errorText);
 
   // Hands every glyph kept now and later to `table` (null: to none), with
-  // the directory codes of the size codes.
-  void ShareWith(GlyphTable* table);
+  // the directory codes of the size codes; with their outlines when
+  // withOutlines (a job for the vector PDF).
+  void ShareWith(GlyphTable* table, bool withOutlines = false);
 
   size_t Count() const { return entries_.size(); }
   const CachedGlyph& Entry(size_t i) const { return entries_[i]; }
 
  private:
-  const CachedGlyph* Lookup(int dirCode, const std::string& upperName) const;
+  CachedGlyph* Lookup(int dirCode, const std::string& upperName);
+  const std::shared_ptr<const GlyphOutline>& OutlineOf(CachedGlyph& g);
   void Expand(const CachedGlyph& g);
   void Evict();
   void Add(int dirCode, const std::string& upperName);
@@ -85,13 +95,18 @@ class GlyphCache {
   GlyphFiles& files_;
   MemoryBudget& budget_;
   GlyphTable* shared_ = nullptr;
+  bool sharedOutlines_ = false;
   GlyphOutlines outlines_;
-  std::shared_ptr<const GlyphOutline> lastOutline_;
+  // The glyph the last GetGlyph got (null: none): its entry, or unkept_ for
+  // one drawn without being kept. Eviction happens only in GetGlyph, before
+  // this is set again.
+  CachedGlyph* last_ = nullptr;
+  CachedGlyph unkept_;
   std::deque<CachedGlyph> entries_;
   // Entries by directory code and name, as a document draws the same few
   // glyphs thousands of times. Deque elements stay in place when the ends
   // change, so the pointers hold until their entry is dropped.
-  std::unordered_map<std::string, const CachedGlyph*> byName_[256];  // by directory code
+  std::unordered_map<std::string, CachedGlyph*> byName_[256];  // by directory code
 };
 
 }  // namespace vm

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -40,38 +42,63 @@ bool SafeFileName(std::string_view name) {
 }
 
 // A read file with its size; reads at explicit positions and reports short
-// reads as failures.
+// reads as failures. Reads go through a window of the file, so that walking
+// the small records of a combined file costs a read every few kilobytes,
+// not three a record.
 class ReadFile {
  public:
-  explicit ReadFile(std::FILE* f) : f_(f) {
+  explicit ReadFile(const std::string& hostPath) : fd_(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC)) {
     // A directory of that name opens on this host; it is not a glyph file.
     struct stat st;
-    if (f_ && (::fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode))) {
-      std::fclose(f_);
-      f_ = nullptr;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
     }
-    if (f_ && std::fseek(f_, 0, SEEK_END) == 0) {
-      const long s = std::ftell(f_);
-      size_ = s < 0 ? 0 : int64_t(s);
-    }
+    if (fd_ >= 0) size_ = int64_t(st.st_size);
   }
   ~ReadFile() {
-    if (f_) std::fclose(f_);
+    if (fd_ >= 0) ::close(fd_);
   }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
-  bool IsOpen() const { return f_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   int64_t Size() const { return size_; }
   bool ReadAt(int64_t pos, void* dst, size_t n) {
     if (pos < 0 || pos > size_ || int64_t(n) > size_ - pos) return false;
-    if (std::fseek(f_, long(pos), SEEK_SET) != 0) return false;
-    return std::fread(dst, 1, n, f_) == n;
+    if (n == 0) return true;
+    if (pos < windowAt_ || pos + int64_t(n) > windowAt_ + int64_t(windowBytes_)) {
+      // Larger than the window: straight into dst.
+      if (n > sizeof window_) return ReadFully(pos, dst, n);
+      const size_t want = size_t(std::min<int64_t>(int64_t(sizeof window_), size_ - pos));
+      windowBytes_ = 0;
+      if (!ReadFully(pos, window_, want)) return false;
+      windowAt_ = pos;
+      windowBytes_ = want;
+    }
+    std::memcpy(dst, window_ + (pos - windowAt_), n);
+    return true;
   }
 
  private:
-  std::FILE* f_;
+  bool ReadFully(int64_t pos, void* dst, size_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+      const ssize_t r = ::pread(fd_, out, n, off_t(pos));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      out += r;
+      pos += r;
+      n -= size_t(r);
+    }
+    return true;
+  }
+
+  int fd_;
   int64_t size_ = 0;
+  int64_t windowAt_ = 0;
+  size_t windowBytes_ = 0;
+  uint8_t window_[4096];
 };
 
 }  // namespace
@@ -199,9 +226,7 @@ bool GlyphFiles::AddIndexEntry(int dirCode, std::string_view name, int64_t posit
   if (index_.size() >= size_t(kIndexCapacity)) return false;
   if (name.size() > size_t(kNameMax)) return false;  // an entry holds 8 characters
   if (position < 0 || position > std::numeric_limits<int32_t>::max()) return false;
-  std::string key = Key(dirCode, name);
-  if (indexKeys_.count(key)) return false;
-  indexKeys_.emplace(std::move(key), int32_t(position));
+  if (!indexKeys_.try_emplace(Key(dirCode, name), int32_t(position)).second) return false;
   index_.push_back(GlyphIndexEntry{uint8_t(dirCode), std::string(name), int32_t(position)});
   return true;
 }
@@ -223,10 +248,14 @@ bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
 
 bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
   Listing& l = listings_[DirFileName(dirCode, "")];
-  if (!l.listed) l.hostDir = HostPath(DirFileName(dirCode, ""));
+  if (!l.listed) {
+    l.hostDir = HostPath(DirFileName(dirCode, ""));
+    l.dirFd = ::open(l.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   struct stat st;
   FileTime changed;
-  if (::stat(l.hostDir.c_str(), &st) == 0) changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+  if ((l.dirFd >= 0 ? ::fstat(l.dirFd, &st) : ::stat(l.hostDir.c_str(), &st)) == 0)
+    changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
   if (!l.listed || !(changed == l.changed)) {
     l.listed = true;
     l.changed = changed;
@@ -251,6 +280,10 @@ bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
   return ok && ::stat((l.hostDir + (l.hostDir.empty() || l.hostDir.back() == '/' ? "" : "/") + exact).c_str(), &st) == 0;
 }
 
+GlyphFiles::Listing::~Listing() {
+  if (dirFd >= 0) ::close(dirFd);
+}
+
 const std::string& GlyphFiles::PlaceOf(const std::string& dosName) {
   auto it = places_.find(dosName);
   if (it == places_.end()) it = places_.emplace(dosName, HostPath(dosName)).first;
@@ -266,7 +299,7 @@ bool GlyphFiles::LoadSingle(int dirCode, const std::string& upperName, bool& rea
   readError = false;
   if (!SafeFileName(upperName)) return false;
   if (!SingleFileListed(dirCode, upperName)) return false;
-  ReadFile f(std::fopen(HostPath(DirFileName(dirCode, upperName + ".chr")).c_str(), "rb"));
+  ReadFile f(HostPath(DirFileName(dirCode, upperName + ".chr")));
   if (!f.IsOpen()) return false;
   ++opens_.single;
   uint8_t header[4];
@@ -293,7 +326,7 @@ bool GlyphFiles::LoadFromCombined(const std::string& fileName, int dirCode, std:
   } else if (!indexing_) {
     return false;
   }
-  ReadFile f(std::fopen(PlaceOf(fileName).c_str(), "rb"));
+  ReadFile f(PlaceOf(fileName));
   if (!f.IsOpen()) {
     ShowOpenError(fileName);
     return false;
@@ -399,6 +432,9 @@ void GlyphFiles::BuildGlyphIndex() {
   ClearMissList();
   index_.clear();
   indexKeys_.clear();
+  // Room for a full index from the start: no growing while it is read.
+  index_.reserve(size_t(kIndexCapacity));
+  indexKeys_.reserve(size_t(kIndexCapacity));
   for (int s : {4, 2, 1, 6}) IndexOne(s);
   indexing_ = false;
 }

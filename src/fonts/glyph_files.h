@@ -172,8 +172,15 @@ class GlyphFiles {
   std::array<MissEntry, kMissListSize> miss_;
   int missNext_ = 0;
   struct Listing {
+    Listing() = default;
+    ~Listing();
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
     bool listed = false;
     std::string hostDir;
+    // The directory, held open so that asking whether it changed costs no
+    // walk of its path (-1: it could not be opened, its path is asked).
+    int dirFd = -1;
     FileTime changed;
     std::unordered_set<std::string> chrNames;  // upper case, ".CHR" included
   };

@@ -135,6 +135,12 @@ std::vector<std::string> GlyphOutlines::TakeWarnings() {
 
 std::shared_ptr<const GlyphOutline> GlyphOutlines::Find(const std::string& outlinesPath, const std::string& upperName,
                                                         const uint8_t* image, size_t size) {
+  if (!image) return nullptr;
+  return FindByHash(outlinesPath, upperName, Fnv1a64(image, size));
+}
+
+std::shared_ptr<const GlyphOutline> GlyphOutlines::FindByHash(const std::string& outlinesPath,
+                                                              const std::string& upperName, uint64_t imageHash) {
   auto it = dirs_.find(outlinesPath);
   if (it == dirs_.end()) {
     Directory d;
@@ -148,7 +154,7 @@ std::shared_ptr<const GlyphOutline> GlyphOutlines::Find(const std::string& outli
   }
   Directory& d = it->second;
   const auto line = d.lines.find(upperName);
-  if (line == d.lines.end() || !image || Fnv1a64(image, size) != line->second.imageHash) return nullptr;
+  if (line == d.lines.end() || imageHash != line->second.imageHash) return nullptr;
   if (!FaceThere(line->second.faceFile)) return nullptr;
   std::shared_ptr<const GlyphOutline>& made = d.made[upperName];
   if (!made) {

@@ -58,6 +58,9 @@ class GlyphOutlines {
   // `image`) is the one recorded and its face is there; null otherwise.
   std::shared_ptr<const GlyphOutline> Find(const std::string& outlinesPath, const std::string& upperName,
                                            const uint8_t* image, size_t size);
+  // The same for a stored image whose Fnv1a64 is imageHash.
+  std::shared_ptr<const GlyphOutline> FindByHash(const std::string& outlinesPath, const std::string& upperName,
+                                                 uint64_t imageHash);
 
   // The warning about a missing face not yet taken (at most one a run).
   std::vector<std::string> TakeWarnings();

@@ -322,7 +322,7 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   table_.Clear();
   for (auto& lane : lanes_) lane->BeginJob(sink_ != nullptr);
   if (mainLane_) mainLane_->BeginJob(sink_ != nullptr);
-  cache_.ShareWith(real_ && Active() ? &table_ : nullptr);
+  cache_.ShareWith(real_ && Active() ? &table_ : nullptr, sink_ != nullptr);
   return *ordered_;
 }
 

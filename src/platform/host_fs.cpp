@@ -192,16 +192,26 @@ bool UnderRoot(const std::string& path, const std::string& root) {
 
 }  // namespace
 
+namespace {
+
+// Both encodings keep the 7-bit codes as they are, so a text of them alone
+// needs no converter (whose first use loads the CP932 tables).
+bool SevenBit(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string SjisToUtf8(std::string_view sjis, bool* ok) {
   bool good = true;
-  std::string out = ToUtf8().Run(sjis, good);
+  std::string out = SevenBit(sjis) ? std::string(sjis) : ToUtf8().Run(sjis, good);
   if (ok != nullptr) *ok = good;
   return out;
 }
 
 std::string Utf8ToSjis(std::string_view utf8, bool* ok) {
   bool good = true;
-  std::string out = ToSjis().Run(utf8, good);
+  std::string out = SevenBit(utf8) ? std::string(utf8) : ToSjis().Run(utf8, good);
   if (ok != nullptr) *ok = good;
   return out;
 }

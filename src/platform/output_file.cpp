@@ -122,6 +122,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   open_ = o.open_;
   parked_ = o.parked_;
   inPlace_ = o.inPlace_;
+  sync_ = o.sync_;
   finalPath_ = std::move(o.finalPath_);
   tempPath_ = std::move(o.tempPath_);
   shownPath_ = std::move(o.shownPath_);
@@ -141,6 +142,7 @@ void OutputFile::Reset() {
   open_ = false;
   parked_ = false;
   inPlace_ = false;
+  sync_ = true;
   finalPath_.clear();
   tempPath_.clear();
   shownPath_.clear();
@@ -157,7 +159,7 @@ void OutputFile::SetError(int err) {
   error_ = WriteErrorText(shownPath_, err_);
 }
 
-bool OutputFile::Open(const std::string& hostPath) {
+bool OutputFile::Open(const std::string& hostPath, Sync sync) {
   if (open_) Discard();
   Reset();
   shownPath_ = hostPath;
@@ -176,7 +178,9 @@ bool OutputFile::Open(const std::string& hostPath) {
       std::free(real);
     }
   }
+  sync_ = sync == Sync::kAlways;
   if (::stat(finalPath_.c_str(), &st) == 0) {
+    sync_ = true;
     if (S_ISDIR(st.st_mode)) {
       SetError(EISDIR);
       return false;
@@ -227,7 +231,7 @@ bool OutputFile::Write(const char* data, size_t n) {
 bool OutputFile::Finish() {
   if (fd_ >= 0) {
     // A device or pipe has nothing to flush to a disk.
-    if (!inPlace_ && err_ == 0 && ::fsync(fd_) != 0) SetError(errno);
+    if (Syncs() && err_ == 0 && ::fsync(fd_) != 0) SetError(errno);
     if (::close(fd_) != 0) SetError(errno);
     fd_ = -1;
   }
@@ -236,7 +240,7 @@ bool OutputFile::Finish() {
 
 bool OutputFile::Park() {
   if (fd_ >= 0) {
-    if (!inPlace_ && err_ == 0) {
+    if (Syncs() && err_ == 0) {
       ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
       parked_ = true;
     }
@@ -273,7 +277,7 @@ bool OutputFile::Commit(bool syncDirectory) {
     ::unlink(tempPath_.c_str());
     return false;
   }
-  if (syncDirectory) SyncDirectoryOf(finalPath_);
+  if (syncDirectory && sync_) SyncDirectoryOf(finalPath_);
   return true;
 }
 

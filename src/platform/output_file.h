@@ -49,9 +49,14 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // When Finish flushes the file to the disk: always, or only when it
+  // replaces a file (kWhenReplacing: a new file has no earlier version a
+  // crash could cost, and flushing a printer stream to the disk costs a
+  // one-page print as much as its layout).
+  enum class Sync { kAlways, kWhenReplacing };
   // Starts the output for hostPath. False, with Error(), when no file can
   // be made there (no such directory, a directory of that name, no right).
-  bool Open(const std::string& hostPath);
+  bool Open(const std::string& hostPath, Sync sync = Sync::kAlways);
 
   // Appends bytes. The first failure sticks: later writes do nothing and
   // return false.
@@ -63,8 +68,9 @@ class OutputFile {
   // rename without holding a descriptor each.
   bool Finish();
   // Closes the file without waiting for the disk: the kernel starts
-  // writing it out, and Flush (or Commit) waits for it. Many outputs parked
-  // and then flushed together wait about once, not once each.
+  // writing out a file that Syncs(), and Flush (or Commit) waits for it.
+  // Many outputs parked and then flushed together wait about once, not
+  // once each.
   bool Park();
   // Waits until what was written is on the disk (a parked file is opened
   // again for that). False, with Error(), when it could not be.
@@ -86,6 +92,8 @@ class OutputFile {
   const std::string& FinalPath() const { return finalPath_; }
   // True when the output goes straight into a device or pipe.
   bool InPlace() const { return inPlace_; }
+  // True when Finish flushes the file to the disk and Commit the rename.
+  bool Syncs() const { return !inPlace_ && sync_; }
   unsigned long long BytesWritten() const { return written_; }
 
   // For tests: every output file fails its writes with err once
@@ -101,6 +109,7 @@ class OutputFile {
   bool open_ = false;     // opened and neither committed nor discarded
   bool parked_ = false;   // closed, its data not yet known to be on the disk
   bool inPlace_ = false;
+  bool sync_ = true;
   std::string finalPath_;
   std::string tempPath_;
   std::string shownPath_;  // as the caller named it, for messages

@@ -70,15 +70,25 @@ void PrinterPort::Fail(std::string text, std::string detail) {
 // ---------------------------------------------------------------- file
 
 FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) {
-  if (!out_.Open(hostPath)) Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
+  if (!out_.Open(hostPath, OutputFile::Sync::kWhenReplacing)) {
+    Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
+    return;
+  }
+  // The buffer is made once at its full size: growing it would copy it.
+  buffer_.reserve(kFileBufferBytes);
 }
 
 FilePrinterPort::~FilePrinterPort() { EndJob(); }
 
 void FilePrinterPort::Accept(const char* data, size_t n) {
   if (ended_) return;
+  if (buffer_.size() + n > kFileBufferBytes) Flush(false);
+  if (n >= kFileBufferBytes) {
+    // A block as large as the buffer goes to the file as it is.
+    if (out_.IsOpen() && !out_.Write(data, n)) FailWrite();
+    return;
+  }
   buffer_.append(data, n);
-  if (buffer_.size() >= kFileBufferBytes) Flush(false);
 }
 
 void FilePrinterPort::FailWrite() {

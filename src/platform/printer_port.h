@@ -78,7 +78,8 @@ class NullPrinterPort : public PrinterPort {
 // A plain file that receives the raw stream; every job writes it anew. The
 // stream goes to a file beside it that takes the name when the job has
 // ended without a write error, so a failed job leaves the previous stream
-// as it was.
+// as it was. It is flushed to the disk before the rename only when it
+// replaces a file.
 class FilePrinterPort : public PrinterPort {
  public:
   explicit FilePrinterPort(const std::string& hostPath);

@@ -160,5 +160,81 @@ TEST(GlyphCacheOutline, AChrInThePlaceOfAGeneratedGlyphHasNone) {
   EXPECT_EQ(cache.LastOutline(), nullptr);
 }
 
+// The build's glyphs of the normal size in a scratch home, without their
+// OUTLINES until a test puts it there.
+class GlyphCacheOutlineLater : public ::testing::Test {
+ protected:
+  GlyphCacheOutlineLater()
+      : dir_("outline_later"),
+        font24_(dir_.path() + "/FONTS/Font24"),
+        console_(backend_),
+        files_(console_, buffer_.data(), dir_.path() + "/", "FONTS\\"),
+        budget_(1 << 20),
+        cache_(files_, budget_) {
+    std::filesystem::create_directories(font24_);
+    std::filesystem::copy_file(Built("FONT"), font24_ + "/FONT");
+    files_.IndexDirectory(4);
+  }
+  static std::string Built(const char* file) {
+    return std::string(VELMORA_BINARY_DIR) + "/data/FONTS/Font24/" + file;
+  }
+  void PutOutlines() { std::filesystem::copy_file(Built("OUTLINES"), font24_ + "/OUTLINES"); }
+
+  const test_support::ScratchDir dir_;
+  const std::string font24_;
+  fonttest::RecordingBackend backend_;
+  Console console_;
+  GlyphBuffer buffer_{};
+  GlyphFiles files_;
+  MemoryBudget budget_;
+  GlyphCache cache_;
+};
+
+TEST_F(GlyphCacheOutlineLater, OutlinesAreReadWhenFirstAskedFor) {
+  // A print that draws no outline never reads OUTLINES: here it is not
+  // there yet while the glyphs load, and found once an outline is asked.
+  std::string error;
+  ASSERT_TRUE(cache_.GetGlyph("I79", 4, error)) << error;  // "y"
+  ASSERT_TRUE(cache_.GetGlyph("I78", 4, error)) << error;  // "x"
+  PutOutlines();
+  ASSERT_TRUE(cache_.GetGlyph("I79", 4, error));  // from the cache
+  ASSERT_NE(cache_.LastOutline(), nullptr);
+  EXPECT_EQ(cache_.LastOutline()->codepoint, uint32_t('y'));
+  ASSERT_TRUE(cache_.GetGlyph("I78", 4, error));
+  ASSERT_NE(cache_.LastOutline(), nullptr);
+  EXPECT_EQ(cache_.LastOutline()->codepoint, uint32_t('x'));
+}
+
+TEST_F(GlyphCacheOutlineLater, ASharedTableCarriesOutlinesOnlyForTheVectorPdf) {
+  PutOutlines();
+  std::string error;
+  ASSERT_TRUE(cache_.GetGlyph("I79", 4, error)) << error;
+  // A job without outlines: neither the glyphs kept nor those loaded later
+  // carry one.
+  GlyphTable plain;
+  cache_.ShareWith(&plain);
+  ASSERT_TRUE(cache_.GetGlyph("I78", 4, error)) << error;
+  for (const char* name : {"I79", "I78"}) {
+    const auto g = plain.Find(files_.DirCodeOfSize(4), name);
+    ASSERT_NE(g, nullptr) << name;
+    EXPECT_EQ(g->outline, nullptr) << name;
+  }
+  // A job for the vector PDF: both, and the next glyph loaded.
+  GlyphTable vector;
+  cache_.ShareWith(&vector, true);
+  ASSERT_TRUE(cache_.GetGlyph("I7A", 4, error)) << error;  // "z"
+  const struct {
+    const char* name;
+    char codepoint;
+  } cases[] = {{"I79", 'y'}, {"I78", 'x'}, {"I7A", 'z'}};
+  for (const auto& c : cases) {
+    const auto g = vector.Find(files_.DirCodeOfSize(4), c.name);
+    ASSERT_NE(g, nullptr) << c.name;
+    ASSERT_NE(g->outline, nullptr) << c.name;
+    EXPECT_EQ(g->outline->codepoint, uint32_t(c.codepoint)) << c.name;
+  }
+  cache_.ShareWith(nullptr);
+}
+
 }  // namespace
 }  // namespace vm

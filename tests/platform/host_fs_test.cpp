@@ -89,6 +89,14 @@ TEST_F(HostFsTest, ConversionsRoundTripAndReportMissingForms) {
   EXPECT_FALSE(ok);
   SjisToUtf8("ab\x88", &ok);  // lone lead byte
   EXPECT_FALSE(ok);
+  // The 7-bit codes are the same in both, the backslash and tilde included.
+  const std::string ascii("a\\~\x01\x7F .SRC\0z", 12);
+  ok = false;
+  EXPECT_EQ(SjisToUtf8(ascii, &ok), ascii);
+  EXPECT_TRUE(ok);
+  ok = false;
+  EXPECT_EQ(Utf8ToSjis(ascii, &ok), ascii);
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(HostFsTest, ListingShowsShiftJisAndSkipsNamesWithoutIt) {

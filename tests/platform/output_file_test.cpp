@@ -208,5 +208,33 @@ TEST(OutputFile, DevicesAreWrittenInPlace) {
   }
 }
 
+TEST(OutputFile, AFileIsFlushedToTheDiskWhenItReplacesOne) {
+  const test_support::ScratchDir dir("out");
+  dir.Write("old.prn", "the previous stream");
+  struct Case {
+    const char* name;
+    OutputFile::Sync sync;
+    bool syncs;
+  } cases[] = {
+      {"old.prn", OutputFile::Sync::kAlways, true},
+      {"new.prn", OutputFile::Sync::kAlways, true},
+      {"old.prn", OutputFile::Sync::kWhenReplacing, true},
+      {"new.prn", OutputFile::Sync::kWhenReplacing, false},
+  };
+  for (const Case& c : cases) {
+    ::unlink(dir.Path("new.prn").c_str());
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir.Path(c.name), c.sync)) << out.Error();
+    EXPECT_EQ(out.Syncs(), c.syncs) << c.name;
+    ASSERT_TRUE(out.Write("bytes"));
+    ASSERT_TRUE(out.Commit()) << out.Error();
+    EXPECT_EQ(ReadFile(dir.Path(c.name)), "bytes") << c.name;
+    dir.Write("old.prn", "the previous stream");
+  }
+  OutputFile null;
+  ASSERT_TRUE(null.Open("/dev/null", OutputFile::Sync::kAlways));
+  EXPECT_FALSE(null.Syncs());  // a device has no disk to be flushed to
+}
+
 }  // namespace
 }  // namespace vm

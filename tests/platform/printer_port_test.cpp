@@ -44,6 +44,27 @@ TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
   EXPECT_EQ(ReadFile(path), big + "\x0c");
 }
 
+TEST(FilePrinterPort, PiecesOfEverySizeArriveInOrder) {
+  // Small pieces that fill the buffer to its edge and past it, and blocks
+  // as large as the buffer and larger, between them.
+  const size_t sizes[] = {1, 65535, 1, 2, 65536, 3, 70000, 65535, 65537, 5, 131072, 7};
+  const test_support::ScratchDir tmp("port");
+  const std::string path = tmp.path() + "/stream.prn";
+  std::string want;
+  {
+    FilePrinterPort p(path);
+    int k = 0;
+    for (size_t n : sizes) {
+      std::string piece;
+      for (size_t i = 0; i < n; ++i) piece.push_back(char(k++ * 13 + 1));
+      p.Write(piece);
+      want += piece;
+    }
+    EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
+  }
+  EXPECT_EQ(ReadFile(path), want);
+}
+
 TEST(FilePrinterPort, ReportsOpenAndWriteFailures) {
   FilePrinterPort missing("/nonexistent-dir/x.prn");
   EXPECT_TRUE(missing.Failed());
