@@ -359,7 +359,9 @@ class PdfWriter : public PageFileWriter {
 template <typename RowOf>
 bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage& page, RowOf row,
                    PngEncoder& encoder, std::vector<uint8_t>& bytes, std::string& error) {
-  if (!out.Open(hostPath)) {
+  // A page that replaces one of an earlier set is flushed to the disk
+  // before it takes its name; a new page has no earlier one to lose.
+  if (!out.Open(hostPath, OutputFile::Sync::kWhenReplacing)) {
     error = out.Error();
     return false;
   }
@@ -483,7 +485,9 @@ class PngWriter : public PageFileWriter {
         return false;
       }
     }
+    bool synced = false;
     for (OutputFile& f : pending_) {
+      synced = synced || f.Syncs();
       if (!f.Commit(false)) {
         error_ = f.Error();
         DiscardPending();
@@ -497,7 +501,7 @@ class PngWriter : public PageFileWriter {
       struct stat st;
       if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(stale.c_str()) != 0) break;
     }
-    SyncDirectoryOf(PngPageName(prefix_, 1));
+    if (synced) SyncDirectoryOf(PngPageName(prefix_, 1));
     return true;
   }
 
