@@ -1,8 +1,9 @@
 // Output files that take their name only when they are whole. Every file
 // the programs write for the user (PDFs, PNG pages, printer streams, the
 // contents and index collections, idxsort's index, documents) is written
-// under a temporary name beside its final one, flushed to the disk, and
-// then renamed over the final name in one step. Whatever fails on the way
+// under a temporary name beside its final one, flushed to the disk (with
+// Sync::kWhenReplacing only when there is an earlier file), and then
+// renamed over the final name in one step. Whatever fails on the way
 // (a full disk, a file-size limit, a crash), the previous file is still
 // there as it was, and no fragment is left under the final name.
 //
