@@ -140,9 +140,13 @@ void LineOutput::TakePipelineFailure() {
   pipeline_->ClearFailure();
 }
 
+bool LineOutput::PrintsAsItStands(const LaidLine& line, bool ruleRow) const {
+  if (ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
+  return job_.family != kPrnScreen && !job_.Collecting() && PrintingPage();
+}
+
 bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
-  if (!handingOver_ || ruleRow || !line || st_.stopFlag || st_.stopRequest || st_.HasError()) return false;
-  if (job_.family == kPrnScreen || job_.Collecting() || !PrintingPage()) return false;
+  if (!handingOver_ || !PrintsAsItStands(line, ruleRow)) return false;
   if (!PrepareTreeForThreads(ctx_.pool, line.root)) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
   job->settings = s_;
@@ -495,6 +499,9 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
   job_.collectThisLine = false;
 
   if (!(h > 0 && HandOver(line, text, ruleRow))) {
+    // Drawn here, the line goes without the boxes that draw and print
+    // nothing, as it would to a print thread: fewer boxes to walk.
+    if (h > 0 && PrintsAsItStands(line, ruleRow)) PrepareTreeForThreads(ctx_.pool, line.root);
     // A line prints what it draws itself. Its rows can still hold the rule
     // of an empty rule row that did not print (that rule belongs to the
     // next text row of the block, which draws it again): a page's foot

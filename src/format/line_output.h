@@ -116,6 +116,9 @@ class LineOutput {
   GlyphPainter& Painter() { return painter_; }
 
  private:
+  // Whether the line prints on paper as laid out now (a line that a print
+  // thread could take).
+  bool PrintsAsItStands(const LaidLine& line, bool ruleRow) const;
   // Hands a laid-out line to the print threads when nothing but the printer
   // sees it; false when it is to be drawn and printed here.
   // Hands the line to the print threads (its tree with it: line.root

@@ -128,7 +128,8 @@ class Drawing {
   void SetColour(int colour);
 
  private:
-  int S(int v) const { return v / scale_; }
+  // Printing draws at scale 1: no division there.
+  int S(int v) const { return scale_ == 1 ? v : v / scale_; }
 
   GraphicsDevice& device_;
   int scale_ = 2;

@@ -798,8 +798,10 @@ void GraphicsDevice::CurveDots(int cx, int cy, const std::vector<CurvePoint>& ri
   auto add = [&](int64_t x, int64_t y) {
     if (x >= clipL_ && x <= clipR_ && y >= clipT_ && y <= clipB_) out.push_back(DevicePoint{int(x), int(y)});
   };
-  for (size_t k = 0; k < count; ++k) {
-    const CurvePoint& p = ring[(first + k) % n];
+  out.reserve(out.size() + count * (line_.thickness == kThickWidth ? 3 : 1));
+  size_t at = n > 0 ? first % n : 0;
+  for (size_t k = 0; k < count; ++k, at = at + 1 == n ? 0 : at + 1) {
+    const CurvePoint& p = ring[at];
     const int64_t x = int64_t(cx) + p.x, y = int64_t(cy) + p.y;
     add(x, y);
     if (line_.thickness == kThickWidth) {
@@ -1178,12 +1180,24 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
   const std::vector<TextChar> chars = SplitText(text);
   const int total = TextWidth(text);
   int64_t offset = 0;  // along the writing direction
+  // Each dot in copy mode, as Plot puts it; the rows drawn on are noted
+  // once at the end.
+  const size_t rowBytes = size_t(view_.rowBytes);
+  const int planes = WritePlanes();
+  uint8_t* base[4];
+  bool on[4];
+  for (int p = 0; p < planes; ++p) {
+    base[p] = view_.Row(activePage_, p, 0);
+    on[p] = (colour_ >> p) & 1;
+  }
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  std::vector<int> columnOf;  // the pattern column of each dot column of a cell
   for (const TextChar& ch : chars) {
     const int sw = int(int64_t(ch.width) * sx / dx_);
     uint8_t pat[PatternSource::kPatternBytes] = {};
     bool have = patterns_ != nullptr && patterns_->GetPattern(ch.code, pat);
-    const int rows = pat[0] * 8, rowBytes = pat[1];
-    if (rows <= 0 || rowBytes <= 0 || 2 + rows * rowBytes > PatternSource::kPatternBytes) have = false;
+    const int rows = pat[0] * 8, patBytes = pat[1];
+    if (rows <= 0 || patBytes <= 0 || 2 + rows * patBytes > PatternSource::kPatternBytes) have = false;
     // Top left corner of this character's cell on the screen.
     int64_t cellX = ax, cellY = ay;
     if (up)
@@ -1194,13 +1208,15 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
       cellX = int64_t(ax) + offset;
     offset += sw;
     if (!have || sw <= 0 || sh <= 0) continue;
+    columnOf.resize(size_t(sw));
+    for (int u = 0; u < sw; ++u) columnOf[size_t(u)] = int(int64_t(u) * dx_ / sx);
     for (int v = 0; v < sh; ++v) {
       const int r = int(int64_t(v) * dy_ / sy);
       if (r >= rows || r >= 16) continue;
       for (int u = 0; u < sw; ++u) {
-        const int c = int(int64_t(u) * dx_ / sx);
-        if (c >= rowBytes * 8 || c >= ch.width) continue;
-        if (!(pat[2 + r * rowBytes + (c >> 3)] & (0x80 >> (c & 7)))) continue;
+        const int c = columnOf[size_t(u)];
+        if (c >= patBytes * 8 || c >= ch.width) continue;
+        if (!(pat[2 + r * patBytes + (c >> 3)] & (0x80 >> (c & 7)))) continue;
         // Turn the dot (v, u) of an sh x sw cell.
         int64_t R = v, C = u, H = sh, W = sw;
         for (const char* s = steps; *s; ++s) {
@@ -1212,10 +1228,16 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
           }
         }
         const int64_t px = cellX + C, py = cellY + R;
-        if (px >= clipL_ && px <= clipR_ && py >= clipT_ && py <= clipB_) Plot(int(px), int(py), colour_, kCopyPut);
+        if (px < clipL_ || px > clipR_ || py < clipT_ || py > clipB_) continue;
+        const size_t off = size_t(py) * rowBytes + size_t(px >> 3);
+        const uint8_t m = uint8_t(0x80 >> (px & 7));
+        for (int p = 0; p < planes; ++p) base[p][off] = on[p] ? uint8_t(base[p][off] | m) : uint8_t(base[p][off] & ~m);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
       }
     }
   }
+  if (top <= bottom) Touch(activePage_, int(top), int(bottom));
 }
 
 }  // namespace vm

@@ -12,28 +12,44 @@ void Box::SetText(std::string_view s) {
   textLen = static_cast<uint8_t>(n);
 }
 
+namespace {
+
+// A fresh box, copied over a box handed out again (a copy from memory, not
+// one built on the stack field by field and read back at once).
+const Box kFreshBox{};
+
+// How far ahead of New the boxes taken back are fetched.
+constexpr size_t kFetchAhead = 4;
+
+}  // namespace
+
 Box* BoxPool::New() {
   if (!budget_.Take(kBoxCharge)) return nullptr;
+  Box* b;
   if (!returned_.empty()) {
     // A box of a tree taken back: from the list, so that no box that
     // another thread read last is read to find the next one.
-    Box* b = returned_.back();
+    b = returned_.back();
     returned_.pop_back();
-    *b = Box();
-    ++live_;
-    return b;
+    // Those boxes were last read on another core: a few are fetched ahead,
+    // for writing, while the layout fills this one.
+    if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
+  } else if (free_) {
+    b = free_;
+    free_ = b->A;
+    // The free boxes were last touched when their tree was freed, and the
+    // drawing since may have pushed them out of the nearer caches: the next
+    // one is fetched while this one is filled.
+    if (free_) __builtin_prefetch(free_, 1);
+  } else {
+    // The next box never handed out since the pool was last all free, in
+    // the order of the chunks: the boxes of a line lie side by side, and
+    // the walks over its tree read memory in order.
+    if (fresh_.chunk == chunks_.size()) chunks_.emplace_back(new Box[kChunkBoxes]);
+    b = &chunks_[fresh_.chunk][fresh_.next];
+    if (++fresh_.next == kChunkBoxes) fresh_ = FreshBoxes{fresh_.chunk + 1, 0};
   }
-  if (!free_) {
-    chunks_.emplace_back(new Box[kChunkBoxes]);
-    Box* chunk = chunks_.back().get();
-    for (size_t i = kChunkBoxes; i-- > 0;) {
-      chunk[i].A = free_;
-      free_ = &chunk[i];
-    }
-  }
-  Box* b = free_;
-  free_ = b->A;
-  *b = Box();
+  *b = kFreshBox;
   ++live_;
   return b;
 }
@@ -45,6 +61,14 @@ void BoxPool::Delete(Box* b) {
   free_ = b;
   --live_;
   budget_.Give(kBoxCharge);
+  StartOverWhenAllFree();
+}
+
+void BoxPool::StartOverWhenAllFree() {
+  if (live_ != 0 || lent_ != 0) return;
+  free_ = nullptr;
+  returned_.clear();
+  fresh_ = FreshBoxes{};
 }
 
 void BoxPool::Lend(Box* root, std::vector<Box*>& boxes) {
@@ -58,6 +82,7 @@ void BoxPool::Lend(Box* root, std::vector<Box*>& boxes) {
     if (b->C) scratch_.push_back(b->C);
     boxes.push_back(b);
     --live_;
+    ++lent_;
     budget_.Give(kBoxCharge);
   }
 }
@@ -66,6 +91,8 @@ void BoxPool::TakeBack(const std::vector<Box*>& boxes) {
   // Listed, not linked: the boxes were last read on another thread, and
   // are written again only when New hands them out.
   returned_.insert(returned_.end(), boxes.begin(), boxes.end());
+  lent_ -= std::min(lent_, boxes.size());
+  StartOverWhenAllFree();
 }
 
 void FreeChildren(BoxPool& pool, Box* b) {

@@ -2,10 +2,11 @@
 // every macro, becomes a tree of these records; positions are printer dots
 // from the line's left edge (x) and top (y, down is positive).
 //
-// Boxes come from a BoxPool: fixed records on a free list, each charged to
-// the memory budget while it lives, so that the layout's heap check sees the
+// Boxes come from a BoxPool: fixed records in chunks, each charged to the
+// memory budget while it lives, so that the layout's heap check sees the
 // trees of the line. A tree is freed child by child with FreeTree after the
-// line has been output.
+// line has been output; when all are free, the next line's boxes are handed
+// out in order from the first chunk again.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -108,11 +109,21 @@ class BoxPool {
   std::vector<Box*>& Scratch() { return scratch_; }
 
  private:
+  // When no box is handed out or lent, every box is free again and the
+  // boxes are handed out from the first chunk on.
+  void StartOverWhenAllFree();
+
+  struct FreshBoxes {
+    size_t chunk = 0, next = 0;
+  };
+
   MemoryBudget& budget_;
   std::vector<std::unique_ptr<Box[]>> chunks_;
+  FreshBoxes fresh_;     // the first box not handed out since all were free
   Box* free_ = nullptr;  // free list, linked through A
   std::vector<Box*> returned_;  // free boxes of trees taken back
   size_t live_ = 0;
+  size_t lent_ = 0;  // boxes lent out and not yet taken back
   std::vector<Box*> scratch_;
 };
 

@@ -40,14 +40,28 @@ void Dictionary::Parse(std::string_view bytes) {
 
 bool Dictionary::ApplyDictionary(std::string& text, std::string& errorText) {
   const bool calculating = calculating_ && *calculating_;
+  // The byte values the text holds: a key with a byte the text does not
+  // hold cannot occur in it. Most keys are rejected so, without a search.
+  uint64_t present[4];
+  auto note = [&]() {
+    present[0] = present[1] = present[2] = present[3] = 0;
+    for (unsigned char c : text) present[c >> 6] |= uint64_t(1) << (c & 63);
+  };
+  auto mayHold = [&](const std::string& key) {
+    for (unsigned char c : key)
+      if (!(present[c >> 6] >> (c & 63) & 1)) return false;
+    return true;
+  };
+  note();
   for (const DictionaryEntry& e : entries_) {
-    if (e.key.empty()) continue;
+    if (e.key.empty() || !mayHold(e.key)) continue;
     if (text.find(e.key) == std::string::npos) continue;  // quick reject; ReplaceAll decides
     const std::string& with = calculating && !e.calc.empty() ? e.calc : e.text;
     if (!ReplaceAll(text, e.key, with)) {
       errorText = "Err:#EXC(Params)";
       return false;
     }
+    note();
   }
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "printer/command_set.h"
@@ -119,10 +118,15 @@ inline int LastByteOf(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
 // one at a time.
 class BandPlane {
  public:
-  BandPlane(const RasterView& r, int page, int plane, int firstRow, int last, bool nec)
-      : rows_(LocateBand(r, page, plane, firstRow, last)), nec_(nec) {
+  // Nothing is read until Load.
+  BandPlane() = default;
+
+  void Load(const RasterView& r, int page, int plane, int firstRow, int last, bool nec) {
+    rows_ = LocateBand(r, page, plane, firstRow, last);
+    nec_ = nec;
+    blockStart_ = -1;
     const int n = std::min(rows_.rowBytes, kMaxRowBytes);
-    const int whole = n / 8;
+    const int words = (n + 7) / 8;
     const uint8_t* in[kBandRows];
     const uint8_t* past[kBandRows];
     int nIn = 0, nPast = 0;
@@ -133,26 +137,17 @@ class BandPlane {
       for (int row = std::max(firstRow, last + 1); row < firstRow + kBandRows && row < r.height; ++row)
         if (row >= 0) past[nPast++] = r.Row(page, plane, row);
     }
-    uint64_t pastAny[kMaxRowBytes / 8 + 1] = {};
-    for (int k = 0; k < whole; ++k) {
-      uint64_t a = 0, b = 0;
-      for (int i = 0; i < nIn; ++i) a |= Load64Le(in[i] + 8 * k);
-      for (int i = 0; i < nPast; ++i) b |= Load64Le(past[i] + 8 * k);
-      any_[k] = a;
-      pastAny[k] = b;
-    }
-    if (n % 8 != 0) {
-      uint64_t a = 0, b = 0;
-      for (int c = whole * 8; c < n; ++c) {
-        const int shift = 8 * (c % 8);
-        for (int i = 0; i < nIn; ++i) a |= uint64_t(in[i][c]) << shift;
-        for (int i = 0; i < nPast; ++i) b |= uint64_t(past[i][c]) << shift;
-      }
-      any_[whole] = a;
-      pastAny[whole] = b;
+    uint64_t pastAny[kMaxRowBytes / 8 + 1];
+    if (n == PageRaster::kRowBytes) {
+      OrRows<PageRaster::kRowBytes / 8>(in, nIn, any_);
+      OrRows<PageRaster::kRowBytes / 8>(past, nPast, pastAny);
+    } else {
+      for (int k = 0; k < words; ++k) any_[k] = pastAny[k] = 0;
+      for (int i = 0; i < nIn; ++i) OrRow(any_, in[i], n);
+      for (int i = 0; i < nPast; ++i) OrRow(pastAny, past[i], n);
     }
     int col = -1;
-    for (int k = (n + 7) / 8; k-- > 0 && col < 0;)
+    for (int k = words; k-- > 0 && col < 0;)
       if (any_[k] | pastAny[k]) col = 8 * k + LastByteOf(any_[k] | pastAny[k]);
     extent_ = r.rowBytes > kMaxRowBytes ? BandExtent(r, page, plane, firstRow) : std::max(col, 0) * 8 + 7;
   }
@@ -202,12 +197,30 @@ class BandPlane {
     }
   }
 
+  // The n bytes of a row OR-ed into acc, byte column c in byte c % 8 of
+  // word c / 8 (a row end that makes no whole word a byte at a time).
+  static void OrRow(uint64_t* acc, const uint8_t* p, int n) {
+    const int whole = n / 8;
+    for (int k = 0; k < whole; ++k) acc[k] |= Load64Le(p + 8 * k);
+    for (int c = whole * 8; c < n; ++c) acc[whole] |= uint64_t(p[c]) << (8 * (c % 8));
+  }
+
+  // The same for rows of a fixed W words, the page raster's: the words
+  // are summed in registers.
+  template <int W>
+  static void OrRows(const uint8_t* const* rows, int count, uint64_t* out) {
+    uint64_t acc[W] = {};
+    for (int i = 0; i < count; ++i)
+      for (int k = 0; k < W; ++k) acc[k] |= Load64Le(rows[i] + 8 * k);
+    for (int k = 0; k < W; ++k) out[k] = acc[k];
+  }
+
   static constexpr int kMaxRowBytes = 256;
-  const BandRows rows_;
-  const bool nec_;
+  BandRows rows_;
+  bool nec_ = false;
   int blockStart_ = -1;
   int extent_ = 7;
-  uint64_t block_[3][8];
+  uint64_t block_[3][8];  // not read before LoadBlock
   // The requested rows OR-ed together: byte column c in byte c % 8 (the
   // lowest first) of word c / 8.
   uint64_t any_[kMaxRowBytes / 8 + 1];
@@ -334,10 +347,11 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
   const int bands = (last - first) / kBandRows + 1;
   std::string out;
   uint64_t words[3];
+  BandPlane columns;
   for (int b = 0; b < bands; ++b) {
     const int r0 = first + kBandRows * b;
     if (b > 0) PrnText(port, "\r\n", family);
-    BandPlane columns(r, page, plane, r0, last, nec);
+    columns.Load(r, page, plane, r0, last, nec);
     const int n = columns.Extent() / 8;
     // The band starts all zero: blank columns are left as they are.
     char* const p = StartBand(out, (n + 2) * 8, family);
@@ -375,21 +389,23 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
   const int bands = (last - first) / kBandRows + 1;
   std::string out;
   uint64_t words[3];
+  const BandStrip* const strips[3] = {&sa, &sb, &sc};
+  BandPlane planes[3];
   for (int band = 0; band < bands; ++band) {
     const int r0 = first + kBandRows * band;
     if (band > 0) PrnText(port, "\r\n", family);
     // The planes the strips read, each gone over once for the band: the
     // three-strip layout reads page 0's red plane for strip A and page 1's
     // for C, the two-strip layout page 0's and page 1's.
-    std::optional<BandPlane> planes[3];
-    const BandStrip* const strips[3] = {&sa, &sb, &sc};
+    bool loaded[3] = {false, false, false};
     auto planeOf = [&](int k) -> BandPlane& {
       const BandStrip& s = *strips[k];
       for (int i = 0; i < k; ++i)
-        if (strips[i]->page == s.page && PlaneOfCode(strips[i]->planeCode) == PlaneOfCode(s.planeCode) && planes[i])
-          return *planes[i];
-      if (!planes[k]) planes[k].emplace(r, s.page, PlaneOfCode(s.planeCode), r0, last, nec);
-      return *planes[k];
+        if (loaded[i] && strips[i]->page == s.page && PlaneOfCode(strips[i]->planeCode) == PlaneOfCode(s.planeCode))
+          return planes[i];
+      if (!loaded[k]) planes[k].Load(r, s.page, PlaneOfCode(s.planeCode), r0, last, nec);
+      loaded[k] = true;
+      return planes[k];
     };
     auto extent = [&](int k) { return strips[k]->page < 0 ? -1 : planeOf(k).Extent(); };
     // Only the rightmost strip with content is trimmed to it; strips left of

@@ -1,6 +1,7 @@
 #include "printer/command_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "util/sjis.h"
 
@@ -13,10 +14,13 @@ bool Prints(PrnFamily f) { return f < kPrnScreen; }
 
 void Send(PrinterPort& port, std::string_view bytes) { port.Write(bytes); }
 
+// A short command of byte values, built on the stack.
 void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(char(uint8_t(b)));
-  port.Write(s);
+  char s[8];
+  size_t n = 0;
+  for (int b : bytes)
+    if (n < sizeof s) s[n++] = char(uint8_t(b));
+  port.Write(std::string_view(s, n));
 }
 
 }  // namespace
@@ -33,8 +37,14 @@ void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
   if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
   const std::string_view kanjiIn = IsNec(family) ? std::string_view("\x1bK") : std::string_view("\x1c&");
   const std::string_view kanjiOut = IsNec(family) ? std::string_view("\x1bH") : std::string_view("\x1c.");
-  std::string out;
-  out.reserve(s.size() + 8);
+  // At most three bytes a byte of text (a one-byte code after a shift out)
+  // and the closing shift: room on the stack for the longest text.
+  char out[kPrnTextMax * 3 + 8];
+  size_t n = 0;
+  auto put = [&](std::string_view bytes) {
+    std::memcpy(out + n, bytes.data(), bytes.size());
+    n += bytes.size();
+  };
   bool kanji = false;
   size_t i = 0;
   while (i < s.size()) {
@@ -43,25 +53,25 @@ void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
       unsigned char t = static_cast<unsigned char>(s[i + 1]);
       SjisToJis(b, t);
       if (!kanji) {
-        out.append(kanjiIn);
+        put(kanjiIn);
         kanji = true;
       }
-      out.push_back(char(b));
-      out.push_back(char(t));
+      out[n++] = char(b);
+      out[n++] = char(t);
       i += 2;
       continue;
     }
     // A lead byte without its trail byte is sent as a one-byte code, like
     // every byte that does not begin a two-byte character.
     if (kanji) {
-      out.append(kanjiOut);
+      put(kanjiOut);
       kanji = false;
     }
-    out.push_back(char(b));
+    out[n++] = char(b);
     ++i;
   }
-  if (kanji) out.append(kanjiOut);
-  Send(port, out);
+  if (kanji) put(kanjiOut);
+  Send(port, std::string_view(out, n));
 }
 
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {

@@ -57,6 +57,14 @@ TEST(LayoutDictionary, AppliesEntriesInOrderAndTheCalculationText) {
   EXPECT_TRUE(err.empty());
 }
 
+TEST(LayoutDictionary, AKeyMadeOnlyByAnEarlierEntryIsReplacedToo) {
+  Dictionary d;
+  d.Parse("(ab,Q\x81\x40)\r\n(Q\x81\x40,R)\r\n(R,S)\r\n");
+  std::string t = "1ab2", err;
+  EXPECT_TRUE(d.ApplyDictionary(t, err));
+  EXPECT_EQ(t, "1S2");
+}
+
 TEST(LayoutDictionary, ReportsASubstitutionCutShort) {
   Dictionary d;
   d.Parse("(a,aaaaa)\r\n");

@@ -58,6 +58,15 @@ TEST(LayoutLimits, ALentTreeCountsFreedAndStaysWholeUntilTakenBack) {
   EXPECT_EQ(CountBoxes(lent), boxes);
   EXPECT_EQ(lent->width, width);
   s->Free(other);
+  // No box is handed out now, but the lent ones are still not free: lines
+  // laid out now leave them alone too.
+  for (const char* line : {"a+b+c+d+e+f", "(p+q)/(r+s)+t^2"}) {
+    Box* more = s->LayoutLine(line, false);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(CountBoxes(lent), boxes) << line;
+    EXPECT_EQ(lent->width, width) << line;
+    s->Free(more);
+  }
   // Taken back, its boxes are there for the next lines, charged anew.
   s->pool.TakeBack(boxesLent);
   EXPECT_EQ(s->pool.Live(), 0u);

@@ -62,6 +62,22 @@ TEST(PrnText, CutAt255Bytes) {
   EXPECT_EQ(port.Bytes(), std::string(255, 'a'));
 }
 
+TEST(PrnText, TheLongestTextShiftsAtEveryCharacter) {
+  // 85 times kanji then one-byte code: a shift in and out around each
+  // kanji, 85 x 7 bytes from 255 bytes of text.
+  std::string text, nec, vp;
+  for (int i = 0; i < 85; ++i) {
+    text += "\x88\x9fx";
+    nec += "\x1bK\x30\x21\x1bHx";
+    vp += "\x1c&\x30\x21\x1c.x";
+  }
+  MemoryPrinterPort pr, escp;
+  PrnText(pr, text + "\x88\x9f", kPrnPR);
+  PrnText(escp, text, kPrnVP);
+  EXPECT_EQ(pr.Bytes(), nec);
+  EXPECT_EQ(escp.Bytes(), vp);
+}
+
 TEST(PrnMargin, PerFamily) {
   Check({
       {"PR 5", [](PrinterPort& p) { PrnMargin(p, 5, kPrnPR); }, "\r\x1bL005"},
