@@ -407,14 +407,15 @@ void GlyphFiles::IndexOne(int sizeCode) {
   const int d = DirCodeOfSize(sizeCode);
   const std::string fontName = DirFileName(d, kCombinedName);
   FileTime fontTime;
-  const bool fontExists = ModTime(HostPath(fontName), fontTime);
+  // Their places are kept for the lookups that follow.
+  const bool fontExists = ModTime(PlaceOf(fontName), fontTime);
   if (!fontExists && d > 4) {
     // No 32-dot glyphs: size code 6 uses the 24-dot ones and their index.
     dirs_[6] = kDirTable[4];
     font32Replaced_ = true;
     return;
   }
-  const std::string indexPath = HostPath(DirFileName(d, kIndexName));
+  const std::string indexPath = PlaceOf(DirFileName(d, kIndexName));
   FileTime indexTime;
   ModTime(indexPath, indexTime);
   if (!indexTime.IsZero() && indexTime == fontTime && ReadIndexFile(indexPath)) return;

@@ -73,6 +73,11 @@ std::string ResolveHomeDir(const HomeDirSources& s) {
 }
 
 std::string ProgramHomeDir(const std::string& optionHome) {
+  HomeDirSources s;
+  s.optionHome = optionHome;
+  if (const char* v = std::getenv("VELMORA_HOME")) s.envHome = v;
+  // Either of them decides alone: the executable's place is not looked up.
+  if (!s.optionHome.empty() || !s.envHome.empty()) return ResolveHomeDir(s);
   return ResolveHomeDir(HomeDirSourcesFromEnvironment(optionHome));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "font_test_util.h"
@@ -116,6 +117,38 @@ TEST_F(GlyphFilesTest, NameNotInTheIndexIsNotLookedForInTheCombinedFile) {
   const int combined = files_.OpenCounts().combined;
   EXPECT_FALSE(files_.FindGlyph(4, "LATE"));
   EXPECT_EQ(files_.OpenCounts().combined, combined);
+}
+
+TEST_F(GlyphFilesTest, RecordsOverTheEdgesOfTheReadsAreFound) {
+  // 900 records of 19 bytes (an 8-letter name, a 1 x 1 image whose four
+  // plane bytes tell it apart) make a file of over 17 KB in which every
+  // 4 KB edge falls inside a record: at 4096, 8192, 12288 and 16384 it cuts
+  // a header, a name, an image and a name. The scan that indexes the file
+  // passes them all, and each is found with its own image.
+  std::vector<std::pair<std::string, Bytes>> glyphs;
+  std::string font;
+  for (int i = 0; i < 900; ++i) {
+    Bytes img = ImageFromArt({"#"});
+    for (int p = 0; p < 4; ++p) img[size_t(4 + p)] = uint8_t((i >> (2 * p)) * 37 + p);
+    char name[9];
+    std::snprintf(name, sizeof name, "N%07d", i);
+    AppendRecord(font, name, img);
+    glyphs.emplace_back(name, img);
+  }
+  ASSERT_EQ(font.size(), 900u * 19);
+  Font24(font);  // indexed by scanning the file
+  for (bool indexFile : {false, true}) {
+    if (indexFile) {
+      files_.BuildGlyphIndex();  // from the index file the scan wrote
+      backend_.out.clear();      // (the other size directories are missing)
+    }
+    EXPECT_EQ(files_.OpenCounts().indexFile, indexFile ? 1 : 0);
+    for (const auto& [name, img] : glyphs) {
+      ASSERT_TRUE(files_.FindGlyph(4, name)) << name;
+      EXPECT_EQ(Bytes(files_.Image(), files_.Image() + img.size()), img) << name;
+    }
+    EXPECT_EQ(backend_.out, "");
+  }
 }
 
 TEST_F(GlyphFilesTest, StaleIndexPositionScansOnToTheEnd) {
