@@ -67,6 +67,22 @@ void PrinterPort::Fail(std::string text, std::string detail) {
   detail_ = detail.empty() ? error_ : std::move(detail);
 }
 
+char* PrinterPort::Room(size_t n) {
+  roomBytes_ = 0;
+  if (!failed_ && n > 0)
+    if (char* lent = LendRoom(n)) return lent;
+  roomBytes_ = n;
+  if (room_.size() < n) room_.resize(n);
+  std::memset(&room_[0], 0, n);
+  return &room_[0];
+}
+
+void PrinterPort::PutRoom() {
+  // Lent room holds its bytes already.
+  if (roomBytes_ > 0 && !failed_) Accept(room_.data(), roomBytes_);
+  roomBytes_ = 0;
+}
+
 // ---------------------------------------------------------------- file
 
 FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) {
@@ -89,6 +105,15 @@ void FilePrinterPort::Accept(const char* data, size_t n) {
     return;
   }
   buffer_.append(data, n);
+}
+
+char* FilePrinterPort::LendRoom(size_t n) {
+  // A block as large as the buffer goes through Accept(), to the file as it is.
+  if (ended_ || n >= kFileBufferBytes) return nullptr;
+  if (buffer_.size() + n > kFileBufferBytes && !Flush(false)) return nullptr;
+  const size_t at = buffer_.size();
+  buffer_.resize(at + n);
+  return &buffer_[at];
 }
 
 void FilePrinterPort::FailWrite() {

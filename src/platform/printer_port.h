@@ -27,6 +27,13 @@ class PrinterPort {
   void Write(std::string_view bytes) {
     if (!failed_ && !bytes.empty()) Accept(bytes.data(), bytes.size());
   }
+  // Room for one write of n bytes that the caller makes in place: n zero
+  // bytes, valid until PutRoom(), which hands them on as that one write.
+  // Nothing else is written between the two. A port with a buffer of its
+  // own lends the room there, so a large write (a band of dot columns) is
+  // made once rather than made and then copied.
+  char* Room(size_t n);
+  void PutRoom();
 
   // Hands on what is buffered now (before the program waits for the user,
   // say); a line end or a form feed does so by itself on printers.
@@ -45,6 +52,10 @@ class PrinterPort {
 
  protected:
   virtual void Accept(const char* data, size_t n) = 0;
+  // n zero bytes at the end of the port's own buffer, where the caller's
+  // write lands as it is made; none (the default): the room is the port's
+  // scratch and PutRoom() hands it to Accept().
+  virtual char* LendRoom(size_t /*n*/) { return nullptr; }
   // Marks the port failed; the first failure is the one reported.
   void Fail(std::string text, std::string detail = std::string());
 
@@ -52,6 +63,8 @@ class PrinterPort {
   bool failed_ = false;
   std::string error_;
   std::string detail_;
+  std::string room_;        // the scratch room
+  size_t roomBytes_ = 0;    // the room's size while it is out (0: lent or none)
 };
 
 // Keeps every byte; for tests and for callers that want the stream itself.
@@ -64,6 +77,10 @@ class MemoryPrinterPort : public PrinterPort {
 
  protected:
   void Accept(const char* data, size_t n) override { bytes_.append(data, n); }
+  char* LendRoom(size_t n) override {
+    bytes_.resize(bytes_.size() + n);
+    return &bytes_[bytes_.size() - n];
+  }
 
  private:
   std::string bytes_;
@@ -89,6 +106,7 @@ class FilePrinterPort : public PrinterPort {
 
  protected:
   void Accept(const char* data, size_t n) override;
+  char* LendRoom(size_t n) override;
 
  private:
   bool Flush(bool);

@@ -268,13 +268,14 @@ char* PutDotColumns(const uint64_t words[3], int c0, int c1, char* p) {
   return p;
 }
 
-// The band's header followed by room for `columns` dot columns; the bytes
-// are written in place rather than appended, as a band is some thousand.
-char* StartBand(std::string& out, int columns, PrnFamily family) {
-  out = BandHeader(columns, family);
-  const size_t header = out.size();
-  out.resize(header + size_t(std::max(columns, 0)) * 3);
-  return &out[0] + header;
+// The band's header followed by room for `columns` dot columns, all zero,
+// in the port's room: a band is some thousand bytes, written in place
+// rather than appended. The port's PutRoom() ends it.
+char* StartBand(PrinterPort& port, int columns, PrnFamily family) {
+  const std::string header = BandHeader(columns, family);
+  char* p = port.Room(header.size() + size_t(std::max(columns, 0)) * 3);
+  std::memcpy(p, header.data(), header.size());
+  return p + header.size();
 }
 
 void CloseBands(PrinterPort& port, int first, int last, PrnFamily family, RasterPageSelector* selector) {
@@ -346,7 +347,6 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
   const bool nec = family != kPrnVP;
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
-  std::string out;
   uint64_t words[3];
   BandPlane columns;
   for (int b = 0; b < bands; ++b) {
@@ -355,7 +355,7 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
     columns.Load(r, page, plane, r0, last, nec);
     const int n = columns.Extent() / 8;
     // The band starts all zero: blank columns are left as they are.
-    char* const p = StartBand(out, (n + 2) * 8, family);
+    char* const p = StartBand(port, (n + 2) * 8, family);
     for (int j = 0; j <= n + 1;) {
       if (j % 8 == 0 && columns.BlankBlock(j)) {
         j += 8;
@@ -367,7 +367,7 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
       }
       ++j;
     }
-    port.Write(out);
+    port.PutRoom();
   }
   CloseBands(port, first, last, family, selector);
 }
@@ -388,7 +388,6 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
   const bool nec = family != kPrnVP;
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
-  std::string out;
   uint64_t words[3];
   const BandStrip* const strips[3] = {&sa, &sb, &sc};
   BandPlane planes[3];
@@ -429,7 +428,7 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
     int columns = 0;
     for (int k = 0; k < 3; ++k) columns += std::max(0, ends[k] - strips[k]->left + 1);
     // The band starts all zero: blank columns are only stepped over.
-    char* p = StartBand(out, columns, family);
+    char* p = StartBand(port, columns, family);
     for (int k = 0; k < 3; ++k) {
       const int left = strips[k]->left, end = ends[k];
       if (end < left) continue;
@@ -448,7 +447,7 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
       }
       p += size_t(end - left + 1) * 3;
     }
-    port.Write(out);
+    port.PutRoom();
   }
   CloseBands(port, first, last, family, selector);
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "../support/scratch_dir.h"
 #include "../support/write_faults.h"
@@ -63,6 +65,84 @@ TEST(FilePrinterPort, PiecesOfEverySizeArriveInOrder) {
     EXPECT_TRUE(p.EndJob()) << p.ErrorDetail();
   }
   EXPECT_EQ(ReadFile(path), want);
+}
+
+// Writes and rooms mixed, the rooms of sizes that fill the file port's
+// buffer to its edge, past it, and as large as it: each room starts all
+// zero (whatever the room or the buffer held before) and lands in its
+// place, on every kind of port.
+class PiecesPort : public PrinterPort {
+ public:
+  std::vector<size_t> pieces;
+  std::string bytes;
+  void SimulateFailure() { Fail("gone"); }
+
+ protected:
+  void Accept(const char* data, size_t n) override {
+    pieces.push_back(n);
+    bytes.append(data, n);
+  }
+};
+
+std::string Filled(PrinterPort& p, std::string& want) {
+  const size_t sizes[] = {3, 65530, 40, 65536, 1, 70000, 0, 9, 65535, 2};
+  int k = 0;
+  for (size_t n : sizes) {
+    p.Write("ab");
+    want += "ab";
+    char* room = p.Room(n);
+    std::string piece;
+    for (size_t i = 0; i < n; ++i) {
+      if (room[i] != 0) return "room " + std::to_string(n) + " is not zero at " + std::to_string(i);
+      // Every other byte is left as it was.
+      room[i] = i % 2 ? char(k++ * 13 + 1) : 0;
+      piece.push_back(room[i]);
+    }
+    p.PutRoom();
+    want += piece;
+  }
+  return "";
+}
+
+TEST(PrinterPortRoom, EveryRoomStartsZeroAndLandsInItsPlace) {
+  std::string want;
+  MemoryPrinterPort memory;
+  EXPECT_EQ(Filled(memory, want), "");
+  EXPECT_EQ(memory.Bytes(), want);
+
+  const test_support::ScratchDir tmp("port");
+  const std::string path = tmp.path() + "/stream.prn";
+  {
+    FilePrinterPort file(path);
+    want.clear();
+    EXPECT_EQ(Filled(file, want), "");
+    EXPECT_TRUE(file.EndJob()) << file.ErrorDetail();
+  }
+  EXPECT_EQ(ReadFile(path), want);
+
+  // A port that lends no room gets each room as one write of its own.
+  PiecesPort pieces;
+  want.clear();
+  EXPECT_EQ(Filled(pieces, want), "");
+  EXPECT_EQ(pieces.bytes, want);
+  const std::vector<size_t> expected = {2, 3, 2, 65530, 2, 40, 2, 65536, 2, 1, 2, 70000, 2, 2, 9, 2, 65535, 2, 2};
+  EXPECT_EQ(pieces.pieces, expected);
+}
+
+TEST(PrinterPortRoom, AFailedPortTakesNothingFromItsRoom) {
+  PiecesPort p;
+  p.SimulateFailure();
+  char* room = p.Room(100);
+  room[99] = 'x';
+  p.PutRoom();
+  EXPECT_TRUE(p.pieces.empty());
+
+  FilePrinterPort full("/dev/full");
+  full.Write(std::string(100000, 'x'));  // fails at once: the block goes to the file as it is
+  std::memset(full.Room(5000), 'y', 5000);
+  full.PutRoom();
+  EXPECT_FALSE(full.EndJob());
+  EXPECT_EQ(full.ErrorText(), "Printer file: disk full");
 }
 
 TEST(FilePrinterPort, ReportsOpenAndWriteFailures) {
