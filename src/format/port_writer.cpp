@@ -18,29 +18,39 @@ PortWriter::~PortWriter() {
 }
 
 void PortWriter::WriteNow(Chunk& chunk) {
-  size_t from = 0;
   size_t next = 0;  // the next drawing
   auto drawingsBefore = [&](size_t write) {
     for (; next < chunk.drawings.size() && chunk.drawings[next].first <= write; ++next)
       if (sink_) sink_->TakeDrawing(std::move(chunk.drawings[next].second));
   };
-  for (size_t i = 0; i < chunk.ends.size(); ++i) {
+  for (size_t i = 0; i < chunk.used; ++i) {
     drawingsBefore(i);
-    port_.Write(std::string_view(chunk.bytes).substr(from, chunk.ends[i] - from));
-    from = chunk.ends[i];
+    port_.Write(chunk.writes[i]);
   }
-  drawingsBefore(chunk.ends.size());
+  drawingsBefore(chunk.used);
   if (port_.Failed()) failed_.store(true, std::memory_order_release);
 }
 
 void PortWriter::Write(std::string_view bytes) {
   if (bytes.empty() || Failed()) return;
-  fill_.bytes.append(bytes.data(), bytes.size());
-  fill_.ends.push_back(fill_.bytes.size());
-  if (fill_.bytes.size() >= kChunkBytes) HandOver();
+  fill_.Next().assign(bytes.data(), bytes.size());
+  Queued(bytes.size());
 }
 
-void PortWriter::Note(LineDrawing&& drawing) { fill_.drawings.emplace_back(fill_.ends.size(), std::move(drawing)); }
+void PortWriter::Take(std::string& bytes) {
+  if (bytes.empty() || Failed()) return;
+  const size_t n = bytes.size();
+  fill_.Next().swap(bytes);
+  bytes.clear();
+  Queued(n);
+}
+
+void PortWriter::Queued(size_t n) {
+  fill_.bytes += n;
+  if (fill_.bytes >= kChunkBytes) HandOver();
+}
+
+void PortWriter::Note(LineDrawing&& drawing) { fill_.drawings.emplace_back(fill_.used, std::move(drawing)); }
 
 void PortWriter::HandOver() {
   if (fill_.Empty()) return;
@@ -59,7 +69,7 @@ void PortWriter::HandOver() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   written_.wait(lock, [&] { return queued_ < kMaxQueuedBytes; });
-  queued_ += fill_.bytes.size();
+  queued_ += fill_.bytes;
   queue_.push_back(std::move(fill_));
   if (!spare_.empty()) {
     fill_ = std::move(spare_.back());
@@ -92,7 +102,7 @@ void PortWriter::Run() {
     if (queue_.empty()) return;  // stopping, and everything is written
     Chunk chunk = std::move(queue_.front());
     queue_.pop_front();
-    const size_t n = chunk.bytes.size();
+    const size_t n = chunk.bytes;
     busy_ = true;
     lock.unlock();
     WriteNow(chunk);

@@ -5,7 +5,7 @@
 // the lines for a drawing sink (the vector PDF) travel with the bytes and
 // reach the sink on the same thread, each in its place among the writes.
 //
-// Bytes are gathered in chunks; the thread starts with the first full
+// Bytes are gathered in chunks of writes; the thread starts with the first full
 // chunk, so a short job writes its few bytes at Wait() on the caller's
 // thread instead. The port receives the very writes it was given, in their
 // order and pieces (a port that takes some writes and then fails takes the
@@ -43,6 +43,10 @@ class PortWriter {
 
   // Queues bytes for the port (nothing once the port has failed).
   void Write(std::string_view bytes);
+  // Queues the bytes of `bytes` as Write() does, without copying them: the
+  // string is swapped for an empty one (with room from an earlier write,
+  // most of the time).
+  void Take(std::string& bytes);
   // Queues a drawing for the sink, before the bytes written after it.
   void Note(LineDrawing&& drawing);
   // Returns when every byte queued so far has reached the port.
@@ -52,19 +56,28 @@ class PortWriter {
   bool Failed() const { return failed_.load(std::memory_order_acquire); }
 
  private:
-  // Writes in a row: their bytes, where each write ends, and the drawings
-  // with the number of writes before them.
+  // Writes in a row, each a string of its own, and the drawings with the
+  // number of writes before them. The strings past `used` are emptied
+  // ones kept for their room.
   struct Chunk {
-    std::string bytes;
-    std::vector<size_t> ends;
+    std::vector<std::string> writes;
+    size_t used = 0;
+    size_t bytes = 0;
     std::vector<std::pair<size_t, LineDrawing>> drawings;
-    bool Empty() const { return ends.empty() && drawings.empty(); }
+    bool Empty() const { return used == 0 && drawings.empty(); }
+    // The next write's string, emptied.
+    std::string& Next() {
+      if (used == writes.size()) writes.emplace_back();
+      return writes[used++];
+    }
     void Clear() {
-      bytes.clear();
-      ends.clear();
+      for (size_t i = 0; i < used; ++i) writes[i].clear();
+      used = 0;
+      bytes = 0;
       drawings.clear();
     }
   };
+  void Queued(size_t n);
 
   void HandOver();
   void Run();

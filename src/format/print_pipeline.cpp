@@ -172,7 +172,7 @@ class PrintLane {
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
-      job.bytes.assign(port_.Bytes());
+      port_.TakeBytes(job.bytes);
       texts_.Clear();
     }
     // The device knows the rows it drew on: only those are cleared.
@@ -341,6 +341,16 @@ void PrintPipeline::WriteReal(std::string_view bytes) {
   if (ordered_) ordered_->SyncFailure();
 }
 
+void PrintPipeline::TakeReal(std::string& bytes) {
+  if (!writer_) {
+    WriteReal(bytes);
+    return;
+  }
+  if (!real_ || bytes.empty()) return;
+  writer_->Take(bytes);
+  if (ordered_) ordered_->SyncFailure();
+}
+
 bool PrintPipeline::RealFailed() {
   if (!real_) return false;
   if (writer_) {
@@ -430,7 +440,7 @@ bool PrintPipeline::RetireHead(bool wait) {
   if (!dropping_) {
     ++printed_;
     if (sink_ && !head.drawing.Empty()) Deliver(std::move(head.drawing));
-    WriteReal(head.bytes);
+    TakeReal(head.bytes);
     WriteAfter(head);
   }
   Recycle(std::move(queue_.front()));

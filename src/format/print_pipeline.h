@@ -158,6 +158,9 @@ class PrintPipeline {
   void Recycle(std::unique_ptr<PrintLineJob> job);
   // Bytes for the real port, through its writer while there is one.
   void WriteReal(std::string_view bytes);
+  // The same for a line's bytes, which the port's writer takes without
+  // copying them (the string is left empty, or holds them still).
+  void TakeReal(std::string& bytes);
   // The real port has failed (its writer waited for when it says so).
   bool RealFailed();
   // `after` with the drawings noted in it, each where its bytes begin.

@@ -72,6 +72,12 @@ class MemoryPrinterPort : public PrinterPort {
  public:
   const std::string& Bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }
+  // Moves the bytes kept so far into `out` (its old bytes are dropped); the
+  // port starts empty again, in out's room.
+  void TakeBytes(std::string& out) {
+    out.clear();
+    out.swap(bytes_);
+  }
   // Makes the port fail as a real one would (for tests of the callers).
   void SimulateFailure(std::string text) { Fail(std::move(text)); }
 

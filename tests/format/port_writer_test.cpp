@@ -41,19 +41,29 @@ std::vector<std::string> Writes(size_t count, size_t size) {
 TEST(PortWriter, ThePortGetsTheSameWritesShortOrLong) {
   struct Case {
     size_t count, size;
+    bool take;  // every other write taken rather than copied
   };
   // A few bytes (written at Wait, no thread), and many chunks' worth.
-  for (const Case c : {Case{5, 10}, Case{3000, 1000}}) {
-    SCOPED_TRACE(c.count);
+  for (const Case c : {Case{5, 10, false}, Case{3000, 1000, false}, Case{5, 10, true}, Case{3000, 1000, true}}) {
+    SCOPED_TRACE(testing::Message() << c.count << (c.take ? " taken" : " copied"));
     const std::vector<std::string> writes = Writes(c.count, c.size);
     PiecesPort port;
     {
       PortWriter writer(port);
-      for (size_t i = 0; i < writes.size() / 2; ++i) writer.Write(writes[i]);
+      auto put = [&](size_t i) {
+        if (!c.take || i % 2) {
+          writer.Write(writes[i]);
+          return;
+        }
+        std::string bytes = writes[i];
+        writer.Take(bytes);
+        EXPECT_TRUE(bytes.empty());
+      };
+      for (size_t i = 0; i < writes.size() / 2; ++i) put(i);
       writer.Wait();
       // After Wait the caller may write the port itself, between the others.
       port.Write("|");
-      for (size_t i = writes.size() / 2; i < writes.size(); ++i) writer.Write(writes[i]);
+      for (size_t i = writes.size() / 2; i < writes.size(); ++i) put(i);
     }
     std::vector<std::string> want(writes.begin(), writes.begin() + long(writes.size() / 2));
     want.push_back("|");
