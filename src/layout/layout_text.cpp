@@ -1,6 +1,8 @@
 #include "layout/layout_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -16,17 +18,41 @@ int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0
 
 namespace {
 
-// A character that the split search ranks only by what comes before it:
-// neither an operator, a bracket nor a double-byte lead.
-bool PlainSplitChar(unsigned char c) {
-  if (IsLead(c)) return false;
-  switch (c) {
-    case '_': case ' ': case ',': case '<': case '=': case '>': case '|': case '+': case '-': case '*':
-    case '\\': case '/': case '^': case '#': case '(': case '[': case '{': case ')': case ']': case '}':
-      return false;
-    default: return true;
-  }
+// What a byte is to the split search: a character ranked only by what
+// comes before it (neither an operator, a bracket nor a double-byte lead),
+// a lead, a bracket, or an operator with its rank above the depth's.
+enum SplitKind : uint8_t { kSplitPlain, kSplitLead, kSplitOpen, kSplitClose, kSplitSlash, kSplitOperator };
+
+struct SplitByte {
+  uint8_t kind = kSplitPlain;
+  uint8_t rank = 0;
+  bool firstStays = false;
+};
+
+constexpr std::array<SplitByte, 256> MakeSplitBytes() {
+  std::array<SplitByte, 256> a{};
+  for (int c = 0; c < 256; ++c)
+    if (IsLead(static_cast<unsigned char>(c))) a[size_t(c)].kind = kSplitLead;
+  auto op = [&](char c, uint8_t rank, bool firstStays = false) {
+    a[static_cast<unsigned char>(c)] = SplitByte{kSplitOperator, rank, firstStays};
+  };
+  op('_', 2);
+  for (char c : {' ', ',', '<', '=', '>', '|'}) op(c, 4);
+  op('+', 8);
+  op('-', 8);
+  op('*', 16);
+  op('\\', 16);
+  op('^', 64, true);
+  op('#', 128, true);
+  a['/'].kind = kSplitSlash;
+  for (char c : {'(', '[', '{'}) a[static_cast<unsigned char>(c)].kind = kSplitOpen;
+  for (char c : {')', ']', '}'}) a[static_cast<unsigned char>(c)].kind = kSplitClose;
+  return a;
 }
+
+constexpr std::array<SplitByte, 256> kSplitBytes = MakeSplitBytes();
+
+bool PlainSplitChar(unsigned char c) { return kSplitBytes[c].kind == kSplitPlain; }
 
 }  // namespace
 
@@ -45,7 +71,15 @@ int SplitPosition(std::string_view t, const PageSettings& settings) {
     int pri;
     bool firstStays = false;
     bool close = false;
-    if (IsLead(c)) {
+    const SplitByte k = kSplitBytes[c];
+    if (k.kind == kSplitPlain) {
+      pri = d + (afterClose ? 256 : 8192);
+      // Letters and digits after this one rank past every split (as long
+      // as the brackets have not closed far more than they opened), so
+      // a word is passed over at once: English lines split word by word.
+      if (d + 8192 >= kLimit)
+        while (i + 1 < n && PlainSplitChar(static_cast<unsigned char>(t[i + 1]))) ++i;
+    } else if (k.kind == kSplitLead) {
       pri = d + (afterClose ? 128 : 512);
       firstStays = true;
       ++i;  // the trail byte
@@ -54,44 +88,18 @@ int SplitPosition(std::string_view t, const PageSettings& settings) {
       // Skipping them keeps the split search of long Japanese lines, which
       // runs once per character, from reading every byte.
       while (i + 1 < n && IsLead(static_cast<unsigned char>(t[i + 1]))) i += 2;
+    } else if (k.kind == kSplitOperator) {
+      pri = d + k.rank;
+      firstStays = k.firstStays;
+    } else if (k.kind == kSplitSlash) {
+      pri = d + slash;
+    } else if (k.kind == kSplitOpen) {
+      ++depth;
+      pri = depth * 512;
     } else {
-      switch (c) {
-        case '_': pri = d + 2; break;
-        case ' ':
-        case ',':
-        case '<':
-        case '=':
-        case '>':
-        case '|': pri = d + 4; break;
-        case '+':
-        case '-': pri = d + 8; break;
-        case '*':
-        case '\\': pri = d + 16; break;
-        case '/': pri = d + slash; break;
-        case '^': pri = d + 64; firstStays = true; break;
-        case '#': pri = d + 128; firstStays = true; break;
-        case '(':
-        case '[':
-        case '{':
-          ++depth;
-          pri = depth * 512;
-          break;
-        case ')':
-        case ']':
-        case '}':
-          pri = d + 1;
-          --depth;
-          close = true;
-          break;
-        default:
-          pri = d + (afterClose ? 256 : 8192);
-          // Letters and digits after this one rank past every split (as long
-          // as the brackets have not closed far more than they opened), so
-          // a word is passed over at once: English lines split word by word.
-          if (d + 8192 >= kLimit)
-            while (i + 1 < n && PlainSplitChar(static_cast<unsigned char>(t[i + 1]))) ++i;
-          break;
-      }
+      pri = d + 1;
+      --depth;
+      close = true;
     }
     if (pri < kLimit && (pri < bestPri || (pri == bestPri && !firstStays))) {
       best = static_cast<int>(pos);

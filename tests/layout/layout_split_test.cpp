@@ -33,6 +33,11 @@ TEST(LayoutSplit, PriorityTable) {
       {"2*3", 2},
       {"a>=b", 3},
       {"a:b", 0},          // ":" is no split point on its own
+      {"ab\\c", 3},        // "\\" ranks as "*"
+      {"a\\b*c", 4},
+      {"a,b|c<d", 6},      // blank, ",", "|", "<", "=", ">" rank alike
+      {"{a}{b}", 4},
+      {"(a)\x8a\xbf", 4},  // a double-byte character after a closing bracket
   };
   for (const SplitCase& c : cases) EXPECT_EQ(SplitPosition(c.text, s), c.expected) << c.text;
 }
