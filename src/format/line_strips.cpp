@@ -50,20 +50,21 @@ void CollectLineText(const Box* root, const PageSettings& s, const StripLine& li
   texts.KeepLine(line.top, line.bottom);
 }
 
-void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
-                const PageSettings& s, int reach) {
+int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
+               const PageSettings& s, int reach, bool putBack) {
   GraphicsDevice& dev = screen.Device();
   LineRecorder* rec = screen.Recording() ? &screen.Recorder() : nullptr;
   dev.SetVisualPage(0);
   dev.SetActivePage(0);
   if (rec) rec->BeginPass(0, 0);
   DrawTree(dc, line.mode, line.size, root);
+  int moved = 0;
   if (ruleRow || LineRightOf(root) > StripGeometry::kPage1From) {
     dev.SetActivePage(1);
     if (rec) rec->BeginPass(1, StripGeometry::kPage1Shift);
     ShiftTree(root, -StripGeometry::kPage1Shift, 0);
+    moved = StripGeometry::kPage1Shift;
     DrawTree(dc, line.mode, line.size, root);
-    ShiftTree(root, StripGeometry::kPage1Shift, 0);
     if (ThreeStrips(s, line.printing, reach)) {
       // The middle strip waits in page 0's second plane while page 1 takes
       // the third.
@@ -72,13 +73,19 @@ void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLin
       dev.MarkDrawn(0, r0, r1);
       dev.SetActivePage(1);
       if (rec) rec->BeginPass(1, StripGeometry::kThirdShift);
-      ShiftTree(root, -StripGeometry::kThirdShift, 0);
+      // From the second strip's place on to the third's.
+      ShiftTree(root, moved - StripGeometry::kThirdShift, 0);
+      moved = StripGeometry::kThirdShift;
       DrawTree(dc, line.mode, line.size, root);
-      ShiftTree(root, StripGeometry::kThirdShift, 0);
+    }
+    if (putBack && moved != 0) {
+      ShiftTree(root, moved, 0);
+      moved = 0;
     }
   }
   if (rec) rec->EndPass();
   dev.SetActivePage(0);
+  return moved;
 }
 
 void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,

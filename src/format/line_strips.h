@@ -100,9 +100,12 @@ class PrinterPlanesOnly {
 
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active
-// afterwards. The tree is moved while it is drawn and put back.
-void DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
-                const PageSettings& s, int reach);
+// afterwards. The tree is moved while it is drawn and put back, unless
+// putBack is false: then the return value is how far left it stays moved
+// (0 when it was not moved), for a caller that no longer needs it or puts
+// it back itself.
+int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
+               const PageSettings& s, int reach, bool putBack = true);
 
 // Prints raster rows r0..r1 of a line wider than one page as bands of its
 // strips: three (page 0, page 0's second plane, page 1) when threeStrips,

@@ -159,22 +159,26 @@ class PrintLane {
     DrawContext dc =
         LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
+    // The printer text is collected before the drawing, which leaves the
+    // tree moved: it is put back only for a line drawn again.
+    texts_.Clear();
+    CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
+    int moved;
     {
       // Only the printer reads this screen, and a handed-over tree holds
       // no figure.
       PrinterPlanesOnly planes(screen_.Device(), true);
-      DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
+      moved = DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach, false);
     }
     job.missed = table_ && table_->Missed();
+    if (job.missed || !job.error.empty()) ShiftTree(root, moved, 0);
     if (!job.missed && job.error.empty()) {
-      texts_.Clear();
-      CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
       port_.TakeBytes(job.bytes);
-      texts_.Clear();
     }
+    texts_.Clear();
     // The device knows the rows it drew on: only those are cleared.
     screen_.ClearPages();
   }
