@@ -240,6 +240,15 @@ bool GlyphFiles::AddIndexEntry(int dirCode, std::string_view name, int64_t posit
 bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
   const std::string n = UpperSJ(name);
   if (InMissList(dirCode, n)) return false;
+  // The directory is asked once whether it changed, for both places.
+  struct Lookup {
+    GlyphFiles& files;
+    explicit Lookup(GlyphFiles& f) : files(f) { files.lookingUp_ = true; }
+    ~Lookup() {
+      files.lookingUp_ = false;
+      files.lookedDir_ = -1;
+    }
+  } lookup(*this);
   bool readError = false;
   if (LoadSingle(dirCode, n, readError)) return true;
   if (readError) return false;
@@ -256,10 +265,18 @@ GlyphFiles::Listing& GlyphFiles::ListingOf(int dirCode, FileTime& changed) {
     l.hostDir = HostPath(DirFileName(dirCode, ""));
     l.dirFd = ::open(l.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
+  if (lookedDir_ == dirCode) {
+    changed = lookedTime_;
+    return l;
+  }
   struct stat st;
   changed = FileTime{};
   if ((l.dirFd >= 0 ? ::fstat(l.dirFd, &st) : ::stat(l.hostDir.c_str(), &st)) == 0)
     changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+  if (lookingUp_) {
+    lookedDir_ = dirCode;
+    lookedTime_ = changed;
+  }
   return l;
 }
 

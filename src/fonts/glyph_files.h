@@ -195,6 +195,10 @@ class GlyphFiles {
   // it does not open). kept: the listing holds it open, the caller must not
   // close it.
   int CombinedFile(int dirCode, const std::string& fileName, bool& kept);
+  // Within one FindGlyph: the directory already asked, and its answer.
+  bool lookingUp_ = false;
+  int lookedDir_ = -1;
+  FileTime lookedTime_;
   std::unordered_map<std::string, Listing> listings_;  // by DOS directory name
   std::unordered_map<std::string, std::string> places_;
   Opens opens_;
