@@ -133,13 +133,16 @@ bool ScanFontRecords(std::string_view bytes, std::vector<FontRecord>& records, s
 
 std::string GlyphBase(const std::string& homeDir, std::string fontPath) {
   if (!fontPath.empty()) return fontPath;
-  auto isDir = [&homeDir](std::string_view dosName) {
+  auto isDir = [](const std::string& hostPath) {
     struct stat st;
-    return ::stat(hostfs::ResolveIn(homeDir, dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
-  for (const char* d : {"Font12", "Font16", "Font24", "Font32"})
-    if (isDir(d)) return fontPath;
-  return isDir(kInstalledGlyphDir) ? std::string(kInstalledGlyphDir) + "\\" : fontPath;
+  // The home is listed once for all five names.
+  const std::vector<std::string> found =
+      hostfs::ResolveEachIn(homeDir, {"Font12", "Font16", "Font24", "Font32", kInstalledGlyphDir});
+  for (size_t i = 0; i < 4; ++i)
+    if (isDir(found[i])) return fontPath;
+  return isDir(found[4]) ? std::string(kInstalledGlyphDir) + "\\" : fontPath;
 }
 
 GlyphFiles::GlyphFiles(Console& console, uint8_t* loadBuffer, std::string homeDir, std::string fontPath)
