@@ -18,10 +18,23 @@ struct CheckingSink : vm::prn::PageSink {
     for (const auto& c : p.chars)
       if (!(c.x >= 0 && c.x < float(p.widthDots)) || c.scaleX < 1 || c.scaleX > 4 || c.scaleY < 1 || c.scaleY > 4)
         std::abort();
-    // Touch the ink rows so that a stale size shows up under the sanitizer.
+    // Touch the ink rows so that a stale size shows up under the sanitizer;
+    // no dot lies past the paper's width, and the rows just outside the ink
+    // rows are blank.
     unsigned sum = 0;
-    if (p.HasInk())
-      for (int y = p.inkTop; y <= p.inkBottom; ++y) sum += p.bits[size_t(y) * size_t(p.stride)];
+    if (p.HasInk()) {
+      const int spare = p.stride * 8 - p.widthDots;
+      const uint8_t pad = spare > 0 ? uint8_t((1u << spare) - 1) : 0;
+      for (int y = p.inkTop; y <= p.inkBottom; ++y) {
+        sum += p.bits[size_t(y) * size_t(p.stride)];
+        if (p.bits[size_t(y) * size_t(p.stride) + size_t(p.stride - 1)] & pad) std::abort();
+      }
+      for (int y : {p.inkTop - 1, p.inkBottom + 1}) {
+        if (y < 0 || y >= p.heightDots) continue;
+        for (int i = 0; i < p.stride; ++i)
+          if (p.bits[size_t(y) * size_t(p.stride) + size_t(i)]) std::abort();
+      }
+    }
     seen += sum & 1;
     return true;
   }

@@ -500,14 +500,19 @@ void LineOutput::PutLine(LaidLine& line, std::string_view text, bool ruleRow, bo
 
   if (!(h > 0 && HandOver(line, text, ruleRow))) {
     // Drawn here, the line goes without the boxes that draw and print
-    // nothing, as it would to a print thread: fewer boxes to walk.
-    if (h > 0 && PrintsAsItStands(line, ruleRow)) PrepareTreeForThreads(ctx_.pool, line.root);
+    // nothing, as it would to a print thread: fewer boxes to walk. A line
+    // a print thread could draw, drawn for the printer alone, is drawn
+    // only on the planes the printer reads, as there.
+    const bool plain = h > 0 && PrintsAsItStands(line, ruleRow) && PrepareTreeForThreads(ctx_.pool, line.root);
     // A line prints what it draws itself. Its rows can still hold the rule
     // of an empty rule row that did not print (that rule belongs to the
     // next text row of the block, which draws it again): a page's foot
     // right after such a row would print it.
     if (job_.printing && !ruleRow) ClearBelow(RasterRow(line.top) - 1);
-    DrawLine(line, ruleRow);
+    {
+      PrinterPlanesOnly planes(screen_.Device(), plain && job_.printing && !screen_.Watched());
+      DrawLine(line, ruleRow);
+    }
     const int reach = Reach(line.Right(), ruleRow);
     if (ruleRow) DrawRowRules(line, topRule, reach);
     if (st_.HasError()) st_.SetErrorInLine(text);

@@ -10,6 +10,7 @@
 #include "layout/box.h"
 #include "layout/rule_pattern.h"
 #include "platform/printer_port.h"
+#include "printer/bands.h"
 
 namespace vm {
 
@@ -78,6 +79,24 @@ void RuleLineStyle(GraphicsDevice& dev, RuleStyle style);
 // `shift` dots to the left of their columns; a double rule has its second
 // line `step` dots to the right. The solid single style is left set.
 void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int top, int bottom, int step);
+
+// While it lasts (when `on`), drawing writes only the planes the band
+// encoding reads, the red and the green one: for a line drawn for the
+// printer alone, on a screen nobody looks at and with nothing drawn that
+// reads the raster back (a figure).
+class PrinterPlanesOnly {
+ public:
+  PrinterPlanesOnly(GraphicsDevice& dev, bool on) : dev_(dev), saved_(dev.PlaneMask()) {
+    if (on) dev_.SetPlaneMask(1u << PlaneOfCode(kPlaneCodeRed) | 1u << PlaneOfCode(kPlaneCodeGreen));
+  }
+  ~PrinterPlanesOnly() { dev_.SetPlaneMask(saved_); }
+  PrinterPlanesOnly(const PrinterPlanesOnly&) = delete;
+  PrinterPlanesOnly& operator=(const PrinterPlanesOnly&) = delete;
+
+ private:
+  GraphicsDevice& dev_;
+  unsigned saved_;
+};
 
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active

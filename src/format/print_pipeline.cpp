@@ -159,7 +159,12 @@ class PrintLane {
     DrawContext dc =
         LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
-    DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
+    {
+      // Only the printer reads this screen, and a handed-over tree holds
+      // no figure.
+      PrinterPlanesOnly planes(screen_.Device(), true);
+      DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
+    }
     job.missed = table_ && table_->Missed();
     if (!job.missed && job.error.empty()) {
       texts_.Clear();

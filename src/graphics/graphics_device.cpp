@@ -93,6 +93,7 @@ struct ImagePlacement {
   int firstRow;       // screen row of image row rFirst
   int b0, b1, byte0, shift;
   uint8_t firstMask, lastMask;
+  unsigned planeMask;  // the planes written
 };
 
 // One write-mode operation on eight screen bytes at once; bytes whose mask
@@ -144,6 +145,7 @@ void PutImageRows(const RasterView& view, int page, const uint8_t* image, const 
     dstMask &= ~(uint64_t(0xFF) << last) | (uint64_t(p.lastMask) << last);
   }
   for (int j = 0; j < p.planes; ++j) {
+    if (!((p.planeMask >> (p.planes - 1 - j)) & 1)) continue;
     uint8_t* row = view.Row(page, p.planes - 1 - j, p.firstRow);
     const uint8_t* src = image + 4 + (size_t(p.rFirst) * p.planes + j) * p.c;
     const ptrdiff_t stride = ptrdiff_t(p.planes) * p.c;
@@ -207,13 +209,17 @@ const char* OrientSteps(int code) {
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(PageRaster& raster)
-    : raster_(&raster), zeroKnown_(raster.WriteAccesses() == 0), view_(raster.View()), drawn_(size_t(view_.pages)),
+    : raster_(&raster),
+      zeroKnown_(raster.WriteAccesses() == 0),
+      view_(raster.View()),
+      drawn_(size_t(view_.pages)),
+      drawnPlanes_(size_t(view_.pages)),
       detected_(kPc98) {
   accessesSeen_ = raster.WriteAccesses();
   Reset();
 }
 GraphicsDevice::GraphicsDevice(HiResRaster& raster)
-    : view_(raster.View()), drawn_(size_t(view_.pages)), detected_(kPc98HiRes) {
+    : view_(raster.View()), drawn_(size_t(view_.pages)), drawnPlanes_(size_t(view_.pages)), detected_(kPc98HiRes) {
   Reset();
 }
 GraphicsDevice::GraphicsDevice() { Reset(); }
@@ -325,6 +331,7 @@ void GraphicsDevice::ClearWholePage(int page) {
     for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, 0), 0, view_.PlaneBytes());
   }
   s = RowSpan{};
+  drawnPlanes_[size_t(page)] = 0;
 }
 
 GraphicsDevice::RowSpan GraphicsDevice::DrawnRows(int page) const {
@@ -335,7 +342,7 @@ void GraphicsDevice::MarkDrawn(int page, int first, int last) {
   if (page < 0 || size_t(page) >= drawn_.size()) return;
   first = std::max(first, 0);
   last = std::min(last, view_.height - 1);
-  if (first <= last) Touch(page, first, last);
+  if (first <= last) Touch(page, first, last, ~0u);
 }
 
 void GraphicsDevice::ClearRows(int page, int first, int last) {
@@ -345,12 +352,17 @@ void GraphicsDevice::ClearRows(int page, int first, int last) {
   last = std::min({last, s.last, view_.height - 1});
   if (first > last) return;
   const size_t bytes = size_t(last - first + 1) * size_t(view_.rowBytes);
-  for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, first), 0, bytes);
+  unsigned& planes = drawnPlanes_[size_t(page)];
+  for (int p = 0; p < view_.planes; ++p)
+    if ((planes >> p) & 1) std::memset(view_.Row(page, p, first), 0, bytes);
   // What is left drawn: the span less a cleared end (a hole in the middle
   // stays counted).
   if (last >= s.last) s.last = first - 1;
   if (first <= s.first) s.first = last + 1;
-  if (s.Empty()) s = RowSpan{};
+  if (s.Empty()) {
+    s = RowSpan{};
+    planes = 0;
+  }
 }
 
 void GraphicsDevice::UpdateClip() {
@@ -439,6 +451,7 @@ void GraphicsDevice::Plot(int ax, int ay, int colour, int mode) {
   const uint8_t m = uint8_t(0x80 >> (ax & 7));
   const int planes = WritePlanes();
   for (int p = 0; p < planes; ++p) {
+    if (!Writes(p)) continue;
     uint8_t& b = view_.Row(activePage_, p, ay)[ax >> 3];
     const bool on = (colour >> p) & 1;
     switch (mode) {
@@ -525,6 +538,7 @@ void GraphicsDevice::DrawDots(std::vector<DevicePoint>& dots) {
   const size_t rowBytes = size_t(view_.rowBytes);
   const int planes = WritePlanes();
   for (int p = 0; p < planes; ++p) {
+    if (!Writes(p)) continue;
     uint8_t* base = view_.Row(activePage_, p, 0);
     switch (PlaneOpOf(writeMode_, (colour_ >> p) & 1)) {
       case PlaneOp::kSet: ApplyDots<PlaneOp::kSet>(base, rowBytes, dots); break;
@@ -548,6 +562,7 @@ bool GraphicsDevice::DrawRowLine(int ax1, int ax2, int ay, uint16_t pattern, int
   if (y0 > y1) return true;
   const int planes = WritePlanes();
   for (int p = 0; p < planes; ++p) {
+    if (!Writes(p)) continue;
     const PlaneOp op = PlaneOpOf(writeMode_, (colour_ >> p) & 1);
     for (int y = y0; y <= y1; ++y) ApplySpan(view_.Row(activePage_, p, y), x0, x1, op);
   }
@@ -936,6 +951,7 @@ void GraphicsDevice::FillSpan(int ay, int axl, int axr, const std::array<uint8_t
   const int b0 = axl >> 3, b1 = axr >> 3;
   const uint8_t m0 = uint8_t(0xFF >> (axl & 7)), m1 = uint8_t(0xFF << (7 - (axr & 7)));
   for (int p = 0; p < WritePlanes(); ++p) {
+    if (!Writes(p)) continue;
     uint8_t* row = view_.Row(activePage_, p, ay);
     const uint8_t v = (colour >> p) & 1 ? pat : 0;
     if (b0 == b1) {
@@ -1085,6 +1101,7 @@ bool GraphicsDevice::PutImage(int x, int y, const uint8_t* image, size_t size, i
   if (r0 > r1) return true;
   ImagePlacement p;
   p.planes = planes;
+  p.planeMask = planeMask_;
   p.c = c;
   p.rFirst = int(r0);
   p.rLast = int(r1);
@@ -1257,7 +1274,8 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
         if (px < clipL_ || px > clipR_ || py < clipT_ || py > clipB_) continue;
         const size_t off = size_t(py) * rowBytes + size_t(px >> 3);
         const uint8_t m = uint8_t(0x80 >> (px & 7));
-        for (int p = 0; p < planes; ++p) base[p][off] = on[p] ? uint8_t(base[p][off] | m) : uint8_t(base[p][off] & ~m);
+        for (int p = 0; p < planes; ++p)
+          if (Writes(p)) base[p][off] = on[p] ? uint8_t(base[p][off] | m) : uint8_t(base[p][off] & ~m);
         top = std::min(top, py);
         bottom = std::max(bottom, py);
       }

@@ -259,6 +259,11 @@ class GraphicsDevice {
   uint16_t LinePattern() const;
   void SetWriteMode(int mode);  // kCopyPut .. kNotPut; others refused
   int GetWriteMode() const { return writeMode_; }
+  // The planes that drawing writes, bit p for plane p (all by default);
+  // the others keep what they hold. For a raster that only the printer
+  // reads, which reads two planes. Clearing clears every plane.
+  void SetPlaneMask(unsigned mask) { planeMask_ = mask; }
+  unsigned PlaneMask() const { return planeMask_; }
   void SetFillStyle(int style, int colour);  // 0-11 or 12 (the user pattern set last); others refused
   void SetFillPattern(const uint8_t pattern[8], int colour);  // style becomes kUserFill
   FillSettings GetFillSettings() const { return fill_; }
@@ -355,6 +360,7 @@ class GraphicsDevice {
   void Reset();
   bool Ready() const { return open_ && view_.Valid(); }
   int WritePlanes() const { return colours_ == 8 ? 3 : 4; }
+  bool Writes(int plane) const { return (planeMask_ >> plane) & 1; }
   // Absolute screen dot, clipped, write mode applied.
   void Plot(int ax, int ay, int colour, int mode);
   bool InClip(int ax, int ay) const {
@@ -400,10 +406,12 @@ class GraphicsDevice {
   bool ZeroOutsideDrawn() const;
   // Every plane of a page to colour 0, nothing drawn there any more.
   void ClearWholePage(int page);
-  void Touch(int page, int first, int last) {
+  void Touch(int page, int first, int last) { Touch(page, first, last, planeMask_); }
+  void Touch(int page, int first, int last, unsigned planes) {
     RowSpan& s = drawn_[size_t(page)];
     if (first < s.first) s.first = first;
     if (last > s.last) s.last = last;
+    drawnPlanes_[size_t(page)] |= planes;
   }
 
   // The page raster drawn on, if it is one. While zeroKnown_ holds and no
@@ -414,6 +422,9 @@ class GraphicsDevice {
   uint64_t accessesSeen_ = 0;
   RasterView view_{};
   std::vector<RowSpan> drawn_;  // one a page
+  // A page's planes written since its drawn rows were last none: the
+  // others hold no dot.
+  std::vector<unsigned> drawnPlanes_;
   int detected_ = kGrNotDetected;
   bool registered_ = false;
   bool open_ = false;
@@ -435,6 +446,7 @@ class GraphicsDevice {
   int mx_ = 1, dx_ = 1, my_ = 1, dy_ = 1;
   PatternSource* patterns_ = nullptr;
   DrawingRecorder* recorder_ = nullptr;
+  unsigned planeMask_ = ~0u;
   std::vector<DevicePoint> scratch_;  // dots of the shape being drawn
   std::vector<DevicePoint> curveDots_;  // dots of the arc being drawn
   std::map<std::pair<int, int>, std::vector<CurvePoint>> rings_;

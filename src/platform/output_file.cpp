@@ -120,6 +120,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   if (open_) Discard();
   fd_ = o.fd_;
   open_ = o.open_;
+  parked_ = o.parked_;
   inPlace_ = o.inPlace_;
   sync_ = o.sync_;
   finalPath_ = std::move(o.finalPath_);
@@ -139,6 +140,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
 void OutputFile::Reset() {
   fd_ = -1;
   open_ = false;
+  parked_ = false;
   inPlace_ = false;
   sync_ = true;
   finalPath_.clear();
@@ -236,12 +238,35 @@ bool OutputFile::Finish() {
   return err_ == 0;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Park() {
+  if (fd_ >= 0) {
+    if (Syncs() && err_ == 0) {
+      ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+      parked_ = true;
+    }
+    if (::close(fd_) != 0) SetError(errno);
+    fd_ = -1;
+  }
+  return err_ == 0;
+}
+
+bool OutputFile::Flush() {
+  if (fd_ >= 0) return Finish();
+  if (parked_ && err_ == 0) {
+    const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) SetError(errno);
+    if (fd >= 0) ::close(fd);
+  }
+  parked_ = false;
+  return err_ == 0;
+}
+
+bool OutputFile::Commit(bool syncDirectory) {
   if (!open_) {
     if (err_ == 0) SetError(EBADF);
     return false;
   }
-  if (!Finish()) {
+  if (!Flush()) {
     Discard();
     return false;
   }
@@ -252,7 +277,7 @@ bool OutputFile::Commit() {
     ::unlink(tempPath_.c_str());
     return false;
   }
-  if (sync_) SyncDirectoryOf(finalPath_);
+  if (syncDirectory && sync_) SyncDirectoryOf(finalPath_);
   return true;
 }
 

@@ -1,8 +1,9 @@
 // Output files that take their name only when they are whole. Every file
 // the programs write for the user (PDFs, PNG pages, printer streams, the
 // contents and index collections, idxsort's index, documents) is written
-// under a temporary name beside its final one, flushed to the disk, and
-// then renamed over the final name in one step. Whatever fails on the way
+// under a temporary name beside its final one, flushed to the disk (with
+// Sync::kWhenReplacing only when there is an earlier file), and then
+// renamed over the final name in one step. Whatever fails on the way
 // (a full disk, a file-size limit, a crash), the previous file is still
 // there as it was, and no fragment is left under the final name.
 //
@@ -67,10 +68,19 @@ class OutputFile {
   // its temporary name until Commit. Lets many outputs wait for their
   // rename without holding a descriptor each.
   bool Finish();
-  // Finish, then the file takes its final name. False, with Error(), when
+  // Closes the file without waiting for the disk: the kernel starts
+  // writing out a file that Syncs(), and Flush (or Commit) waits for it.
+  // Many outputs parked and then flushed together wait about once, not
+  // once each.
+  bool Park();
+  // Waits until what was written is on the disk (a parked file is opened
+  // again for that). False, with Error(), when it could not be.
+  bool Flush();
+  // Flush, then the file takes its final name. False, with Error(), when
   // anything failed; the temporary file is then removed and the previous
-  // file under the final name is untouched.
-  bool Commit();
+  // file under the final name is untouched. Without syncDirectory the
+  // caller makes the renames durable (SyncDirectoryOf once for many).
+  bool Commit(bool syncDirectory = true);
   // Removes the temporary file (a device or pipe is just closed).
   void Discard();
 
@@ -98,6 +108,7 @@ class OutputFile {
 
   int fd_ = -1;
   bool open_ = false;     // opened and neither committed nor discarded
+  bool parked_ = false;   // closed, its data not yet known to be on the disk
   bool inPlace_ = false;
   bool sync_ = true;
   std::string finalPath_;

@@ -80,13 +80,14 @@ uint64_t Load64Le(const uint8_t* p) {
 }
 
 // One round of the 8x8 byte transposition: swaps the blocks selected by
-// `low` between words i and i + d.
-inline void SwapBlocks(uint64_t m[8], int d, uint64_t low, int shift) {
+// `low` between words i and i + Step (a constant, so that the loop unrolls).
+template <int Step>
+inline void SwapBlocks(uint64_t m[8], uint64_t low, int shift) {
   for (int i = 0; i < 8; ++i) {
-    if ((i / d) % 2 != 0) continue;
-    const uint64_t a = m[i], b = m[i + d];
+    if ((i / Step) % 2 != 0) continue;
+    const uint64_t a = m[i], b = m[i + Step];
     m[i] = (a & low) | ((b & low) << shift);
-    m[i + d] = ((a >> shift) & low) | (b & ~low);
+    m[i + Step] = ((a >> shift) & low) | (b & ~low);
   }
 }
 
@@ -191,9 +192,9 @@ class BandPlane {
         const uint8_t* p = rows_.row[g * 8 + (nec_ ? i : 7 - i)];
         m[i] = p ? Load64Le(p + start) : 0;
       }
-      SwapBlocks(m, 4, 0x00000000FFFFFFFFull, 32);
-      SwapBlocks(m, 2, 0x0000FFFF0000FFFFull, 16);
-      SwapBlocks(m, 1, 0x00FF00FF00FF00FFull, 8);
+      SwapBlocks<4>(m, 0x00000000FFFFFFFFull, 32);
+      SwapBlocks<2>(m, 0x0000FFFF0000FFFFull, 16);
+      SwapBlocks<1>(m, 0x00FF00FF00FF00FFull, 8);
     }
   }
 

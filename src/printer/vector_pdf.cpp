@@ -12,6 +12,7 @@
 
 #include "platform/freetype_library.h"
 #include "prnrender/cairo_library.h"
+#include "prnrender/glyph_runs.h"
 #include "prnrender/page_writers.h"
 
 namespace vm {
@@ -72,21 +73,6 @@ class Faces {
  private:
   std::map<std::string, Face> faces_;
 };
-
-std::string Utf8Of(uint32_t cp) {
-  std::string o;
-  if (cp < 0x80) {
-    o += char(cp);
-  } else if (cp < 0x800) {
-    o += char(0xC0 | (cp >> 6)), o += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    o += char(0xE0 | (cp >> 12)), o += char(0x80 | ((cp >> 6) & 0x3F)), o += char(0x80 | (cp & 0x3F));
-  } else {
-    o += char(0xF0 | (cp >> 18)), o += char(0x80 | ((cp >> 12) & 0x3F));
-    o += char(0x80 | ((cp >> 6) & 0x3F)), o += char(0x80 | (cp & 0x3F));
-  }
-  return o;
-}
 
 // ---------------------------------------------------------------- shapes
 
@@ -315,23 +301,7 @@ cairo_matrix_t OrientMatrix(int code, int w, int h) {
 // The outline glyphs of a drawing as text: runs of one face and size on
 // one baseline go out as one text object, in the order they were drawn.
 void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces) {
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
-  const Face* runFace = nullptr;
-  int runSize = 0;
-  double runBase = 0;
-  auto flush = [&]() {
-    if (!glyphs.empty() && runFace) {
-      cairo_set_font_face(cr, runFace->cairo);
-      cairo_set_font_size(cr, runSize);
-      cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                             int(clusters.size()), cairo_text_cluster_flags_t(0));
-    }
-    glyphs.clear();
-    clusters.clear();
-    utf8.clear();
-  };
+  prn::GlyphRuns runs(cr);
   for (const DrawShape& s : shapes) {
     if (s.kind != DrawShape::Kind::kGlyph || !s.glyph || s.points.empty()) continue;
     const GlyphOutline& g = *s.glyph;
@@ -341,34 +311,20 @@ void DrawGlyphs(cairo_t* cr, const std::vector<DrawShape>& shapes, Faces& faces)
     if (gi == 0) continue;
     if (s.rotation != 0) {
       // A turned glyph on its own, in its image's turned space.
-      flush();
-      runFace = nullptr;
+      runs.Flush();
       cairo_save(cr);
       cairo_translate(cr, s.points[0].x, s.points[0].y);
       cairo_matrix_t turn = OrientMatrix(s.rotation, s.width, s.height);
       cairo_transform(cr, &turn);
-      const std::string u = Utf8Of(g.codepoint);
-      const cairo_glyph_t one{gi, double(g.penX), double(g.baselineRow)};
-      const cairo_text_cluster_t cluster{int(u.size()), 1};
-      cairo_set_font_face(cr, face.cairo);
-      cairo_set_font_size(cr, g.pixelSize);
-      cairo_show_text_glyphs(cr, u.data(), int(u.size()), &one, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
+      prn::GlyphRuns one(cr);
+      one.Add(face.cairo, g.pixelSize, g.pixelSize, gi, g.penX, g.baselineRow, char32_t(g.codepoint));
+      one.Flush();
       cairo_restore(cr);
       continue;
     }
-    const double penX = s.points[0].x + g.penX, base = s.points[0].y + g.baselineRow;
-    if (&face != runFace || g.pixelSize != runSize || base != runBase) {
-      flush();
-      runFace = &face;
-      runSize = g.pixelSize;
-      runBase = base;
-    }
-    const std::string u = Utf8Of(g.codepoint);
-    glyphs.push_back(cairo_glyph_t{gi, penX, base});
-    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
-    utf8 += u;
+    runs.Add(face.cairo, g.pixelSize, g.pixelSize, gi, s.points[0].x + g.penX, s.points[0].y + g.baselineRow,
+             char32_t(g.codepoint));
   }
-  flush();
 }
 
 // ---------------------------------------------------------------- the port

@@ -15,6 +15,7 @@
 
 #include "platform/freetype_library.h"
 #include "platform/output_file.h"
+#include "prnrender/glyph_runs.h"
 #include "prnrender/jis_text.h"
 #include "prnrender/printer_fonts.h"
 #include "prnrender/text_dots.h"
@@ -85,42 +86,13 @@ struct Fonts {
 // do; that also keeps PDF readers from taking the gaps for blanks.
 void DrawChars(cairo_t* cr, const PageImage& page, const Fonts& fonts) {
   if (!fonts.fixed.cairo && !fonts.prop.cairo) return;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
-  const Face* runFace = nullptr;
-  double runXx = 0, runYy = 0, runBase = 0;
-  auto flush = [&]() {
-    if (!glyphs.empty() && runFace) {
-      cairo_set_font_face(cr, runFace->cairo);
-      cairo_matrix_t fm;
-      cairo_matrix_init_scale(&fm, runXx, runYy);
-      cairo_set_font_matrix(cr, &fm);
-      cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                             int(clusters.size()), cairo_text_cluster_flags_t(0));
-    }
-    glyphs.clear();
-    clusters.clear();
-    utf8.clear();
-  };
+  GlyphRuns runs(cr);
   for (const PrintedChar& c : page.chars) {
     GlyphPlace place;
     if (!PlaceChar(c, fonts.fixed.printer, fonts.prop.printer, place)) continue;
-    const Face* face = place.proportional ? &fonts.prop : &fonts.fixed;
-    if (face != runFace || std::fabs(place.xx - runXx) > 1e-6 || std::fabs(place.yy - runYy) > 1e-6 ||
-        std::fabs(place.base - runBase) > 0.01) {
-      flush();
-      runFace = face;
-      runXx = place.xx;
-      runYy = place.yy;
-      runBase = place.base;
-    }
-    const std::string u = Utf8Of(c.code);
-    glyphs.push_back(cairo_glyph_t{place.glyph, place.x, place.base});
-    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
-    utf8 += u;
+    const Face& face = place.proportional ? fonts.prop : fonts.fixed;
+    runs.Add(face.cairo, place.xx, place.yy, place.glyph, place.x, place.base, c.code);
   }
-  flush();
 }
 
 // The cairo A1 format keeps the first pixel of each 32-bit word in its
@@ -382,19 +354,15 @@ class PdfWriter : public PageFileWriter {
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSink {
-  OutputFile* file = nullptr;
-  bool failed = false;
-  std::string message;
-};
-
 // Opens out for hostPath and writes a page of 1-bit rows into it (a set
 // bit ink; row(y) gives the page.stride bytes of row y); false, with the
 // message in error and out discarded, when that fails.
 template <typename RowOf>
 bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage& page, RowOf row,
-                   std::string& error) {
-  if (!out.Open(hostPath)) {
+                   PngEncoder& encoder, std::vector<uint8_t>& bytes, std::string& error) {
+  // A page that replaces one of an earlier set is flushed to the disk
+  // before it takes its name; a new page has no earlier one to lose.
+  if (!out.Open(hostPath, OutputFile::Sync::kWhenReplacing)) {
     error = out.Error();
     return false;
   }
@@ -409,17 +377,19 @@ bool EncodeDotsPng(OutputFile& out, const std::string& hostPath, const PageImage
   f.compression = 1;
   f.unfiltered = true;
   f.runsOnly = true;
-  PngSink sink;
-  sink.file = &out;
-  const bool ok = EncodePng(
+  // The file is made in memory and written in one go.
+  bytes.clear();
+  std::string message;
+  bool ok = encoder.Encode(
       f, size_t(page.stride), [&](int y, uint8_t*) { return row(y); },
       [&](const uint8_t* data, size_t n) {
-        if (!sink.file->Write(reinterpret_cast<const char*>(data), n)) sink.failed = true;
-        return !sink.failed;
+        bytes.insert(bytes.end(), data, data + n);
+        return true;
       },
-      &sink.message);
+      &message);
+  ok = ok && out.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!ok) {
-    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + sink.message;
+    error = out.Failed() ? out.Error() : "cannot write " + hostPath + ": " + message;
     out.Discard();
     return false;
   }
@@ -490,8 +460,9 @@ class PngWriter : public PageFileWriter {
     std::string err;
     const std::string name = PngPageName(prefix_, pages_ + 1);
     dots_.Take(page);
-    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, err);
-    if (!ok || !out.Finish()) {
+    const bool ok = EncodeDotsPng(out, name, page, [this](int y) { return dots_.Row(y); }, encoder_, bytes_, err);
+    // The page goes to the disk while the next ones are made; Close waits.
+    if (!ok || !out.Park()) {
       error_ = err.empty() ? out.Error() : err;
       out.Discard();
       DiscardPending();
@@ -506,8 +477,19 @@ class PngWriter : public PageFileWriter {
     if (closed_) return error_.empty();
     closed_ = true;
     if (!error_.empty()) return false;
+    // Every page on the disk before any takes its name: a page that cannot
+    // be written leaves the earlier set whole.
     for (OutputFile& f : pending_) {
-      if (!f.Commit()) {
+      if (!f.Flush()) {
+        error_ = f.Error();
+        DiscardPending();
+        return false;
+      }
+    }
+    bool synced = false;
+    for (OutputFile& f : pending_) {
+      synced = synced || f.Syncs();
+      if (!f.Commit(false)) {
         error_ = f.Error();
         DiscardPending();
         return false;
@@ -520,6 +502,7 @@ class PngWriter : public PageFileWriter {
       struct stat st;
       if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(stale.c_str()) != 0) break;
     }
+    if (synced) SyncDirectoryOf(PngPageName(prefix_, 1));
     return true;
   }
 
@@ -531,6 +514,8 @@ class PngWriter : public PageFileWriter {
 
   std::string prefix_;
   PageDots dots_;
+  PngEncoder encoder_;
+  std::vector<uint8_t> bytes_;  // the page's PNG, written at once
   std::vector<OutputFile> pending_;
   bool closed_ = false;
 };

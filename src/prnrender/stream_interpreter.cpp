@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "prnrender/jis_text.h"
 
@@ -43,9 +44,18 @@ StreamInterpreter::StreamInterpreter(const InterpreterOptions& options, PageSink
 }
 
 void StreamInterpreter::Feed(const uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n && !sinkFailed_ && !finished_; ++i) {
+  size_t i = 0;
+  while (i < n && !sinkFailed_ && !finished_) {
+    if (state_ == State::kImage && columnFill_ == 0) {
+      // Bit-image data, most of a stream: whole columns at a time.
+      const size_t took = ImageColumns(data + i, n - i);
+      i += took;
+      offset_ += took;
+      if (took > 0) continue;
+    }
     Byte(data[i]);
     ++offset_;
+    ++i;
   }
 }
 
@@ -538,6 +548,106 @@ void StreamInterpreter::ImageByte(uint8_t b) {
   DrawColumn();
   x_ += imageColumnUnits_;
   if (--imageColumnsLeft_ <= 0) state_ = State::kText;
+}
+
+namespace {
+
+// Eight bytes as the rows of an 8 x 8 bit matrix, the first byte the top
+// row and bit 7 the left column, turned over its diagonal: row i of the
+// result holds column i of the input.
+inline uint64_t Transpose8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x = x ^ t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x = x ^ t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  return x ^ t ^ (t << 28);
+}
+
+// Bit i of b moved to bit 7 - i.
+inline uint8_t Mirror(uint8_t b) {
+  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+}  // namespace
+
+size_t StreamInterpreter::ImageColumns(const uint8_t* data, size_t n) {
+  const int bpc = imageBytesPerColumn_;
+  int64_t columns = std::min<int64_t>(imageColumnsLeft_, int64_t(n / size_t(bpc)));
+  if (columns <= 0) return 0;
+  const int64_t upd = m_.unitsPerDot;
+  // The common band: 24 pins a dot apart, columns a dot apart, on whole
+  // dots. Eight columns at a time become the eight dots of one byte in
+  // each of the band's 24 rows.
+  const bool dotForDot = imagePins_ == 24 && bpc == 3 && imagePinUnits_ == upd && imageColumnUnits_ == upd &&
+                         x_ >= 0 && x_ % upd == 0 && y_ % upd == 0;
+  int64_t done = 0;
+  if (dotForDot) {
+    const int c0 = int(x_ / upd), r0 = int(y_ / upd);
+    // Only groups of eight that end inside the paper; the rest go dot by
+    // dot below, which drops what runs past the edge.
+    const int64_t fit = std::min<int64_t>(columns, std::max<int64_t>(0, page_.widthDots - c0)) / 8 * 8;
+    if (fit > 0) {
+      if (page_.bits.empty()) page_.bits.assign(size_t(page_.stride) * size_t(page_.heightDots), 0);
+      const size_t stride = size_t(page_.stride);
+      const int shift = c0 & 7;
+      uint32_t pinsUsed = 0;  // bit p: pin p printed somewhere
+      for (int64_t g = 0; g < fit; g += 8) {
+        const uint8_t* col = data + g * 3;
+        uint64_t w0, w1, w2;  // the 24 bytes: blank paper, mostly
+        std::memcpy(&w0, col, 8);
+        std::memcpy(&w1, col + 8, 8);
+        std::memcpy(&w2, col + 16, 8);
+        if ((w0 | w1 | w2) == 0) continue;
+        uint64_t groups[3];
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+          uint64_t x = 0;
+          for (int c = 0; c < 8; ++c) {
+            const uint8_t b = imageNecBits_ ? Mirror(col[c * 3 + k]) : col[c * 3 + k];
+            x |= uint64_t(b) << (56 - 8 * c);
+          }
+          groups[k] = x;
+          any |= x != 0;
+        }
+        if (!any) continue;
+        const size_t byte = size_t(c0 + g) >> 3;
+        for (int k = 0; k < 3; ++k) {
+          if (!groups[k]) continue;
+          const uint64_t t = Transpose8(groups[k]);
+          for (int i = 0; i < 8; ++i) {
+            const uint8_t dots = uint8_t(t >> (56 - 8 * i));
+            if (!dots) continue;
+            const int row = r0 + k * 8 + i;
+            if (row < 0 || row >= page_.heightDots) continue;
+            pinsUsed |= 1u << (k * 8 + i);
+            uint8_t* d = page_.bits.data() + size_t(row) * stride + byte;
+            d[0] |= uint8_t(dots >> shift);
+            if (shift) d[1] |= uint8_t(dots << (8 - shift));
+          }
+        }
+      }
+      if (pinsUsed) {
+        int first = 0, last = 23;
+        while (!((pinsUsed >> first) & 1)) ++first;
+        while (!((pinsUsed >> last) & 1)) --last;
+        if (page_.inkTop < 0 || r0 + first < page_.inkTop) page_.inkTop = r0 + first;
+        if (r0 + last > page_.inkBottom) page_.inkBottom = r0 + last;
+      }
+      x_ += fit * imageColumnUnits_;
+      done = fit;
+    }
+  }
+  for (; done < columns; ++done) {
+    std::memcpy(column_, data + done * bpc, size_t(bpc));
+    DrawColumn();
+    x_ += imageColumnUnits_;
+  }
+  imageColumnsLeft_ -= columns;
+  if (imageColumnsLeft_ <= 0) state_ = State::kText;
+  return size_t(columns) * size_t(bpc);
 }
 
 void StreamInterpreter::DrawColumn() {

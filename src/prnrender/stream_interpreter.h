@@ -121,6 +121,9 @@ class StreamInterpreter {
   void RunDigits();
   void StartImage(int64_t columns, int bytesPerColumn, int hdpi, int pins, int pinUnits, bool necBits);
   void ImageByte(uint8_t b);
+  // Takes the whole columns of the bit image in progress that data holds
+  // (n bytes); the bytes taken.
+  size_t ImageColumns(const uint8_t* data, size_t n);
   void DrawColumn();
 
   void PutChar(char32_t code, bool fullWidth, uint8_t oneByte);

@@ -96,23 +96,25 @@ const TextDots::Glyph* TextDots::GlyphFor(const GlyphPlace& place) {
                        (uint64_t(xx) & 0xFFFFFu) << 20 | (uint64_t(yy) & 0xFFFFFu);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return &it->second;
+  // A glyph that cannot be made is kept as one without dots.
+  Glyph* kept = &glyphs_.emplace(key, Glyph{}).first->second;
   FT_Face ft = place.proportional ? prop_.ft : fixed_.ft;
   long* size = place.proportional ? propSize_ : fixedSize_;
   if (size[0] != xx || size[1] != yy) {
-    if (FT_Set_Char_Size(ft, xx, yy, 72, 72) != 0) return nullptr;
+    if (FT_Set_Char_Size(ft, xx, yy, 72, 72) != 0) return kept;
     size[0] = xx;
     size[1] = yy;
   }
-  if (FT_Load_Glyph(ft, place.glyph, kLoadFlags) != 0) return nullptr;
+  if (FT_Load_Glyph(ft, place.glyph, kLoadFlags) != 0) return kept;
   FT_GlyphSlot slot = ft->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     // A stroke thinner than a dot still leaves a dot, as a pin would.
     slot->outline.flags &= ~FT_OUTLINE_IGNORE_DROPOUTS;
     slot->outline.flags |= FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS;
   }
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return nullptr;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return kept;
   const FT_Bitmap& bm = slot->bitmap;
-  if (bm.pixel_mode != FT_PIXEL_MODE_MONO) return nullptr;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO) return kept;
   Glyph g;
   g.left = slot->bitmap_left;
   g.top = slot->bitmap_top;
@@ -125,7 +127,8 @@ const TextDots::Glyph* TextDots::GlyphFor(const GlyphPlace& place) {
         bm.buffer + (bm.pitch >= 0 ? ptrdiff_t(r) : ptrdiff_t(g.rows - 1 - r)) * std::abs(bm.pitch);
     bitmaps_.insert(bitmaps_.end(), src, src + g.pitch);
   }
-  return &glyphs_.emplace(key, g).first->second;
+  *kept = g;
+  return kept;
 }
 
 bool TextDots::Lay(const PageImage& page, int& top, int& bottom) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -21,8 +22,9 @@ struct PngFormat {
   int dotsPerInch = 0;               // stored as the physical size when above 0
   int compression = -1;              // zlib level 0-9; -1 libpng's default
   bool unfiltered = false;           // no row filters: cheaper on mostly blank pages
-  bool runsOnly = false;             // rows unfiltered, deflated as runs of one byte and
-                                     // literals (fast; for pages of mostly paper)
+  bool runsOnly = false;             // rows unfiltered, deflated as copies of the row above,
+                                     // runs of one byte and literals (fast; for pages of
+                                     // mostly paper)
   bool setBitsBlack = false;         // 1-bit gray rows whose set bits are black (ink), as
                                      // a printed page keeps them: written inverted
 };
@@ -38,5 +40,17 @@ using PngByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 // given) or the sink refused bytes.
 bool EncodePng(const PngFormat& format, size_t rowBytes, const PngRowSource& row, const PngByteSink& sink,
                std::string* message = nullptr);
+
+// The same for many images in turn (the pages of a job): the buffers it
+// needs are kept from one image to the next. A runsOnly image is written
+// whole by the encoder itself, in three pieces to the sink.
+class PngEncoder {
+ public:
+  bool Encode(const PngFormat& format, size_t rowBytes, const PngRowSource& row, const PngByteSink& sink,
+              std::string* message = nullptr);
+
+ private:
+  std::vector<uint8_t> buffer_, prev_, stream_, head_;
+};
 
 }  // namespace vm

@@ -134,6 +134,23 @@ TEST_F(DrawnRowsTest, RowsWrittenAroundTheDeviceAreClearedOnceMarked) {
   EXPECT_TRUE(InkRows(*raster, 0).Empty());
 }
 
+TEST_F(DrawnRowsTest, EveryPlaneWrittenSinceTheRowsWereNoneIsCleared) {
+  dev.SetColour(15);
+  dev.SetFillStyle(GD::kSolidFill, 15);
+  dev.Bar(0, 10, 30, 30);       // every plane
+  dev.ClearRows(0, 20, 399);    // rows 10-19 stay drawn, on every plane
+  dev.SetPlaneMask(6);          // from now on two planes only
+  dev.Line(0, 50, 100, 50);
+  dev.ClearRows(0, 0, 399);
+  EXPECT_TRUE(InkRows(*raster, 0).Empty());
+  dev.Line(0, 70, 100, 75);
+  raster->SetDot(0, 8, 60, 9);  // the other two planes, around the device
+  dev.MarkDrawn(0, 60, 60);
+  dev.ClearRows(0, 0, 399);
+  EXPECT_TRUE(InkRows(*raster, 0).Empty());
+  dev.SetPlaneMask(~0u);
+}
+
 TEST_F(DrawnRowsTest, ClearDeviceAndOpenForgetTheRows) {
   dev.Line(0, 5, 10, 5);
   dev.SetActivePage(1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -334,6 +336,54 @@ TEST_F(DeviceTest, RowLinesCombineEveryDotUnderTheClipInEveryMode) {
       }
     }
   }
+}
+
+TEST_F(DeviceTest, APlaneMaskLeavesTheOtherPlanesAsTheyWere) {
+  FakePatterns patterns;
+  dev.SetPatternSource(&patterns);
+  // An image with every dot set: 20 x 5 dots, 3 bytes a row and plane.
+  std::vector<uint8_t> img(4 + 5 * 4 * 3, 0xFF);
+  img[0] = 19, img[1] = 0, img[2] = 4, img[3] = 0;
+  struct Shape {
+    const char* what;
+    std::function<void()> draw;
+  } shapes[] = {
+      {"row line", [&] { dev.SetLineStyle(GD::kSolidLine, 0, 3); dev.Line(3, 10, 70, 10); }},
+      {"slanted line", [&] { dev.SetLineStyle(GD::kSolidLine, 0, 1); dev.Line(3, 2, 60, 40); }},
+      {"circle", [&] { dev.Circle(40, 25, 15); }},
+      {"bar", [&] { dev.SetFillStyle(GD::kSolidFill, 6); dev.Bar(10, 12, 50, 30); }},
+      {"image", [&] { EXPECT_TRUE(dev.PutImage(7, 20, img.data(), img.size(), GD::kOrPut)); }},
+      {"text", [&] { dev.OutTextXY(5, 30, "AB"); }},
+      {"dot", [&] { dev.PutPixel(34, 33, 0); }},
+  };
+  auto planes = [this](int p) {
+    std::string bytes;
+    for (int y = 0; y < 48; ++y) bytes.append(reinterpret_cast<const char*>(raster->Row(0, p, y)), 10);
+    return bytes;
+  };
+  for (const Shape& s : shapes) {
+    // The shape over a background of every colour, on all planes and then
+    // on planes 1 and 2 only.
+    std::string full[4], masked[4], before[4];
+    for (unsigned mask : {~0u, 6u}) {
+      dev.SetPlaneMask(~0u);
+      dev.ClearDevice();
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x) dev.PutPixel(x, y, (x / 5 + y) % 16);
+      for (int p = 0; p < 4; ++p) before[p] = planes(p);
+      dev.SetColour(13);
+      dev.SetPlaneMask(mask);
+      s.draw();
+      dev.SetPlaneMask(~0u);
+      for (int p = 0; p < 4; ++p) (mask == 6u ? masked : full)[p] = planes(p);
+    }
+    for (int p = 0; p < 4; ++p) {
+      const bool written = p == 1 || p == 2;
+      EXPECT_EQ(masked[p], written ? full[p] : before[p]) << s.what << ", plane " << p;
+    }
+    EXPECT_NE(full[2], before[2]) << s.what;  // the shape drew on the printed plane
+  }
+  dev.SetPatternSource(nullptr);
 }
 
 // ---------------------------------------------------------------- viewport and clipping

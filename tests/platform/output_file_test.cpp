@@ -4,12 +4,14 @@
 #include "platform/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../support/files.h"
 #include "../support/scratch_dir.h"
@@ -63,6 +65,54 @@ TEST(OutputFile, AnOutputNotCommittedLeavesThePreviousFile) {
   }
   EXPECT_EQ(DirListing(dir.path()), "good.pdf\n");
   EXPECT_EQ(dir.Read("good.pdf"), "kept");
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+// Parked outputs hold no descriptor and keep their temporary names until
+// they are committed; one that is dropped, or whose data cannot be
+// flushed, leaves the previous file.
+TEST(OutputFile, ParkedOutputsWaitBesideTheirNamesWithoutADescriptor) {
+  const test_support::ScratchDir dir("out");
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) dir.Write(name, std::string("old ") + name);
+  const int before = OpenDescriptors();
+  std::vector<OutputFile> parked;
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(dir.Path(name))) << out.Error();
+    ASSERT_TRUE(out.Write(std::string("new ") + name));
+    ASSERT_TRUE(out.Park()) << out.Error();
+    parked.push_back(std::move(out));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(dir.Read("a.png"), "old a.png");
+  const std::string during = DirListing(dir.path());
+  EXPECT_EQ(std::count(during.begin(), during.end(), '\n'), 8) << during;
+
+  // c's temporary file is gone: its flush fails and says so.
+  const size_t at = during.find(".c.png");
+  ASSERT_NE(at, std::string::npos) << during;
+  const std::string cTemp = during.substr(at, during.find('\n', at) - at);
+  ASSERT_EQ(::unlink(dir.Path(cTemp).c_str()), 0) << cTemp;
+  EXPECT_FALSE(parked[2].Flush());
+  EXPECT_NE(parked[2].Error().find("c.png"), std::string::npos) << parked[2].Error();
+  EXPECT_FALSE(parked[2].Commit(false));
+
+  for (int i : {0, 1}) {
+    EXPECT_TRUE(parked[size_t(i)].Flush()) << parked[size_t(i)].Error();
+    EXPECT_TRUE(parked[size_t(i)].Commit(false)) << parked[size_t(i)].Error();
+  }
+  parked.clear();  // d is dropped
+  SyncDirectoryOf(dir.Path("a.png"));
+  EXPECT_EQ(dir.Read("a.png"), "new a.png");
+  EXPECT_EQ(dir.Read("b.png"), "new b.png");
+  EXPECT_EQ(dir.Read("c.png"), "old c.png");
+  EXPECT_EQ(dir.Read("d.png"), "old d.png");
+  EXPECT_EQ(DirListing(dir.path()), "a.png\nb.png\nc.png\nd.png\n");
 }
 
 TEST(OutputFile, WriteFaultsLeaveThePreviousFileAndNoFragment) {

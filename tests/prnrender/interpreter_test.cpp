@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "../support/bytes.h"
 
 namespace vm::prn {
@@ -88,6 +91,84 @@ TEST(NecImage, BitZeroIsTheTopRow) {
     EXPECT_TRUE(p.Dot(1, 23));
     EXPECT_EQ(CountDots(p), 2);
     EXPECT_EQ(r.x, 2 * MetricsOf(f).unitsPerDot);
+  }
+}
+
+// Moves the head down by dots (a multiple of 4: PR feeds in 1/120 inch)
+// and back to the left edge.
+std::string FeedDots(Family f, int dots) {
+  std::string s;
+  while (dots > 0) {
+    const int step = std::min(dots, 96);
+    if (f == Family::kVP)
+      s += B({0x1B, '3', uint8_t(step)}) + "\n";
+    else if (f == Family::kNM)
+      s += "\x1aG\x1bT" + std::to_string(step / 10) + std::to_string(step % 10) + "\r\n";
+    else
+      s += "\x1bT" + std::to_string(step * 3 / 4 / 10) + std::to_string(step * 3 / 4 % 10) + "\r\n";
+    dots -= step;
+  }
+  return s;
+}
+
+// A 24-pin band at the head, x dots from the left edge.
+std::string BandAt(Family f, int x, const std::string& columns) {
+  const int n = int(columns.size() / 3);
+  if (f == Family::kVP)
+    return B({0x1B, '$', uint8_t(x / 3 % 256), uint8_t(x / 3 / 256), 0x1B, '\\', uint8_t(x % 3), 0, 0x1B, '*', 39,
+              uint8_t(n % 256), uint8_t(n / 256)}) +
+           columns;
+  char head[32];
+  std::snprintf(head, sizeof head, "\x1b" "F%04d\x1bJ%04d", x, n);
+  return head + columns;
+}
+
+// A 24-pin band a dot a column lands dot for dot wherever it starts (any
+// bit of a byte, a row off a band's boundary), is cut at the paper's right
+// and bottom edges, and the sheet after it starts blank.
+TEST(Image, TwentyFourPinBandsLandDotForDotAnywhere) {
+  for (Family f : {Family::kVP, Family::kPR, Family::kNM}) {
+    const PageImage blank = Render("\x0c", f).pages[0];
+    std::vector<std::pair<int, int>> starts;
+    for (int x = 90; x < 99; ++x) starts.push_back({x, (x % 3) * 4});
+    starts.push_back({blank.widthDots - 13, 40});
+    starts.push_back({200, (blank.heightDots - 12) / 4 * 4});
+    const bool nec = f != Family::kVP;
+    uint32_t seed = 1;
+    for (auto [x0, y0] : starts) {
+      SCOPED_TRACE(std::string(FamilyName(f)) + " at " + std::to_string(x0) + "," + std::to_string(y0));
+      const int columns = 37;
+      std::string data;
+      for (int i = 0; i < columns * 3; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data.push_back(char(i % 7 == 3 ? 0 : seed >> 16));
+      }
+      const std::string dot = BandAt(f, 0, nec ? B({0x01, 0, 0}) : B({0x80, 0, 0}));
+      const Printed r = Render(FeedDots(f, y0) + BandAt(f, x0, data) + "\x0c" + dot + "\x0c", f);
+      ASSERT_EQ(r.pages.size(), 2u);
+      const PageImage& p = r.pages[0];
+      std::set<std::pair<int, int>> want, got;
+      for (int c = 0; c < columns; ++c)
+        for (int pin = 0; pin < 24; ++pin) {
+          const uint8_t b = uint8_t(data[size_t(c * 3 + pin / 8)]);
+          const bool set = (b >> (nec ? pin % 8 : 7 - pin % 8)) & 1;
+          if (set && x0 + c < p.widthDots && y0 + pin < p.heightDots) want.insert({x0 + c, y0 + pin});
+        }
+      ASSERT_FALSE(want.empty());
+      int top = p.heightDots, bottom = -1;
+      for (size_t i = 0; i < p.bits.size(); ++i)  // the bits past the paper's width too
+        for (int bit = 0; bit < 8 && p.bits[i]; ++bit)
+          if ((p.bits[i] >> (7 - bit)) & 1) {
+            const int y = int(i / size_t(p.stride)), x = int(i % size_t(p.stride)) * 8 + bit;
+            got.insert({x, y});
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(p.inkTop, top);
+      EXPECT_EQ(p.inkBottom, bottom);
+      EXPECT_EQ(CountDots(r.pages[1]), 1);
+    }
   }
 }
 
