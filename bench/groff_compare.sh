@@ -315,14 +315,23 @@ if [ -x /usr/bin/time ]; then
   done
 fi
 
-# A 1-page print, many runs (the goal: under 5 ms wall).
+# A 1-page print, many runs (the goal: under 5 ms wall): to a new file, and
+# over the file of the run before (a file that replaces one is flushed to
+# the disk before it takes the name, so that the earlier one is never lost).
 one=()
+again=()
 for ((i = 0; i < 4 * runs; i++)); do
+  rm -f "$work/one.prn"
   one+=("$(run_velmora "${cpu_sets[0]}" "$work/one.prn" one.src)")
+  again+=("$(run_velmora "${cpu_sets[0]}" "$work/one.prn" one.src)")
 done
-best=$(printf '%s\n' "${one[@]}" | sort -n | head -1)
-printf '1-page print (ESC/P, taskset -c %s, %d runs): median %s ms, best %s ms (the goal: under 5 ms)\n' \
-  "${cpu_sets[0]}" "${#one[@]}" "$(ms "$(printf '%s\n' "${one[@]}" | median)")" "$(ms "$best")"
+one_line() {  # LABEL TIMES...
+  local label=$1; shift
+  printf '1-page print (ESC/P, taskset -c %s, %d runs, %s): median %s ms, best %s ms (the goal: under 5 ms)\n' \
+    "${cpu_sets[0]}" "$#" "$label" "$(ms "$(printf '%s\n' "$@" | median)")" "$(ms "$(printf '%s\n' "$@" | sort -n | head -1)")"
+}
+one_line "a new file" "${one[@]}"
+one_line "replacing a file" "${again[@]}"
 
 # --- in-process figures, for profiling ---------------------------------------
 

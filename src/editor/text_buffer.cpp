@@ -38,26 +38,32 @@ TextBuffer::TextBuffer(MemoryBudget& budget, Console& console, Clock& clock)
     : budget_(budget), console_(console), clock_(clock) {}
 
 int TextBuffer::AllocateSlots() {
-  if (capacity_ >= 0 || !slots_.empty()) return capacity_;
+  if (capacity_ >= 0) return capacity_;
   const size_t block = LineBlockSize(0);
   const int limit = SlotLimit(budget_.Total());
-  slots_.reserve(size_t(std::max(limit, 0)) + 1);
   for (int k = 0; k <= limit; ++k) {
     const size_t needs = k == 0 ? kSlotZeroNeeds : kSlotOneNeeds + kSlotStep * static_cast<size_t>(k - 1);
     if (budget_.LargestFree() <= needs || !budget_.Take(block)) break;
-    slots_.emplace_back();
     capacity_ = k;
   }
+  // The room for every slot is held from here on; a slot's string is made
+  // when it is first written or moved (an empty slot reads as empty).
+  slots_.reserve(size_t(capacity_ + 1));
   count_ = 1;
   return capacity_;
 }
 
+void TextBuffer::MakeSlots(int last) {
+  while (slots_.size() <= size_t(last)) slots_.emplace_back();
+}
+
 const std::string& TextBuffer::Line(int n) const {
-  if (n < 0 || n > capacity_) return kEmptyLine;
+  if (n < 0 || n > capacity_ || size_t(n) >= slots_.size()) return kEmptyLine;
   return slots_[static_cast<size_t>(n)];
 }
 
 bool TextBuffer::StoreSlot(int i, std::string_view text) {
+  MakeSlots(i);
   std::string& slot = slots_[static_cast<size_t>(i)];
   const size_t oldBlock = LineBlockSize(slot.size());
   const size_t newBlock = LineBlockSize(text.size());
@@ -189,6 +195,7 @@ bool TextBuffer::InsertLine(int i, std::string_view text) {
   }
   ++count_;
   // The first slot after the document comes to position i.
+  MakeSlots(count_);
   std::rotate(slots_.begin() + i, slots_.begin() + count_, slots_.begin() + count_ + 1);
   // With the reserve free the slot's block can always grow to the text.
   StoreSlot(i, text.substr(0, kLineMax));
@@ -205,6 +212,7 @@ void TextBuffer::DeleteLine(int i) {
   deletedIsLine = true;
   StoreSlot(i, "");
   if (i < count_) {
+    MakeSlots(count_);
     std::rotate(slots_.begin() + i, slots_.begin() + i + 1, slots_.begin() + count_ + 1);
     --count_;
     if (marks.blockFirstLine > i) --marks.blockFirstLine;
@@ -218,6 +226,7 @@ void TextBuffer::ReverseLines(int a, int b) {
   a = std::max(a, 1);
   b = std::min(b, capacity_);
   if (a >= b) return;
+  MakeSlots(b);
   std::reverse(slots_.begin() + a, slots_.begin() + b + 1);
 }
 

@@ -161,6 +161,8 @@ class TextBuffer {
  private:
   // Stores text (<= 127 bytes) into slot i, charging the block change.
   bool StoreSlot(int i, std::string_view text);
+  // Makes the strings of slots up to last (<= the capacity).
+  void MakeSlots(int last);
   // Updates the cursor and flags after StoreLine stored something; cut is
   // where the text was cut for the next line.
   void AfterStore(int cut = kLineMax);

@@ -47,17 +47,19 @@ bool SafeFileName(std::string_view name) {
 // not three a record.
 class ReadFile {
  public:
-  explicit ReadFile(const std::string& hostPath) : fd_(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit ReadFile(const std::string& hostPath) : ReadFile(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC), true) {}
+  // A file opened elsewhere; owned: closed with this.
+  ReadFile(int fd, bool owned) : fd_(fd), owned_(owned) {
     // A directory of that name opens on this host; it is not a glyph file.
     struct stat st;
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd_);
+      if (owned_) ::close(fd_);
       fd_ = -1;
     }
     if (fd_ >= 0) size_ = int64_t(st.st_size);
   }
   ~ReadFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
   }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
@@ -95,6 +97,7 @@ class ReadFile {
   }
 
   int fd_;
+  bool owned_;
   int64_t size_ = 0;
   int64_t windowAt_ = 0;
   size_t windowBytes_ = 0;
@@ -130,13 +133,16 @@ bool ScanFontRecords(std::string_view bytes, std::vector<FontRecord>& records, s
 
 std::string GlyphBase(const std::string& homeDir, std::string fontPath) {
   if (!fontPath.empty()) return fontPath;
-  auto isDir = [&homeDir](std::string_view dosName) {
+  auto isDir = [](const std::string& hostPath) {
     struct stat st;
-    return ::stat(hostfs::ResolveIn(homeDir, dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
-  for (const char* d : {"Font12", "Font16", "Font24", "Font32"})
-    if (isDir(d)) return fontPath;
-  return isDir(kInstalledGlyphDir) ? std::string(kInstalledGlyphDir) + "\\" : fontPath;
+  // The home is listed once for all five names.
+  const std::vector<std::string> found =
+      hostfs::ResolveEachIn(homeDir, {"Font12", "Font16", "Font24", "Font32", kInstalledGlyphDir});
+  for (size_t i = 0; i < 4; ++i)
+    if (isDir(found[i])) return fontPath;
+  return isDir(found[4]) ? std::string(kInstalledGlyphDir) + "\\" : fontPath;
 }
 
 GlyphFiles::GlyphFiles(Console& console, uint8_t* loadBuffer, std::string homeDir, std::string fontPath)
@@ -237,6 +243,15 @@ bool GlyphFiles::AddIndexEntry(int dirCode, std::string_view name, int64_t posit
 bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
   const std::string n = UpperSJ(name);
   if (InMissList(dirCode, n)) return false;
+  // The directory is asked once whether it changed, for both places.
+  struct Lookup {
+    GlyphFiles& files;
+    explicit Lookup(GlyphFiles& f) : files(f) { files.lookingUp_ = true; }
+    ~Lookup() {
+      files.lookingUp_ = false;
+      files.lookedDir_ = -1;
+    }
+  } lookup(*this);
   bool readError = false;
   if (LoadSingle(dirCode, n, readError)) return true;
   if (readError) return false;
@@ -246,16 +261,52 @@ bool GlyphFiles::FindGlyph(int dirCode, std::string_view name) {
   return false;
 }
 
-bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
+GlyphFiles::Listing& GlyphFiles::ListingOf(int dirCode, FileTime& changed) {
   Listing& l = listings_[DirFileName(dirCode, "")];
-  if (!l.listed) {
+  if (!l.opened) {
+    l.opened = true;
     l.hostDir = HostPath(DirFileName(dirCode, ""));
     l.dirFd = ::open(l.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
+  if (lookedDir_ == dirCode) {
+    changed = lookedTime_;
+    return l;
+  }
   struct stat st;
-  FileTime changed;
+  changed = FileTime{};
   if ((l.dirFd >= 0 ? ::fstat(l.dirFd, &st) : ::stat(l.hostDir.c_str(), &st)) == 0)
     changed = FileTime{int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+  if (lookingUp_) {
+    lookedDir_ = dirCode;
+    lookedTime_ = changed;
+  }
+  return l;
+}
+
+int GlyphFiles::CombinedFile(int dirCode, const std::string& fileName, bool& kept) {
+  FileTime changed;
+  Listing& l = ListingOf(dirCode, changed);
+  // The file is held open while its directory is unchanged: replacing it,
+  // or taking it away, changes the directory. One written over in place is
+  // read as it is now through the same descriptor.
+  if (l.combinedFd >= 0 && !(changed == l.combinedChanged)) {
+    ::close(l.combinedFd);
+    l.combinedFd = -1;
+  }
+  kept = !changed.IsZero();
+  if (l.combinedFd >= 0) return l.combinedFd;
+  const int fd = ::open(PlaceOf(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && kept) {
+    l.combinedFd = fd;
+    l.combinedChanged = changed;
+  }
+  return fd;
+}
+
+bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
+  FileTime changed;
+  Listing& l = ListingOf(dirCode, changed);
+  struct stat st;
   if (!l.listed || !(changed == l.changed)) {
     l.listed = true;
     l.changed = changed;
@@ -282,6 +333,7 @@ bool GlyphFiles::SingleFileListed(int dirCode, const std::string& upperName) {
 
 GlyphFiles::Listing::~Listing() {
   if (dirFd >= 0) ::close(dirFd);
+  if (combinedFd >= 0) ::close(combinedFd);
 }
 
 const std::string& GlyphFiles::PlaceOf(const std::string& dosName) {
@@ -326,7 +378,9 @@ bool GlyphFiles::LoadFromCombined(const std::string& fileName, int dirCode, std:
   } else if (!indexing_) {
     return false;
   }
-  ReadFile f(PlaceOf(fileName));
+  bool kept = false;
+  const int fd = CombinedFile(dirCode, fileName, kept);
+  ReadFile f(fd, !kept);
   if (!f.IsOpen()) {
     ShowOpenError(fileName);
     return false;

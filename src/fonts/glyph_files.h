@@ -125,7 +125,7 @@ class GlyphFiles {
   // How often glyph files were opened (for tests and benchmarks).
   struct Opens {
     int single = 0;    // .chr files that opened
-    int combined = 0;  // FONT files that opened
+    int combined = 0;  // lookups read from a FONT file
     int indexFile = 0; // VMTBL.TMP read
   };
   const Opens& OpenCounts() const { return opens_; }
@@ -176,6 +176,7 @@ class GlyphFiles {
     ~Listing();
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
+    bool opened = false;
     bool listed = false;
     std::string hostDir;
     // The directory, held open so that asking whether it changed costs no
@@ -183,7 +184,21 @@ class GlyphFiles {
     int dirFd = -1;
     FileTime changed;
     std::unordered_set<std::string> chrNames;  // upper case, ".CHR" included
+    // The combined file, held open while the directory is as it was then.
+    int combinedFd = -1;
+    FileTime combinedChanged;
   };
+  // The listing of a size directory, opened on first use, and the time the
+  // directory last changed (zero when that cannot be told).
+  Listing& ListingOf(int dirCode, FileTime& changed);
+  // A descriptor of the combined file fileName of a size directory (-1:
+  // it does not open). kept: the listing holds it open, the caller must not
+  // close it.
+  int CombinedFile(int dirCode, const std::string& fileName, bool& kept);
+  // Within one FindGlyph: the directory already asked, and its answer.
+  bool lookingUp_ = false;
+  int lookedDir_ = -1;
+  FileTime lookedTime_;
   std::unordered_map<std::string, Listing> listings_;  // by DOS directory name
   std::unordered_map<std::string, std::string> places_;
   Opens opens_;

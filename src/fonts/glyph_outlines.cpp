@@ -1,14 +1,13 @@
 #include "fonts/glyph_outlines.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/freetype_library.h"
 
 #ifndef VELMORA_DEJAVU_DIR
 #define VELMORA_DEJAVU_DIR "/usr/share/fonts/truetype/dejavu"

@@ -265,6 +265,11 @@ bool PrintPipeline::StartWorkers() {
     }
   }
   lanes_.resize(workers_.size());
+  // Every earlier write has reached the port: the writer takes over in order.
+  if (real_ && !workers_.empty() && !writer_) {
+    writer_ = std::make_unique<PortWriter>(*real_, sink_);
+    cache_.ShareWith(&table_, sink_ != nullptr);
+  }
   return !workers_.empty();
 }
 
@@ -320,8 +325,9 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   writer_.reset();
   real_ = real;
   sink_ = real ? sink : nullptr;
-  // While lines are handed over, the port is written beside the formatter.
-  if (real_ && Active()) writer_ = std::make_unique<PortWriter>(*real_, sink_);
+  // While lines are handed over, the port is written beside the formatter;
+  // until the print threads start (a short job never starts them), here.
+  if (real_ && !workers_.empty()) writer_ = std::make_unique<PortWriter>(*real_, sink_);
   dropping_ = false;
   ClearFailure();
   // A port of its own for each job, so that no failure carries over.
@@ -331,7 +337,8 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   table_.Clear();
   for (auto& lane : lanes_) lane->BeginJob(sink_ != nullptr);
   if (mainLane_) mainLane_->BeginJob(sink_ != nullptr);
-  cache_.ShareWith(real_ && Active() ? &table_ : nullptr, sink_ != nullptr);
+  // The threads find the glyphs in the table, which is filled once they run.
+  cache_.ShareWith(real_ && !workers_.empty() ? &table_ : nullptr, sink_ != nullptr);
   return *ordered_;
 }
 

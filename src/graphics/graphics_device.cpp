@@ -209,7 +209,13 @@ const char* OrientSteps(int code) {
 }  // namespace
 
 GraphicsDevice::GraphicsDevice(PageRaster& raster)
-    : view_(raster.View()), drawn_(size_t(view_.pages)), drawnPlanes_(size_t(view_.pages)), detected_(kPc98) {
+    : raster_(&raster),
+      zeroKnown_(raster.WriteAccesses() == 0),
+      view_(raster.View()),
+      drawn_(size_t(view_.pages)),
+      drawnPlanes_(size_t(view_.pages)),
+      detected_(kPc98) {
+  accessesSeen_ = raster.WriteAccesses();
   Reset();
 }
 GraphicsDevice::GraphicsDevice(HiResRaster& raster)
@@ -237,9 +243,13 @@ int GraphicsDevice::Open(int driver, int colours) {
   colours_ = colours;
   open_ = true;
   Reset();
-  std::memset(view_.bits, 0, view_.PlaneBytes() * size_t(view_.planes) * size_t(view_.pages));
-  drawn_.assign(drawn_.size(), RowSpan{});
-  drawnPlanes_.assign(drawnPlanes_.size(), 0);
+  for (int page = 0; page < view_.pages; ++page) ClearWholePage(page);
+  // From here on only the device's own drawing, which it notes, puts dots
+  // on the raster (until someone else takes a way to write to it).
+  if (raster_) {
+    zeroKnown_ = true;
+    accessesSeen_ = raster_->WriteAccesses();
+  }
   result_ = kGrOk;
   return kGrOk;
 }
@@ -299,10 +309,29 @@ void GraphicsDevice::SetVisualPage(int page) {
 
 void GraphicsDevice::ClearDevice() {
   if (!Ready()) return;
-  for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(activePage_, p, 0), 0, view_.PlaneBytes());
-  drawn_[size_t(activePage_)] = RowSpan{};
-  drawnPlanes_[size_t(activePage_)] = 0;
+  ClearWholePage(activePage_);
   cpX_ = cpY_ = 0;
+}
+
+bool GraphicsDevice::ZeroOutsideDrawn() const {
+  return raster_ && zeroKnown_ && raster_->WriteAccesses() == accessesSeen_;
+}
+
+void GraphicsDevice::ClearWholePage(int page) {
+  RowSpan& s = drawn_[size_t(page)];
+  if (ZeroOutsideDrawn()) {
+    // Only the rows drawn on hold dots: the others (of a new raster, never
+    // touched at all) stay as they are.
+    if (!s.Empty()) {
+      const int first = std::max(s.first, 0), last = std::min(s.last, view_.height - 1);
+      const size_t bytes = size_t(last - first + 1) * size_t(view_.rowBytes);
+      for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, first), 0, bytes);
+    }
+  } else {
+    for (int p = 0; p < view_.planes; ++p) std::memset(view_.Row(page, p, 0), 0, view_.PlaneBytes());
+  }
+  s = RowSpan{};
+  drawnPlanes_[size_t(page)] = 0;
 }
 
 GraphicsDevice::RowSpan GraphicsDevice::DrawnRows(int page) const {

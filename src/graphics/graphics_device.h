@@ -403,6 +403,9 @@ class GraphicsDevice {
   void FillSpan(int ay, int axl, int axr, const std::array<uint8_t, 8>& pattern, int colour);
   std::array<uint8_t, 8> CurrentFillPattern() const;
   void DrawTextAbs(int ax, int ay, std::string_view text);
+  bool ZeroOutsideDrawn() const;
+  // Every plane of a page to colour 0, nothing drawn there any more.
+  void ClearWholePage(int page);
   void Touch(int page, int first, int last) { Touch(page, first, last, planeMask_); }
   void Touch(int page, int first, int last, unsigned planes) {
     RowSpan& s = drawn_[size_t(page)];
@@ -411,6 +414,12 @@ class GraphicsDevice {
     drawnPlanes_[size_t(page)] |= planes;
   }
 
+  // The page raster drawn on, if it is one. While zeroKnown_ holds and no
+  // one else has had a way to write to it since accessesSeen_, its dots are
+  // all colour 0 outside the rows noted in drawn_.
+  PageRaster* raster_ = nullptr;
+  bool zeroKnown_ = false;
+  uint64_t accessesSeen_ = 0;
   RasterView view_{};
   std::vector<RowSpan> drawn_;  // one a page
   // A page's planes written since its drawn rows were last none: the

@@ -3,9 +3,11 @@
 // A dot of colour c (0-15) is set in the plane of each set bit of c:
 // plane 0 blue (1), plane 1 green (2), plane 2 red (4), plane 3 intensity (8).
 #pragma once
-#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace vm {
 
@@ -54,14 +56,24 @@ class PageRaster {
   static constexpr int kPlanes = 4;
   static constexpr int kPages = 2;
   static constexpr int kPlaneBytes = kRowBytes * kHeight;
+  static constexpr size_t kBytes = size_t(kPlaneBytes) * kPlanes * kPages;
 
-  PageRaster() { Clear(); }
+  // All dots colour 0. The memory comes zeroed from the allocator, so a
+  // page that is never drawn on is never touched.
+  PageRaster() : bits_(Allocate(true)) {}
+  PageRaster(const PageRaster& other) : bits_(Allocate(false)) { std::memcpy(bits_.get(), other.bits_.get(), kBytes); }
+  PageRaster& operator=(const PageRaster& other) {
+    if (this != &other) {
+      std::memcpy(Bits(), other.bits_.get(), kBytes);
+    }
+    return *this;
+  }
 
-  void Clear() { std::memset(bits_.data(), 0, bits_.size()); }
+  void Clear() { std::memset(Bits(), 0, kBytes); }
   void ClearPage(int page) { std::memset(Plane(page, 0), 0, size_t(kPlaneBytes) * kPlanes); }
 
-  uint8_t* Plane(int page, int plane) { return bits_.data() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
-  const uint8_t* Plane(int page, int plane) const { return bits_.data() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
+  uint8_t* Plane(int page, int plane) { return Bits() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
+  const uint8_t* Plane(int page, int plane) const { return bits_.get() + (size_t(page) * kPlanes + plane) * kPlaneBytes; }
   uint8_t* Row(int page, int plane, int y) { return Plane(page, plane) + size_t(y) * kRowBytes; }
   const uint8_t* Row(int page, int plane, int y) const { return Plane(page, plane) + size_t(y) * kRowBytes; }
 
@@ -71,11 +83,30 @@ class PageRaster {
 
   // The raster as the drawing device and the PNG writer see it. The view of
   // a const raster is for reading only.
-  RasterView View() { return RasterView{bits_.data(), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
-  RasterView View() const { return RasterView{const_cast<uint8_t*>(bits_.data()), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
+  RasterView View() { return RasterView{Bits(), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
+  RasterView View() const { return RasterView{bits_.get(), kWidth, kHeight, kRowBytes, kPlanes, kPages}; }
+
+  // Ways to write a dot handed out so far (pointers, views, SetDot): while
+  // none has been, every dot is still colour 0 as made, and the drawing
+  // device need not clear a new screen.
+  uint64_t WriteAccesses() const { return writeAccesses_; }
 
  private:
-  std::array<uint8_t, size_t(kPlaneBytes) * kPlanes * kPages> bits_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  static std::unique_ptr<uint8_t[], Free> Allocate(bool zero) {
+    void* p = zero ? std::calloc(kBytes, 1) : std::malloc(kBytes);
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<uint8_t[], Free>(static_cast<uint8_t*>(p));
+  }
+  uint8_t* Bits() {
+    ++writeAccesses_;
+    return bits_.get();
+  }
+
+  std::unique_ptr<uint8_t[], Free> bits_;
+  uint64_t writeAccesses_ = 0;
 };
 
 }  // namespace vm

@@ -1,8 +1,5 @@
 #include "platform/char_patterns.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/freetype_library.h"
 #include "platform/output_file.h"
 #include "util/visible_text.h"
 

@@ -272,6 +272,45 @@ std::string ResolveIn(const std::string& hostDir, std::string_view sjisName) {
   return Resolve(hostDir, sjisName);
 }
 
+std::vector<std::string> ResolveEachIn(const std::string& hostDir, const std::vector<std::string_view>& sjisNames) {
+  std::vector<std::string> paths(sjisNames.size());
+  std::vector<std::string> wanted(sjisNames.size()), best(sjisNames.size());
+  bool list = false;
+  for (size_t i = 0; i < sjisNames.size(); ++i) {
+    const std::string_view comp = sjisNames[i];
+    bool ok = true;
+    std::string utf8 = SjisToUtf8(comp, &ok);
+    if (!ok) utf8 = std::string(comp);
+    paths[i] = Join(hostDir, utf8);
+    // Names of more than one part, dot names and exact names need no listing.
+    if (comp.empty() || comp == "." || comp == ".." || comp.find_first_of("\\/:") != std::string_view::npos) {
+      paths[i] = Resolve(hostDir, comp);
+    } else if (!Exists(paths[i])) {
+      wanted[i] = UpperSJ(comp);
+      list = true;
+    }
+  }
+  if (!list) return paths;
+  // As MatchComponent: the first entry by byte order whose Shift-JIS form
+  // equals the name with single-byte letters upper-cased.
+  if (DIR* d = opendir(DirForListing(hostDir))) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      bool ok = true;
+      const std::string sj = Utf8ToSjis(name, &ok);
+      if (!ok) continue;
+      const std::string upper = UpperSJ(sj);
+      for (size_t i = 0; i < wanted.size(); ++i)
+        if (!wanted[i].empty() && upper == wanted[i] && (best[i].empty() || name < best[i])) best[i] = name;
+    }
+    closedir(d);
+  }
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!best[i].empty()) paths[i] = Join(hostDir, best[i]);
+  return paths;
+}
+
 bool FileExists(std::string_view sjisName) {
   const std::string path = ToHostPath(sjisName);
   if (path.empty() || IsHostDir(path)) return false;

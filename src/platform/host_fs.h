@@ -20,6 +20,9 @@ std::string ToHostPath(std::string_view sjisName);
 // Same, relative names resolved against hostDir (a host path, e.g. the home
 // directory). Absolute or drive names ignore hostDir.
 std::string ResolveIn(const std::string& hostDir, std::string_view sjisName);
+// The host paths of several single names in hostDir, as ResolveIn finds
+// each, with the directory listed at most once for them all.
+std::vector<std::string> ResolveEachIn(const std::string& hostDir, const std::vector<std::string_view>& sjisNames);
 
 // The file can be opened for reading.
 bool FileExists(std::string_view sjisName);

@@ -1,8 +1,5 @@
 #include "printer/vector_pdf.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/freetype_library.h"
 #include "prnrender/cairo_library.h"
 #include "prnrender/glyph_runs.h"
 #include "prnrender/page_writers.h"

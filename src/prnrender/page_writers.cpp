@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <unordered_map>
 
+#include "platform/freetype_library.h"
 #include "platform/output_file.h"
 #include "prnrender/glyph_runs.h"
 #include "prnrender/jis_text.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/freetype_library.h"
 #include "prnrender/printer_fonts.h"
 
 namespace vm::prn {

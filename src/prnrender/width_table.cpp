@@ -1,12 +1,10 @@
 #include "prnrender/width_table.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/freetype_library.h"
 
 namespace vm::prn {
 

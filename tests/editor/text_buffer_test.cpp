@@ -324,6 +324,25 @@ TEST(TextBufferTest, ReverseLinesExchangesSlots) {
   EXPECT_EQ(rig.budget.Used(), used);
 }
 
+TEST(TextBufferTest, SlotsBeyondTheDocumentReadEmptyUntilFilled) {
+  BufferRig rig;
+  rig.Fill({"1", "2", "3"});
+  const int last = rig.buffer.Capacity();
+  ASSERT_GT(last, 10);
+  const size_t used = rig.budget.Used();
+  EXPECT_EQ(rig.buffer.Line(last), "");
+  EXPECT_EQ(rig.buffer.Line(last + 1), "");
+  // The whole slot array turned over: the lines go to the last slots and
+  // come back.
+  rig.buffer.ReverseLines(1, last);
+  EXPECT_EQ(rig.buffer.Line(last), "1");
+  EXPECT_EQ(rig.buffer.Line(last - 2), "3");
+  EXPECT_EQ(rig.buffer.Line(1), "");
+  rig.buffer.ReverseLines(1, last);
+  EXPECT_EQ(rig.Lines(), "1|2|3");
+  EXPECT_EQ(rig.budget.Used(), used);
+}
+
 TEST(TextBufferTest, MoveBlockBeforeTheCursorLine) {
   struct Case {
     int cursor, first, last;

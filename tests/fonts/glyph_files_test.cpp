@@ -292,6 +292,36 @@ TEST_F(GlyphFilesTest, MissingCombinedFileForAnIndexedName) {
   EXPECT_EQ(backend_.out, "\r\nSet \"FONTS\\Font24\\FONT\" and restart !");
 }
 
+// The combined file stays open between lookups; what the next lookup reads
+// is the file as it is then, however it was changed.
+TEST_F(GlyphFilesTest, CombinedFileChangedBetweenLookupsIsReadAsItIsNow) {
+  struct Case {
+    const char* how;
+    bool replace;  // written beside and renamed over it, else written over in place
+  };
+  for (const Case& c : {Case{"in place", false}, Case{"replaced", true}}) {
+    SCOPED_TRACE(c.how);
+    std::string font;
+    AppendRecord(font, "G", ImageFromArt({"#"}));
+    Font24(font);
+    ASSERT_TRUE(files_.FindGlyph(4, "G"));
+    EXPECT_EQ(ImageWidth(files_.Image()), 1);
+    for (int width = 2; width <= 3; ++width) {
+      std::string next;
+      AppendRecord(next, "G", ImageFromArt({std::string(size_t(width), '#')}));
+      if (c.replace) {
+        dir_.Write("FONTS/Font24/FONT.NEW", next);
+        ASSERT_EQ(std::rename(dir_.Path("FONTS/Font24/FONT.NEW").c_str(), dir_.Path("FONTS/Font24/FONT").c_str()), 0);
+      } else {
+        dir_.Write("FONTS/Font24/FONT", next);
+      }
+      ASSERT_TRUE(files_.FindGlyph(4, "G"));
+      EXPECT_EQ(ImageWidth(files_.Image()), width);
+    }
+  }
+  EXPECT_EQ(backend_.out, "");
+}
+
 TEST_F(GlyphFilesTest, MissingFileNamedWithControlBytesIsShown) {
   const std::string dir = "F\x1b[2J\x07";
   GlyphFiles files(console_, buffer_.data(), dir_.Root(), dir + "\\");

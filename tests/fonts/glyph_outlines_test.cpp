@@ -3,8 +3,6 @@
 // one recorded, and the build's own glyph set against its OUTLINES.
 #include "fonts/glyph_outlines.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "font_test_util.h"
 #include "fonts/glyph_cache.h"
 #include "fonts/glyph_files.h"
+#include "platform/freetype_library.h"
 
 namespace vm {
 namespace {

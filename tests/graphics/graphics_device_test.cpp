@@ -85,6 +85,65 @@ TEST(DeviceStart, OpenClearsTheRasterAndNothingIsDrawnWhileClosed) {
   EXPECT_EQ(page->GetDot(0, 1, 1), 0);
 }
 
+// A new raster is colour 0 without being cleared; one written in any way
+// after the device took it, or drawn on and opened again, is cleared.
+TEST(DeviceStart, OpenClearsWhateverWasWrittenSinceTheRasterWasMade) {
+  struct Case {
+    const char* name;
+    void (*write)(PageRaster&, GraphicsDevice&);
+  };
+  const Case cases[] = {
+      {"nothing", [](PageRaster&, GraphicsDevice&) {}},
+      {"SetDot", [](PageRaster& r, GraphicsDevice&) { r.SetDot(1, 639, 399, 6); }},
+      {"Row", [](PageRaster& r, GraphicsDevice&) { r.Row(0, 3, 200)[40] = 0x81; }},
+      {"View", [](PageRaster& r, GraphicsDevice&) { r.View().SetDot(0, 320, 10, 15); }},
+      {"drawn, then opened again",
+       [](PageRaster&, GraphicsDevice& d) {
+         ASSERT_EQ(d.Open(GD::kDetect, 16), GD::kGrOk);
+         d.SetColour(15);
+         d.Line(0, 0, 639, 399);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_unique<PageRaster>();
+    GraphicsDevice dev(*page);
+    c.write(*page, dev);
+    ASSERT_EQ(dev.Open(GD::kDetect, 16), GD::kGrOk);
+    const PageRaster& read = *page;
+    const uint8_t* bits = read.Plane(0, 0);
+    EXPECT_TRUE(std::all_of(bits, bits + PageRaster::kBytes, [](uint8_t b) { return b == 0; }));
+  }
+}
+
+TEST(DeviceStart, ClearDeviceClearsDotsFromTheDeviceAndFromAround) {
+  struct Case {
+    const char* name;
+    void (*write)(PageRaster&, GraphicsDevice&);
+  };
+  const Case cases[] = {
+      {"drawn", [](PageRaster&, GraphicsDevice& d) { d.Bar(100, 50, 300, 60); }},
+      {"written around the device", [](PageRaster& r, GraphicsDevice&) { r.SetDot(0, 7, 390, 12); }},
+      {"both", [](PageRaster& r, GraphicsDevice& d) {
+         d.Line(0, 0, 639, 0);
+         r.Row(0, 2, 399)[79] = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_unique<PageRaster>();
+    GraphicsDevice dev(*page);
+    ASSERT_EQ(dev.Open(GD::kDetect, 16), GD::kGrOk);
+    dev.SetColour(15);
+    dev.SetFillStyle(1, 15);
+    c.write(*page, dev);
+    dev.ClearDevice();
+    const PageRaster& read = *page;
+    const uint8_t* bits = read.Plane(0, 0);
+    EXPECT_TRUE(std::all_of(bits, bits + PageRaster::kBytes / 2, [](uint8_t b) { return b == 0; }));
+  }
+}
+
 // ---------------------------------------------------------------- lines
 
 TEST_F(DeviceTest, LineDotsAreRoundedHalvesAwayFromTheLeftOrUpperEnd) {

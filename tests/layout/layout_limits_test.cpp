@@ -141,6 +141,23 @@ TEST(LayoutLimits, StackGuardStopsBeforeTheStackRunsOut) {
   EXPECT_EQ(live, 0u);
 }
 
+// On the main thread the guard finds the stack's end without the thread
+// library: it must never count more stack than the thread library sees,
+// nor much less.
+TEST(LayoutLimits, MainThreadStackLeftAgreesWithTheThreadLibrary) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+  void* addr = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(pthread_attr_getstack(&attr, &addr, &size), 0);
+  pthread_attr_destroy(&attr);
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const size_t library = here - reinterpret_cast<uintptr_t>(addr);
+  const size_t left = StackBytesLeft();
+  EXPECT_LE(left, library);
+  EXPECT_GE(left + 64 * 1024, library);
+}
+
 struct IntCase {
   const char* text;
   int dflt;

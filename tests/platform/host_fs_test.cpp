@@ -136,6 +136,25 @@ TEST_F(HostFsTest, DrivesMapToTheirVariablesOrTheRoot) {
   EXPECT_EQ(ResolveIn("/nowhere", "D:\\FONT24"), dir_ + "/FONT24");
 }
 
+// Several names at once come out as one at a time, in every way a name is
+// found (exactly, without case, the first of two spellings, not at all).
+TEST_F(HostFsTest, SeveralNamesResolveAsEachAlone) {
+  Touch("FONT16/A.CHR");
+  Touch("Font24/A.CHR");
+  Touch("font32/A.CHR");
+  Touch("FONT32/A.CHR");
+  Touch("fonts/FONT24/A.CHR");
+  Touch("VQOPT.VM8");
+  const std::vector<std::string_view> names = {"Font12", "Font16", "Font24", "Font32", "FONTS",
+                                               "vqopt.vm8", "fonts\font24", "..", kHyoSjis};
+  for (const std::string& home : {dir_, dir_ + "/"}) {
+    const std::vector<std::string> all = ResolveEachIn(home, names);
+    ASSERT_EQ(all.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(all[i], ResolveIn(home, names[i])) << names[i];
+  }
+  EXPECT_EQ(ResolveEachIn(dir_, {"Font32"})[0], dir_ + "/FONT32");
+}
+
 TEST_F(HostFsTest, CurrentDirectoryInDosFormAndBack) {
   fs::create_directory(dir_ + "/Paper");
   // Without drive variables the host root is drive C.
