@@ -23,15 +23,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- faces
 
-const cairo_user_data_key_t kFaceKey = {0};
-
-void ReleaseFace(void* p) {
-  FT_Face ft = static_cast<FT_Face>(p);
-  FT_Library lib = ft->glyph->library;
-  FT_Done_Face(ft);
-  FT_Done_FreeType(lib);
-}
-
 struct Face {
   cairo_font_face_t* cairo = nullptr;
   FT_Face ft = nullptr;
@@ -50,23 +41,7 @@ class Faces {
     auto it = faces_.find(path);
     if (it != faces_.end()) return it->second;
     Face f;
-    FT_Library lib = nullptr;
-    FT_Face ft = nullptr;
-    if (FT_Init_FreeType(&lib) == 0) {
-      if (FT_New_Face(lib, path.c_str(), 0, &ft) == 0) {
-        cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
-        if (cairo_font_face_set_user_data(cf, &kFaceKey, ft, ReleaseFace) == CAIRO_STATUS_SUCCESS) {
-          f.cairo = cf;
-          f.ft = ft;
-        } else {
-          cairo_font_face_destroy(cf);
-          FT_Done_Face(ft);
-          FT_Done_FreeType(lib);
-        }
-      } else {
-        FT_Done_FreeType(lib);
-      }
-    }
+    f.cairo = OpenCairoFace(path, &f.ft);
     return faces_.emplace(path, f).first->second;
   }
 

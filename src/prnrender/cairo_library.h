@@ -42,4 +42,10 @@ VM_CAIRO_FUNCTIONS(VM_CAIRO_DECLARE)
 // pointers stay null).
 bool LoadCairo(std::string& error);
 
+// The font file at `path` opened as a FreeType face with a library of its
+// own and handed to cairo, which frees both when it lets go of the face
+// (cairo_font_face_destroy). Null when cairo is not loaded or the file is
+// no face; *ft, when given, is the FreeType face.
+cairo_font_face_t* OpenCairoFace(const std::string& path, FT_Face* ft = nullptr);
+
 }  // namespace vm

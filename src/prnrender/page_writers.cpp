@@ -34,35 +34,11 @@ struct Face {
   PrinterFace printer;
 };
 
-const cairo_user_data_key_t kFaceKey = {0};
-
-void ReleaseFace(void* p) {
-  FT_Face ft = static_cast<FT_Face>(p);
-  FT_Library lib = ft->glyph->library;
-  FT_Done_Face(ft);
-  FT_Done_FreeType(lib);
-}
-
 Face LoadFace(const std::string& path) {
   Face f;
-  std::string unloaded;
-  if (path.empty() || !LoadCairo(unloaded)) return f;
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) != 0) return f;
   FT_Face ft = nullptr;
-  if (FT_New_Face(lib, path.c_str(), 0, &ft) != 0 || ft->units_per_EM == 0) {
-    if (ft) FT_Done_Face(ft);
-    FT_Done_FreeType(lib);
-    return f;
-  }
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
-  if (cairo_font_face_set_user_data(cf, &kFaceKey, ft, ReleaseFace) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(cf);
-    FT_Done_Face(ft);
-    FT_Done_FreeType(lib);
-    return f;
-  }
-  f.cairo = cf;
+  f.cairo = OpenCairoFace(path, &ft);
+  if (!f.cairo) return f;
   f.printer.ft = ft;
   f.printer.ascent = AscentOf(ft);
   return f;
