@@ -11,6 +11,7 @@
 
 #include "platform/freetype_library.h"
 #include "platform/output_file.h"
+#include "util/little_endian.h"
 #include "util/visible_text.h"
 
 namespace vm {
@@ -65,22 +66,12 @@ bool StampOf(const std::string& path, FontStamp& out) {
   return true;
 }
 
-void PutLe(uint8_t* p, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = uint8_t((v >> (8 * i)) & 0xFF);
-}
-
-uint64_t GetLe(const uint8_t* p, int bytes) {
-  uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
 // A font field: the path, NUL-padded, then the file's size and the seconds
 // of its time stamp (8 bytes each).
 void PutFont(uint8_t* field, const std::string& path, const FontStamp& stamp) {
   std::memcpy(field, path.data(), path.size());
-  PutLe(field + kTablePathBytes, stamp.size, 8);
-  PutLe(field + kTablePathBytes + 8, uint64_t(stamp.seconds), 8);
+  WriteLe64(field + kTablePathBytes, stamp.size);
+  WriteLe64(field + kTablePathBytes + 8, uint64_t(stamp.seconds));
 }
 
 bool SameFont(const uint8_t* field, const std::string& path) {
@@ -88,8 +79,8 @@ bool SameFont(const uint8_t* field, const std::string& path) {
   for (size_t i = path.size(); i < kTablePathBytes; ++i)
     if (field[i] != 0) return false;
   FontStamp now;
-  return StampOf(path, now) && GetLe(field + kTablePathBytes, 8) == now.size &&
-         GetLe(field + kTablePathBytes + 8, 8) == uint64_t(now.seconds);
+  return StampOf(path, now) && ReadLe64(field + kTablePathBytes) == now.size &&
+         ReadLe64(field + kTablePathBytes + 8) == uint64_t(now.seconds);
 }
 
 }  // namespace
@@ -210,7 +201,7 @@ std::unique_ptr<TablePatterns> TablePatterns::Open(const std::string& path, cons
   if (map == MAP_FAILED) return nullptr;
   const uint8_t* m = static_cast<const uint8_t*>(map);
   const bool whole = std::memcmp(m, kTableMagic, sizeof kTableMagic) == 0 &&
-                     GetLe(m + 8, 4) == uint64_t(kKanjiCells) && GetLe(m + 12, 4) == 256;
+                     ReadLe32(m + 8) == uint32_t(kKanjiCells) && ReadLe32(m + 12) == 256;
   if (!whole || !SameFont(m + 16, fonts.kanji) || !SameFont(m + 16 + kTableFontBytes, fonts.oneByte)) {
     ::munmap(map, kTableBytes);
     return nullptr;
@@ -245,8 +236,8 @@ bool WritePatternTable(CharPatternSource& source, const ShinonomePatterns::Paths
   std::string t(kTableBytes, '\0');
   uint8_t* h = reinterpret_cast<uint8_t*>(&t[0]);
   std::memcpy(h, kTableMagic, sizeof kTableMagic);
-  PutLe(h + 8, uint64_t(kKanjiCells), 4);
-  PutLe(h + 12, 256, 4);
+  WriteLe32(h + 8, uint32_t(kKanjiCells));
+  WriteLe32(h + 12, 256);
   PutFont(h + 16, fonts.kanji, kanji);
   PutFont(h + 16 + kTableFontBytes, fonts.oneByte, oneByte);
   for (int slot = 0; slot < kSlots; ++slot) {
