@@ -1,6 +1,7 @@
 #include "format/print_pipeline.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,11 @@ constexpr size_t kBatchLines = 32;
 // Lines out at once: enough to keep every thread busy across a page break
 // while the formatter runs ahead, few enough that little memory waits.
 constexpr size_t kMaxPending = 512;
+// Batches that may wait for a thread: beyond them the formatter draws the
+// oldest itself (and whenever it would wait otherwise), so that its
+// processor draws while the threads are behind instead of sleeping or
+// taking turns with them.
+constexpr size_t kWaitingBatches = 1;
 
 // The character patterns of one lane: those asked before are remembered, so
 // that the shared source (one request at a time) is seldom asked.
@@ -246,6 +252,21 @@ PrintLane& PrintPipeline::MainLane() {
   return *mainLane_;
 }
 
+namespace {
+
+// The CPUs this process may use less the one the calling thread runs on;
+// false when that leaves none.
+bool CpusBesideThisOne(cpu_set_t& set) {
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  const int here = sched_getcpu();
+  if (here < 0 || !CPU_ISSET(here, &set) || CPU_COUNT(&set) < 2) return false;
+  CPU_CLR(here, &set);
+  return true;
+}
+
+}  // namespace
+
 bool PrintPipeline::StartWorkers() {
   if (started_) return !workers_.empty();
   started_ = true;
@@ -255,9 +276,10 @@ bool PrintPipeline::StartWorkers() {
     lanes_.back()->UseTable(table_);
     lanes_.back()->BeginJob(sink_ != nullptr);
   }
+  const bool beside = CpusBesideThisOne(besideFormatter_);
   for (auto& lane : lanes_) {
     try {
-      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get());
+      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get(), beside ? &besideFormatter_ : nullptr);
     } catch (const std::system_error&) {
       // No more threads to be had: print with those there are (none: every
       // line is drawn on the formatter's thread, as without threads).
@@ -284,8 +306,11 @@ PrintPipeline::~PrintPipeline() {
   for (std::thread& t : workers_) t.join();
 }
 
-void PrintPipeline::Worker(PrintLane* lane) {
+void PrintPipeline::Worker(PrintLane* lane, const cpu_set_t* cpus) {
   pthread_setname_np(pthread_self(), "velmora-print");
+  // Off the formatter's processor from the start: a new thread would
+  // otherwise wait beside the formatter until the system moves it.
+  if (cpus) pthread_setaffinity_np(pthread_self(), sizeof *cpus, cpus);
   for (;;) {
     std::vector<PrintLineJob*> batch;
     {
@@ -312,12 +337,32 @@ void PrintPipeline::SendBatch() {
     DrawBatchHere();
     return;
   }
+  bool behind;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(std::move(batch_));
+    behind = todo_.size() > kWaitingBatches;
   }
   batch_.clear();
   work_.notify_one();
+  if (behind && behindHere_) DrawWaitingBatch();
+}
+
+bool PrintPipeline::DrawWaitingBatch() {
+  std::vector<PrintLineJob*> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (todo_.empty()) return false;
+    batch = std::move(todo_.front());
+    todo_.pop_front();
+  }
+  for (PrintLineJob* job : batch) {
+    MainLane().Render(*job);
+    ++drawnHere_;
+    job->drawnHere = true;
+    job->done.store(true, std::memory_order_relaxed);
+  }
+  return true;
 }
 
 PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
@@ -420,6 +465,7 @@ void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
 void PrintPipeline::DrawBatchHere() {
   for (PrintLineJob* job : batch_) {
     MainLane().Render(*job);
+    job->drawnHere = true;
     job->done.store(true, std::memory_order_relaxed);
   }
   batch_.clear();
@@ -434,10 +480,13 @@ bool PrintPipeline::RetireHead(bool wait) {
     // document) are drawn here: starting threads would cost more.
     if (!started_ && shortJobsHere_) DrawBatchHere();
     SendBatch();
+    // Rather than wait, lines that no thread has taken yet are drawn here.
+    while (behindHere_ && !head.done.load(std::memory_order_acquire) && DrawWaitingBatch()) {
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return head.done.load(std::memory_order_acquire); });
   }
-  if (!dropping_ && (head.missed || !head.error.empty())) {
+  if (!dropping_ && !head.drawnHere && (head.missed || !head.error.empty())) {
     // Drawn again here, through the glyph cache, which loads what the table
     // lacked and reports what exists nowhere.
     MainLane().Render(head);
@@ -477,6 +526,7 @@ void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   job->drawing = LineDrawing{};
   job->text.clear();
   job->missed = false;
+  job->drawnHere = false;
   job->done.store(false, std::memory_order_relaxed);
   spare_.push_back(std::move(job));
 }
@@ -512,9 +562,8 @@ int DefaultPrintThreads() {
     const long n = std::strtol(v, &end, 10);
     if (end != v && *end == '\0' && n >= 0) return int(std::min<long>(n, 64));
   }
-  const unsigned cpus = unsigned(UsableCpus());
-  if (cpus <= 1) return 0;
-  return int(std::min<unsigned>(cpus, 4));
+  const int cpus = UsableCpus();
+  return std::clamp(cpus - 1, 0, 4);
 }
 
 }  // namespace vm
