@@ -30,6 +30,9 @@ constexpr size_t kBatchLines = 32;
 // Lines out at once: enough to keep every thread busy across a page break
 // while the formatter runs ahead, few enough that little memory waits.
 constexpr size_t kMaxPending = 512;
+// The room a print thread's port has for a line's bytes (most lines take
+// a few kilobytes, a tall formula across wide paper a few more).
+constexpr size_t kLineBytesRoom = 16 * 1024;
 // Batches that may wait for a thread: beyond them the formatter draws the
 // oldest itself (and whenever it would wait otherwise), so that its
 // processor draws while the threads are behind instead of sleeping or
@@ -182,6 +185,11 @@ class PrintLane {
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
+      // The port keeps the string it is given back for the next line: one
+      // with room for nearly any line, so that its bytes seldom make it
+      // grow (the strings come back from the port's writer with the room of
+      // whatever was written in them last).
+      if (job.bytes.capacity() < kLineBytesRoom) job.bytes.reserve(kLineBytesRoom);
       port_.TakeBytes(job.bytes);
     }
     texts_.Clear();
@@ -320,9 +328,11 @@ void PrintPipeline::Worker(PrintLane* lane, const cpu_set_t* cpus) {
       batch = std::move(todo_.front());
       todo_.pop_front();
     }
-    for (PrintLineJob* job : batch) {
-      lane->Render(*job);
-      job->done.store(true, std::memory_order_release);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // The next line's tree is fetched while this one is drawn.
+      if (i + 1 < batch.size()) batch[i + 1]->tree.Prefetch(false);
+      lane->Render(*batch[i]);
+      batch[i]->done.store(true, std::memory_order_release);
     }
     // The formatter's thread checks the flags under the lock before it
     // sleeps, so taking the lock once here means no wake-up is lost.
@@ -356,7 +366,9 @@ bool PrintPipeline::DrawWaitingBatch() {
     batch = std::move(todo_.front());
     todo_.pop_front();
   }
-  for (PrintLineJob* job : batch) {
+  for (size_t i = 0; i < batch.size(); ++i) {
+    PrintLineJob* job = batch[i];
+    if (i + 1 < batch.size()) batch[i + 1]->tree.Prefetch(false);
     MainLane().Render(*job);
     ++drawnHere_;
     job->drawnHere = true;
@@ -517,7 +529,10 @@ std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
 
 void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   if (spare_.size() >= kMaxPending) return;
-  // The lists keep their room for the next line.
+  // The lists keep their room for the next line. The tree's room was last
+  // written on a print thread: it is fetched back while the next line is
+  // laid out (the job is the next one handed out).
+  job->tree.Prefetch(true);
   job->tree.Clear();
   job->bytes.clear();
   job->error.clear();

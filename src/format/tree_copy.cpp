@@ -29,6 +29,19 @@ bool IsSequence(uint8_t kind) { return kind == kBoxSequence || kind == kBoxFixed
 
 }  // namespace
 
+void FlatTree::Prefetch(bool forWrite) const {
+  constexpr size_t kLine = 64;
+  const char* at = reinterpret_cast<const char*>(boxes_.data());
+  const size_t bytes = boxes_.size() * sizeof(Box);
+  for (size_t i = 0; i < bytes; i += kLine) {
+    if (forWrite) {
+      __builtin_prefetch(at + i, 1);
+    } else {
+      __builtin_prefetch(at + i, 0);
+    }
+  }
+}
+
 bool FlatTree::CopyForThreads(const Box* root) { return Copy(root, true); }
 
 void FlatTree::CopyAll(const Box* root) { Copy(root, false); }
