@@ -48,6 +48,8 @@ class FlatTree {
 
  private:
   bool Copy(const Box* root, bool prune);
+  // More room for the block, its links moved with it.
+  void Grow();
 
   std::vector<Box> boxes_;
 };
