@@ -36,11 +36,16 @@ void ForEachBox(Box* root, F f) {
 
 }  // namespace
 
-void ScaleTreeX(Box* root, double factor) {
-  ForEachBox(root, [factor](Box* b) {
+void ScaleTreeX(Box* b, double factor, int dy) {
+  while (b) {
     b->x = RoundHalfAway(b->x * factor);
     b->width = RoundHalfAway(b->width * factor);
-  });
+    b->y += dy;
+    if (b->kind == kBoxArc || b->kind == kBoxFigure) return;
+    ScaleTreeX(b->A, factor, dy);
+    ScaleTreeX(b->B, factor, dy);
+    b = b->C;
+  }
 }
 
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
@@ -294,10 +299,11 @@ LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool
   int top = 0, bottom = 0;
   TopAndBottom(root, top, bottom);
   if (laid.stretch != 1.0) {
-    ScaleTreeX(root, laid.stretch);
+    ScaleTreeX(root, laid.stretch, y - top);
     laid.left = RoundHalfAway(laid.left * laid.stretch);
+  } else if (y != top) {
+    ShiftTree(root, 0, y - top);
   }
-  if (y != top) ShiftTree(root, 0, y - top);
   laid.root = root;
   laid.top = y;
   laid.bottom = bottom + (y - top);

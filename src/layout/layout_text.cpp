@@ -14,8 +14,6 @@
 
 namespace vm {
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-
 namespace {
 
 // What a byte is to the split search: a character ranked only by what

@@ -74,7 +74,8 @@ std::string_view GroupInside(std::string_view t, int m);
 // Half-size of a SizeCode (limits, indices, scripts).
 inline int HalfSize(int size) { return size / 2; }
 
-// Rounded to the nearest integer, halves away from zero.
-int RoundHalfAway(double v);
+// Rounded to the nearest integer, halves away from zero. (v + 0.5 is at
+// least 0.5 on each side, so cutting its fraction off rounds it down.)
+inline int RoundHalfAway(double v) { return v < 0 ? -static_cast<int>(-v + 0.5) : static_cast<int>(v + 0.5); }
 
 }  // namespace vm
