@@ -100,10 +100,9 @@ class PrinterPlanesOnly {
 
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active
-// afterwards. The tree is moved while it is drawn and put back, unless
-// putBack is false: then the return value is how far left it stays moved
-// (0 when it was not moved), for a caller that no longer needs it or puts
-// it back itself.
+// afterwards. The strips are drawn with the drawing's x origin moved, so
+// the tree itself never moves: the return value, how far left the tree
+// stays moved, is always 0 (putBack is left from callers that put it back).
 int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                const PageSettings& s, int reach, bool putBack = true);
 
