@@ -166,19 +166,28 @@ TEST(FilePrinterPort, AJobThatCannotBeWrittenLeavesThePreviousStream) {
       {WriteFault::kDiskFull, "Printer file: disk full"},
       {WriteFault::kFileSizeLimit, "Printer file: too large"},
   };
+  // One large block, and the same bytes as the small writes of printer
+  // commands (they land in the port's buffer without a call; the failure
+  // shows when the buffer is written, and what follows is dropped).
   for (const Case& c : cases) {
-    const test_support::ScratchDir tmp("port");
-    tmp.Write("stream.prn", "the previous stream");
-    const test_support::FaultRun run = test_support::RunUnderFault(c.fault, 40000, [&] {
-      FilePrinterPort p(tmp.Path("stream.prn"));
-      p.Write(std::string(200000, 'x'));
-      return p.EndJob() ? std::string("ended well") : p.ErrorText() + "|" + p.ErrorDetail();
-    });
-    ASSERT_TRUE(run.ended) << FaultName(c.fault);
-    EXPECT_EQ(run.result.substr(0, run.result.find('|')), c.text);
-    EXPECT_NE(run.result.find(test_support::FaultReason(c.fault)), std::string::npos) << run.result;
-    EXPECT_EQ(tmp.Read("stream.prn"), "the previous stream") << FaultName(c.fault);
-    EXPECT_EQ(test_support::DirListing(tmp.path()), "stream.prn\n") << FaultName(c.fault);
+    for (const bool small : {false, true}) {
+      const test_support::ScratchDir tmp("port");
+      tmp.Write("stream.prn", "the previous stream");
+      const test_support::FaultRun run = test_support::RunUnderFault(c.fault, 40000, [&] {
+        FilePrinterPort p(tmp.Path("stream.prn"));
+        if (small) {
+          for (int i = 0; i < 50000; ++i) p.Write("\x1b$!\x01");
+        } else {
+          p.Write(std::string(200000, 'x'));
+        }
+        return p.EndJob() ? std::string("ended well") : p.ErrorText() + "|" + p.ErrorDetail();
+      });
+      ASSERT_TRUE(run.ended) << FaultName(c.fault);
+      EXPECT_EQ(run.result.substr(0, run.result.find('|')), c.text);
+      EXPECT_NE(run.result.find(test_support::FaultReason(c.fault)), std::string::npos) << run.result;
+      EXPECT_EQ(tmp.Read("stream.prn"), "the previous stream") << FaultName(c.fault);
+      EXPECT_EQ(test_support::DirListing(tmp.path()), "stream.prn\n") << FaultName(c.fault);
+    }
   }
 }
 
