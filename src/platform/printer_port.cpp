@@ -19,7 +19,7 @@ namespace vm {
 
 namespace {
 
-constexpr size_t kFileBufferBytes = 64 * 1024;
+constexpr size_t kFileBufferBytes = FilePrinterPort::kBufferBytes;
 constexpr size_t kDeviceBufferBytes = 4096;
 constexpr size_t kKeptErrorBytes = 4096;
 

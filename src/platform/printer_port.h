@@ -136,6 +136,10 @@ class NullPrinterPort : public PrinterPort {
 // replaces a file.
 class FilePrinterPort : public PrinterPort {
  public:
+  // Bytes handed to the file at once: fewer, larger writes let the kernel
+  // take the page cache in larger pieces.
+  static constexpr size_t kBufferBytes = 256 * 1024;
+
   explicit FilePrinterPort(const std::string& hostPath);
   ~FilePrinterPort() override;
   void Flush() override { Flush(false); }
