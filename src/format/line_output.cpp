@@ -36,11 +36,16 @@ void ForEachBox(Box* root, F f) {
 
 }  // namespace
 
-void ScaleTreeX(Box* root, double factor) {
-  ForEachBox(root, [factor](Box* b) {
+void ScaleTreeX(Box* b, double factor, int dy) {
+  while (b) {
     b->x = RoundHalfAway(b->x * factor);
     b->width = RoundHalfAway(b->width * factor);
-  });
+    b->y += dy;
+    if (b->kind == kBoxArc || b->kind == kBoxFigure) return;
+    ScaleTreeX(b->A, factor, dy);
+    ScaleTreeX(b->B, factor, dy);
+    b = b->C;
+  }
 }
 
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
@@ -290,18 +295,19 @@ LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool
     if (f != 1.0) laid.stretch = f;
   }
 
-  // The stretch and the move to row y. The scaling changes no y, so the
-  // extent measured now moves with the tree.
+  // The stretch and the move to row y: the tree is moved down by y and
+  // measured in one walk, then moved again only when its top was not at 0
+  // (a line of plain text is not).
   int top = 0, bottom = 0;
-  TopAndBottom(root, top, bottom);
-  if (laid.stretch != 1.0) {
-    ScaleTreeX(root, laid.stretch);
-    laid.left = RoundHalfAway(laid.left * laid.stretch);
+  MoveTreeMeasured(root, laid.stretch, y, top, bottom);
+  if (laid.stretch != 1.0) laid.left = RoundHalfAway(laid.left * laid.stretch);
+  if (top != y) {
+    ShiftTree(root, 0, y - top);
+    bottom += y - top;
   }
-  if (y != top) ShiftTree(root, 0, y - top);
   laid.root = root;
   laid.top = y;
-  laid.bottom = bottom + (y - top);
+  laid.bottom = bottom;
   return laid;
 }
 
