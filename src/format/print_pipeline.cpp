@@ -180,7 +180,7 @@ class PrintLane {
       moved = DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach, false);
     }
     job.missed = table_ && table_->Missed();
-    if (job.missed || !job.error.empty()) ShiftTree(root, moved, 0);
+    if (moved != 0 && (job.missed || !job.error.empty())) ShiftTree(root, moved, 0);
     if (!job.missed && job.error.empty()) {
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
