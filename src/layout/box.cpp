@@ -14,47 +14,7 @@ void Box::SetText(std::string_view s) {
   textLen = static_cast<uint8_t>(n);
 }
 
-namespace {
-
-// A fresh box, copied over a box handed out again (a copy from memory, not
-// one built on the stack field by field and read back at once).
-const Box kFreshBox{};
-
-// How far ahead of New the boxes taken back are fetched.
-constexpr size_t kFetchAhead = 4;
-
-}  // namespace
-
-Box* BoxPool::New() {
-  if (!budget_.Take(kBoxCharge)) return nullptr;
-  Box* b;
-  if (!returned_.empty()) {
-    // A box of a tree taken back: from the list, so that no box that
-    // another thread read last is read to find the next one.
-    b = returned_.back();
-    returned_.pop_back();
-    // Those boxes were last read on another core: a few are fetched ahead,
-    // for writing, while the layout fills this one.
-    if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
-  } else if (free_) {
-    b = free_;
-    free_ = b->A;
-    // The free boxes were last touched when their tree was freed, and the
-    // drawing since may have pushed them out of the nearer caches: the next
-    // one is fetched while this one is filled.
-    if (free_) __builtin_prefetch(free_, 1);
-  } else {
-    // The next box never handed out since the pool was last all free, in
-    // the order of the chunks: the boxes of a line lie side by side, and
-    // the walks over its tree read memory in order.
-    if (fresh_.chunk == chunks_.size()) chunks_.emplace_back(new Box[kChunkBoxes]);
-    b = &chunks_[fresh_.chunk][fresh_.next];
-    if (++fresh_.next == kChunkBoxes) fresh_ = FreshBoxes{fresh_.chunk + 1, 0};
-  }
-  *b = kFreshBox;
-  ++live_;
-  return b;
-}
+void BoxPool::AddChunk() { chunks_.emplace_back(new Box[kChunkBoxes]); }
 
 void BoxPool::Delete(Box* b) {
   if (!b) return;

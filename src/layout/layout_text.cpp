@@ -513,38 +513,47 @@ struct Step {
 
 namespace {
 
-// The start of every layout step: the memory and depth checks, the box in
-// the slot (children freed) or a new one, the depth count, the plain
-// fields. Null when the step fails; with the stop flag set unless it was
-// the box itself that could not be had.
-Box* BeginStep(LayoutContext& ctx, Box*& slot, int size, int x, int y) {
+// A layout step that cannot go on: the memory and depth checks in their
+// order, the error text and the stop flag. Out of line: it is rare.
+[[gnu::noinline]] Box* RefuseStep(LayoutContext& ctx) {
   if (ctx.pool.Budget().LargestFree() < LayoutContext::kHeapReserve)
     ctx.Fail("Mem.Over.");
   else if (ctx.depth > LayoutContext::kMaxDepth || ctx.StackLow())
     ctx.Fail("Err:Syntax#L");
-  if (ctx.Failed()) {
-    ctx.state.stopFlag = true;
-    return nullptr;
-  }
-  if (!slot) {
-    slot = ctx.pool.New();
-    if (!slot) {
-      ctx.Fail("Mem.Over.");
-      return nullptr;
-    }
-  } else {
-    FreeChildren(ctx.pool, slot);
-  }
+  ctx.state.stopFlag = true;
+  return nullptr;
+}
+
+[[gnu::noinline]] Box* NoBox(LayoutContext& ctx) {
+  ctx.Fail("Mem.Over.");
+  return nullptr;
+}
+
+// The start of every layout step: the memory and depth checks, the box in
+// the slot (children freed) or a new one, the depth count, the plain
+// fields. Null when the step fails; with the stop flag set unless it was
+// the box itself that could not be had.
+inline Box* BeginStep(LayoutContext& ctx, Box*& slot, int size, int x, int y) {
+  if (ctx.pool.Budget().LargestFree() < LayoutContext::kHeapReserve || ctx.depth > LayoutContext::kMaxDepth ||
+      ctx.StackLow() || ctx.Failed())
+    return RefuseStep(ctx);
   Box* b = slot;
+  if (!b) {
+    b = slot = ctx.pool.NewUnfilled();
+    if (!b) return NoBox(ctx);
+    b->A = b->B = b->C = nullptr;
+  } else if (b->A || b->B || b->C) {
+    FreeChildren(ctx.pool, b);
+  }
   if (++ctx.depth > ctx.maxDepth) ctx.maxDepth = ctx.depth;
   b->kind = kBoxSequence;
+  b->size = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
+  b->rotation = 0;
+  b->ClearText();
   b->x = x;
   b->y = y;
   b->width = 0;
   b->height = 0;
-  b->size = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
-  b->rotation = 0;
-  b->ClearText();
   return b;
 }
 
