@@ -8,7 +8,7 @@
 
 namespace vm {
 
-void Box::SetText(std::string_view s) {
+void Box::SetLongerText(std::string_view s) {
   const size_t n = std::min(s.size(), kTextMax);
   if (n) std::memcpy(text, s.data(), n);
   textLen = static_cast<uint8_t>(n);

@@ -74,7 +74,21 @@ struct Box {
   std::string_view Text() const { return std::string_view(text, textLen); }
   // Sets the text, cut to 12 bytes (bytes, not characters: PrnCtrl boxes
   // carry binary data; callers that store Shift-JIS cut with CutSJ first).
-  void SetText(std::string_view s);
+  void SetText(std::string_view s) {
+    // One and two bytes (a letter, a double-byte character) without a call.
+    const size_t n = s.size();
+    if (n == 2) {
+      text[0] = s[0];
+      text[1] = s[1];
+      textLen = 2;
+    } else if (n == 1) {
+      text[0] = s[0];
+      textLen = 1;
+    } else {
+      SetLongerText(s);
+    }
+  }
+  void SetLongerText(std::string_view s);
   void ClearText() { textLen = 0; }
 };
 

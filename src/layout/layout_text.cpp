@@ -221,8 +221,8 @@ struct Step {
   void Infix(int p, std::string_view op, int leftLen) {
     LayPrefix(Sub(t, 0, size_t(leftLen)), mode, s, x, y, b->A);
     const int wa = WidthOf(b->A);
-    const int wo = TextWidth(ctx, op, mode, s);
-    const int ho = TextHeight(ctx, op, s);
+    int wo = 0, ho = 0;
+    TextWidthAndHeight(ctx, op, mode, s, wo, ho);
     Lay(Sub(t, size_t(p)), mode, s, x + wa + wo, y, b->C);
     b->x = x + wa;
     b->width = wa + wo + WidthOf(b->C);
@@ -366,8 +366,8 @@ struct Step {
     b->kind = kBoxLeaf;
     b->SetText(CutSJ(text, Box::kTextMax));
     const std::string_view stored = b->Text();
-    int w = TextWidth(ctx, stored, mode, s);
-    int h = TextHeight(ctx, stored, s);
+    int w = 0, h = 0;
+    TextWidthAndHeight(ctx, stored, mode, s, w, h);
     if (ctx.rotation & 1) std::swap(w, h);
     b->width = w;
     b->height = h;
