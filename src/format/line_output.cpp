@@ -152,8 +152,14 @@ bool LineOutput::PrintsAsItStands(const LaidLine& line, bool ruleRow) const {
 
 bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   if (!handingOver_ || !PrintsAsItStands(line, ruleRow)) return false;
-  if (!PrepareTreeForThreads(ctx_.pool, line.root)) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
+  // The print thread gets a copy without the boxes that draw nothing; the
+  // tree itself is freed here, where it would be freed had the line been
+  // printed on this thread, so the pool's boxes never leave it.
+  if (!job->tree.CopyForThreads(line.root)) {
+    pipeline_->Return(std::move(job));
+    return false;
+  }
   job->settings = s_;
   job->line = StripOf(line);
   job->stretch = line.stretch;
@@ -162,12 +168,7 @@ bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   job->twoPass = st_.twoPass;
   job->answers = job_.answers;
   job->text.assign(text.substr(0, FormatterState::kErrorMax));
-  // The tree goes with the line, and counts as freed here, where it would
-  // be freed had the line been printed on this thread.
-  job->root = line.root;
-  job->pool = &ctx_.pool;
-  ctx_.pool.Lend(line.root, job->lent);
-  line.root = nullptr;
+  FreeTree(ctx_.pool, line.root);
   pipeline_->Submit(std::move(job));
   // The screen counts as drawn on, as it would be had the line been drawn
   // there.
