@@ -64,20 +64,35 @@ void FreeChildren(BoxPool& pool, Box* b) {
   for (Box*& k : kids) FreeTree(pool, k);
 }
 
-void FreeTree(BoxPool& pool, Box*& root) {
+void BoxPool::DeleteTree(Box* root) {
   if (!root) return;
-  std::vector<Box*>& stack = pool.Scratch();
-  const size_t base = stack.size();
-  stack.push_back(root);
-  root = nullptr;
-  while (stack.size() > base) {
-    Box* b = stack.back();
-    stack.pop_back();
-    if (b->A) stack.push_back(b->A);
-    if (b->B) stack.push_back(b->B);
-    if (b->C) stack.push_back(b->C);
-    pool.Delete(b);
+  // Each box goes onto the free list as Delete would put it there, in the
+  // same order; the counts and the budget are settled once at the end.
+  const size_t base = scratch_.size();
+  scratch_.push_back(root);
+  Box* list = free_;
+  size_t n = 0;
+  while (scratch_.size() > base) {
+    Box* b = scratch_.back();
+    scratch_.pop_back();
+    if (b->A) scratch_.push_back(b->A);
+    if (b->B) scratch_.push_back(b->B);
+    if (b->C) scratch_.push_back(b->C);
+    b->A = list;
+    b->B = b->C = nullptr;
+    list = b;
+    ++n;
   }
+  free_ = list;
+  live_ -= n;
+  budget_.Give(n * kBoxCharge);
+  StartOverWhenAllFree();
+}
+
+void FreeTree(BoxPool& pool, Box*& root) {
+  Box* b = root;
+  root = nullptr;
+  pool.DeleteTree(b);
 }
 
 namespace {

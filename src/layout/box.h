@@ -142,6 +142,8 @@ class BoxPool {
     return b;
   }
   void Delete(Box* b);
+  // Deletes a box and all its children (FreeTree).
+  void DeleteTree(Box* root);
 
   // Lends a whole tree out, to a print thread: the budget and Live() count
   // it freed, as FreeTree would, but its boxes (listed into `boxes`) stay
