@@ -623,11 +623,18 @@ Box* LayoutTextKnowing(LayoutContext& ctx, std::string_view text, int mode, int 
       Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b, {}};
       SplitPrefixes::Position found[LayoutContext::kTextMax];
       SplitPrefixes own{found, 0};
-      if (known)
-        own = *known;
-      else
-        SplitPosition(text, ctx.settings, found, own.count);
-      const int p = own.Split(text.size(), &st.left);
+      int p;
+      if (text.size() == 1) {
+        // One byte: a lone lead byte is its own split point, and of any other
+        // byte the split point is not looked at (it is a leaf, a character).
+        p = IsLead(static_cast<unsigned char>(text[0])) ? 1 : 0;
+      } else {
+        if (known)
+          own = *known;
+        else
+          SplitPosition(text, ctx.settings, found, own.count);
+        p = own.Split(text.size(), &st.left);
+      }
       if (mode == kModeEnglish)
         st.English(p);
       else
