@@ -454,6 +454,14 @@ TEST_F(DeviceTest, ClippingKeepsTheDotsOfTheUnclippedShape) {
     d.SetFillStyle(GD::kHatchFill, 5);
     d.FillPoly({{ox - 20, oy + 30}, {ox + 60, oy - 40}, {ox + 130, oy + 70}, {ox + 30, oy + 120}});
     d.Sector(ox + 100, oy + 100, 100, 200, 50, 30);
+    // Arcs one dot outside each edge: only their thickened dots reach in.
+    for (int t : {1, 3}) {
+      d.SetLineStyle(GD::kSolidLine, 0, t);
+      d.Arc(ox - 11, oy + 50 + 30 * t, 300, 60, 10);
+      d.Arc(ox + 111, oy + 50 + 30 * t, 120, 240, 10);
+      d.Ellipse(ox + 20 * t, oy - 8, 200, 340, 20, 7);
+      d.Ellipse(ox + 20 * t, oy + 108, 20, 160, 20, 7);
+    }
   };
   draw(dev, 0, 0);
   draw(ref, L, T);
