@@ -1246,6 +1246,14 @@ std::vector<TextChar> SplitText(std::string_view text) {
   return out;
 }
 
+// The eight dots of a byte each twice, in sixteen.
+uint16_t DoubledBits(uint8_t b) {
+  uint16_t out = 0;
+  for (int k = 0; k < 8; ++k)
+    if (b & (0x80 >> k)) out |= uint16_t(0xC000 >> (2 * k));
+  return out;
+}
+
 }  // namespace
 
 int GraphicsDevice::TextWidth(std::string_view text) const {
@@ -1316,6 +1324,40 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
       cellX = int64_t(ax) + offset;
     offset += sw;
     if (!have || sw <= 0 || sh <= 0) continue;
+    if (steps[0] == '\0' && dx_ == 1 && (sx == 1 || sx == 2)) {
+      // Unturned and one or two dots across a pattern dot: each dot row of
+      // the cell is the pattern row (every bit doubled), put a byte at a
+      // time under the clip; the same dots as the loop below.
+      const int64_t uFirst = std::max<int64_t>(0, clipL_ - cellX), uLast = std::min<int64_t>(sw - 1, clipR_ - cellX);
+      if (uFirst > uLast) continue;
+      const int usable = std::min(std::min(patBytes, 2) * 8, ch.width);  // pattern columns drawn
+      uint64_t clip = ~uint64_t(0) >> uFirst;
+      clip &= ~uint64_t(0) << (63 - uLast);
+      for (int v = 0; v < sh; ++v) {
+        const int r = int(int64_t(v) * dy_ / sy);
+        if (r >= rows || r >= 16) continue;
+        const int64_t py = cellY + v;
+        if (py < clipT_ || py > clipB_) continue;
+        const uint8_t* row = pat + 2 + r * patBytes;
+        uint64_t bits = uint64_t(row[0]) << 56 | (patBytes > 1 ? uint64_t(row[1]) << 48 : 0);
+        bits &= ~(~uint64_t(0) >> usable);
+        if (sx == 2) bits = uint64_t(DoubledBits(uint8_t(bits >> 56))) << 48 | uint64_t(DoubledBits(uint8_t(bits >> 48))) << 32;
+        bits &= clip;
+        if (bits == 0) continue;
+        const int64_t x0 = cellX + uFirst, x1 = cellX + uLast;
+        for (int64_t b = x0 >> 3; b <= x1 >> 3; ++b) {
+          const int64_t off = b * 8 - cellX;  // the cell column of the byte's first dot, -7 .. 63
+          const uint8_t m = uint8_t((off >= 0 ? bits << off : bits >> -off) >> 56);
+          if (m == 0) continue;
+          const size_t at = size_t(py) * rowBytes + size_t(b);
+          for (int p = 0; p < planes; ++p)
+            if (Writes(p)) base[p][at] = on[p] ? uint8_t(base[p][at] | m) : uint8_t(base[p][at] & ~m);
+        }
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+      continue;
+    }
     columnOf.resize(size_t(sw));
     for (int u = 0; u < sw; ++u) columnOf[size_t(u)] = int(int64_t(u) * dx_ / sx);
     for (int v = 0; v < sh; ++v) {
