@@ -32,14 +32,18 @@ void PrinterTextList::KeepLine(int top, int bottom) {
   items_.erase(std::remove_if(items_.begin(), items_.end(),
                               [&](const PrinterTextItem& it) { return it.y < top || it.y > bottom || it.x < 0; }),
                items_.end());
-  std::stable_sort(items_.begin(), items_.end(), [](const PrinterTextItem& a, const PrinterTextItem& b) {
+  const auto before = [](const PrinterTextItem& a, const PrinterTextItem& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  };
+  // The tree gives a line of text in order already: then nothing moves.
+  if (!std::is_sorted(items_.begin(), items_.end(), before)) std::stable_sort(items_.begin(), items_.end(), before);
 }
 
 void CollectPrinterText(const Box* root, const CollectOptions& options, PrinterTextList& list) {
-  // Depth first without recursion: a matrix's cell chain can be long.
-  std::vector<const Box*> stack;
+  // Depth first without recursion: a matrix's cell chain can be long. The
+  // stack keeps its room from line to line.
+  std::vector<const Box*>& stack = list.WalkStack();
+  stack.clear();
   if (root) stack.push_back(root);
   while (!stack.empty()) {
     const Box* b = stack.back();

@@ -41,8 +41,12 @@ class PrinterTextList {
   size_t Size() const { return items_.size(); }
   size_t Dropped() const { return dropped_; }
 
+  // Room for the walk of CollectPrinterText.
+  std::vector<const Box*>& WalkStack() { return walk_; }
+
  private:
   std::vector<PrinterTextItem> items_;
+  std::vector<const Box*> walk_;
   size_t dropped_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -127,6 +128,8 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   tempPath_ = std::move(o.tempPath_);
   shownPath_ = std::move(o.shownPath_);
   written_ = o.written_;
+  reserved_ = o.reserved_;
+  reserving_ = o.reserving_;
   failAfter_ = o.failAfter_;
   failErr_ = o.failErr_;
   err_ = o.err_;
@@ -147,6 +150,8 @@ void OutputFile::Reset() {
   tempPath_.clear();
   shownPath_.clear();
   written_ = 0;
+  reserved_ = 0;
+  reserving_ = true;
   failAfter_ = -1;
   failErr_ = 0;
   err_ = 0;
@@ -220,6 +225,7 @@ bool OutputFile::Write(const char* data, size_t n) {
     SetError(failErr_);
     return false;
   }
+  ReserveAhead(n);
   if (!WriteAllBytes(fd_, data, n)) {
     SetError(errno);
     return false;
@@ -228,8 +234,34 @@ bool OutputFile::Write(const char* data, size_t n) {
   return true;
 }
 
+void OutputFile::ReserveAhead(size_t n) {
+  const unsigned long long end = written_ + n;
+  if (!reserving_ || inPlace_ || end <= reserved_ || end < kReserveFrom) return;
+  // From the first whole 64 KiB past what is written (the pages of the
+  // part before it may wait to be written already), a step as large as the
+  // file is, from 1 to 8 MiB.
+  constexpr unsigned long long kAlign = 64 * 1024, kMinStep = 1ull << 20, kMaxStep = 8ull << 20;
+  const auto aligned = [&](unsigned long long at) { return (at + kAlign - 1) / kAlign * kAlign; };
+  const unsigned long long from = std::max(reserved_, aligned(written_));
+  const unsigned long long step = std::min(std::max(written_, kMinStep), kMaxStep);
+  const unsigned long long to = aligned(std::max(from + step, end));
+  // A file system that cannot reserve (or has no room) just writes.
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(to - from)) != 0) {
+    reserving_ = false;
+    return;
+  }
+  reserved_ = to;
+}
+
+void OutputFile::ReleaseReserve() {
+  // Cutting the file to its own size gives back the blocks past its end.
+  if (fd_ >= 0 && reserved_ > written_) ::ftruncate(fd_, off_t(written_));
+  reserved_ = 0;
+}
+
 bool OutputFile::Finish() {
   if (fd_ >= 0) {
+    ReleaseReserve();
     // A device or pipe has nothing to flush to a disk.
     if (Syncs() && err_ == 0 && ::fsync(fd_) != 0) SetError(errno);
     if (::close(fd_) != 0) SetError(errno);
@@ -240,6 +272,7 @@ bool OutputFile::Finish() {
 
 bool OutputFile::Park() {
   if (fd_ >= 0) {
+    ReleaseReserve();
     if (Syncs() && err_ == 0) {
       ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
       parked_ = true;

@@ -60,7 +60,12 @@ class OutputFile {
   bool Open(const std::string& hostPath, Sync sync = Sync::kAlways);
 
   // Appends bytes. The first failure sticks: later writes do nothing and
-  // return false.
+  // return false. A file that grows past kReserveFrom has the blocks for
+  // the bytes to come taken in large steps ahead of them (the file system
+  // then finds room once a step rather than once a block as the pages are
+  // written); its size is what was written, and what is left of the
+  // reserve is given back when the file is closed.
+  static constexpr unsigned long long kReserveFrom = 1ull << 20;
   bool Write(const char* data, size_t n);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
 
@@ -96,6 +101,8 @@ class OutputFile {
   // True when Finish flushes the file to the disk and Commit the rename.
   bool Syncs() const { return !inPlace_ && sync_; }
   unsigned long long BytesWritten() const { return written_; }
+  // The end of the blocks reserved ahead (0: none).
+  unsigned long long ReservedTo() const { return reserved_; }
 
   // For tests: every output file fails its writes with err once
   // afterBytes bytes of it have been written, as on a full disk (a
@@ -105,6 +112,8 @@ class OutputFile {
  private:
   void SetError(int err);
   void Reset();
+  void ReserveAhead(size_t n);
+  void ReleaseReserve();
 
   int fd_ = -1;
   bool open_ = false;     // opened and neither committed nor discarded
@@ -115,6 +124,8 @@ class OutputFile {
   std::string tempPath_;
   std::string shownPath_;  // as the caller named it, for messages
   unsigned long long written_ = 0;
+  unsigned long long reserved_ = 0;
+  bool reserving_ = true;  // false once the file system refused a reserve
   long long failAfter_ = -1;
   int failErr_ = 0;
   int err_ = 0;

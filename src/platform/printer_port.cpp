@@ -19,7 +19,7 @@ namespace vm {
 
 namespace {
 
-constexpr size_t kFileBufferBytes = 64 * 1024;
+constexpr size_t kFileBufferBytes = FilePrinterPort::kBufferBytes;
 constexpr size_t kDeviceBufferBytes = 4096;
 constexpr size_t kKeptErrorBytes = 4096;
 
@@ -62,6 +62,7 @@ void SetNonBlocking(int fd) {
 void PrinterPort::Fail(std::string text, std::string detail) {
   if (failed_) return;
   failed_ = true;
+  put_ = end_ = nullptr;
   if (text.size() > 32) text.resize(32);
   error_ = std::move(text);
   detail_ = detail.empty() ? error_ : std::move(detail);
@@ -69,6 +70,12 @@ void PrinterPort::Fail(std::string text, std::string detail) {
 
 char* PrinterPort::Room(size_t n) {
   roomBytes_ = 0;
+  if (n > 0 && n <= WindowLeft()) {
+    char* p = put_;
+    std::memset(p, 0, n);
+    put_ += n;
+    return p;
+  }
   if (!failed_ && n > 0)
     if (char* lent = LendRoom(n)) return lent;
   roomBytes_ = n;
@@ -90,30 +97,31 @@ FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) 
     Fail("Cannot open the printer file", Reason(hostPath, out_.ErrorNumber()));
     return;
   }
-  // The buffer is made once at its full size: growing it would copy it.
-  buffer_.reserve(kFileBufferBytes);
+  buffer_.reset(new char[kFileBufferBytes]);
+  SetWindow(buffer_.get(), buffer_.get() + kFileBufferBytes);
 }
 
 FilePrinterPort::~FilePrinterPort() { EndJob(); }
 
+// Bytes that do not fit in what is left of the buffer.
 void FilePrinterPort::Accept(const char* data, size_t n) {
-  if (ended_) return;
-  if (buffer_.size() + n > kFileBufferBytes) Flush(false);
+  if (ended_ || !Flush(false)) return;
   if (n >= kFileBufferBytes) {
     // A block as large as the buffer goes to the file as it is.
     if (out_.IsOpen() && !out_.Write(data, n)) FailWrite();
     return;
   }
-  buffer_.append(data, n);
+  std::memcpy(WindowPut(), data, n);
+  SetWindow(WindowPut() + n, buffer_.get() + kFileBufferBytes);
 }
 
 char* FilePrinterPort::LendRoom(size_t n) {
   // A block as large as the buffer goes through Accept(), to the file as it is.
-  if (ended_ || n >= kFileBufferBytes) return nullptr;
-  if (buffer_.size() + n > kFileBufferBytes && !Flush(false)) return nullptr;
-  const size_t at = buffer_.size();
-  buffer_.resize(at + n);
-  return &buffer_[at];
+  if (ended_ || n >= kFileBufferBytes || !Flush(false)) return nullptr;
+  char* p = WindowPut();
+  std::memset(p, 0, n);
+  SetWindow(p + n, buffer_.get() + kFileBufferBytes);
+  return p;
 }
 
 void FilePrinterPort::FailWrite() {
@@ -124,17 +132,21 @@ void FilePrinterPort::FailWrite() {
   Fail(text, out_.Error());
 }
 
+// Writes what the buffer holds and opens the whole buffer again.
 bool FilePrinterPort::Flush(bool) {
-  if (!buffer_.empty() && out_.IsOpen() && !out_.Write(buffer_)) FailWrite();
-  buffer_.clear();
+  if (!buffer_ || Failed()) return !Failed();
+  const size_t held = size_t(WindowPut() - buffer_.get());
+  if (held > 0 && out_.IsOpen() && !out_.Write(buffer_.get(), held)) FailWrite();
+  SetWindow(buffer_.get(), buffer_.get() + kFileBufferBytes);
   return !Failed();
 }
 
 bool FilePrinterPort::EndJob() {
   if (ended_) return !Failed();
+  if (out_.IsOpen() && !Failed()) Flush(false);
   ended_ = true;
+  SetWindow(nullptr, nullptr);
   if (out_.IsOpen()) {
-    if (!Failed()) Flush(false);
     if (Failed()) {
       out_.Discard();
     } else if (!out_.Commit()) {

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,11 +23,24 @@ class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
 
+  // Bytes that fit in the port's open window (see SetWindow) are copied
+  // there in line; the others go to Accept().
   void PutByte(uint8_t b) {
+    if (put_ != end_) {
+      *put_++ = char(b);
+      return;
+    }
     if (!failed_) Accept(reinterpret_cast<const char*>(&b), 1);
   }
   void Write(std::string_view bytes) {
-    if (!failed_ && !bytes.empty()) Accept(bytes.data(), bytes.size());
+    const size_t n = bytes.size();
+    if (n == 0) return;
+    if (n <= size_t(end_ - put_)) {
+      std::memcpy(put_, bytes.data(), n);
+      put_ += n;
+      return;
+    }
+    if (!failed_) Accept(bytes.data(), n);
   }
   // Room for one write of n bytes that the caller makes in place: n zero
   // bytes, valid until PutRoom(), which hands them on as that one write.
@@ -56,10 +71,26 @@ class PrinterPort {
   // write lands as it is made; none (the default): the room is the port's
   // scratch and PutRoom() hands it to Accept().
   virtual char* LendRoom(size_t /*n*/) { return nullptr; }
-  // Marks the port failed; the first failure is the one reported.
+  // Marks the port failed; the first failure is the one reported. The
+  // window is closed.
   void Fail(std::string text, std::string detail = std::string());
 
+  // A port with a buffer of its own opens a window in it: the free bytes
+  // from put to end. Writes and rooms that fit land there without a call
+  // (most printer commands are a few bytes); Accept() sees only what does
+  // not fit, and the port takes its bytes from below WindowPut(). A window
+  // of nullptr, nullptr is closed. A failed port opens none.
+  void SetWindow(char* put, char* end) {
+    if (failed_) put = end = nullptr;
+    put_ = put;
+    end_ = end;
+  }
+  char* WindowPut() const { return put_; }
+  size_t WindowLeft() const { return size_t(end_ - put_); }
+
  private:
+  char* put_ = nullptr;
+  char* end_ = nullptr;
   bool failed_ = false;
   std::string error_;
   std::string detail_;
@@ -105,6 +136,10 @@ class NullPrinterPort : public PrinterPort {
 // replaces a file.
 class FilePrinterPort : public PrinterPort {
  public:
+  // Bytes handed to the file at once: fewer, larger writes let the kernel
+  // take the page cache in larger pieces.
+  static constexpr size_t kBufferBytes = 256 * 1024;
+
   explicit FilePrinterPort(const std::string& hostPath);
   ~FilePrinterPort() override;
   void Flush() override { Flush(false); }
@@ -119,7 +154,8 @@ class FilePrinterPort : public PrinterPort {
   void FailWrite();
   OutputFile out_;
   std::string path_;
-  std::string buffer_;
+  // The bytes not yet written go here, through the port's window.
+  std::unique_ptr<char[]> buffer_;
   bool ended_ = false;
 };
 

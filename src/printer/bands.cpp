@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "printer/command_set.h"
 
 namespace vm {
@@ -16,57 +20,6 @@ constexpr int kGreenPlane = 1;
 
 bool ValidPlane(const RasterView& r, int page, int plane) {
   return r.Valid() && page >= 0 && page < r.pages && plane >= 0 && plane < r.planes;
-}
-
-// Where the 24 rows of a band are read from: one pointer per row, null for
-// a row outside the raster or after the band's last row, and the same for
-// byte column rowBytes (one past the row), which is read from column 0 of
-// page 1, as the band of a full-width line reaches one byte past its row.
-// Resolving the rows once per band keeps the bounds checks out of the
-// per-column work.
-struct BandRows {
-  const uint8_t* row[kBandRows];
-  const uint8_t* wrap[kBandRows];
-  int rowBytes = 0;
-};
-
-BandRows LocateBand(const RasterView& r, int page, int plane, int firstRow, int last) {
-  BandRows b;
-  b.rowBytes = r.rowBytes;
-  const bool valid = ValidPlane(r, page, plane);
-  const bool wrapValid = r.pages > 1 && ValidPlane(r, 1, plane);
-  for (int i = 0; i < kBandRows; ++i) {
-    const int row = firstRow + i;
-    const bool inside = row <= last && row >= 0 && row < r.height;
-    b.row[i] = inside && valid ? r.Row(page, plane, row) : nullptr;
-    b.wrap[i] = inside && wrapValid ? r.Row(1, plane, row) : nullptr;
-  }
-  return b;
-}
-
-// The 24 row bytes of byte column `col` of a band, packed eight rows to a
-// word: byte i of word g is row g*8+i (row g*8+7-i for ESC/P, whose top row
-// goes to bit 7), so that one transposition yields the printer's bytes.
-void GatherColumn(const BandRows& b, int col, bool nec, uint64_t words[3]) {
-  const uint8_t* const* src = nullptr;
-  int at = col;
-  if (col >= 0 && col < b.rowBytes) {
-    src = b.row;
-  } else if (col == b.rowBytes) {
-    src = b.wrap;
-    at = 0;
-  }
-  for (int g = 0; g < 3; ++g) {
-    uint64_t w = 0;
-    if (src) {
-      for (int i = 0; i < 8; ++i) {
-        const uint8_t* p = src[g * 8 + i];
-        const uint64_t v = p ? p[at] : 0;
-        w |= v << (8 * (nec ? i : 7 - i));
-      }
-    }
-    words[g] = w;
-  }
 }
 
 // Eight bytes from p, byte 0 lowest.
@@ -103,129 +56,6 @@ int LastNonzeroByte(uint64_t w) {
 
 // The last nonzero byte (0 lowest) of a nonzero word.
 inline int LastByteOf(uint64_t w) { return (63 - __builtin_clzll(w)) / 8; }
-
-// One plane over one band: where its rows are read from, which byte
-// columns hold any dot, and its extent. Both come from one pass over the
-// rows OR-ed together a word at a time: the rows up to the band's last
-// requested row make the map of the columns that print anything, and the
-// extent also counts the band's rows after that row (rows past the raster
-// are blank). Most of a band is blank (printer text leaves no dots), and
-// blank columns need neither gathering nor transposition.
-//
-// The byte columns are read left to right. Whole blocks of eight columns
-// within the row are gathered at once: eight row words and a byte
-// transposition per group of eight rows, instead of 64 byte reads. Other
-// columns (the one past the row, a row end that is no whole block) are read
-// one at a time.
-class BandPlane {
- public:
-  // Nothing is read until Load.
-  BandPlane() = default;
-
-  void Load(const RasterView& r, int page, int plane, int firstRow, int last, bool nec) {
-    rows_ = LocateBand(r, page, plane, firstRow, last);
-    nec_ = nec;
-    blockStart_ = -1;
-    const int n = std::min(rows_.rowBytes, kMaxRowBytes);
-    const int words = (n + 7) / 8;
-    const uint8_t* in[kBandRows];
-    const uint8_t* past[kBandRows];
-    int nIn = 0, nPast = 0;
-    for (const uint8_t* p : rows_.row)
-      if (p) in[nIn++] = p;
-    // The band's rows after the last requested one count for the extent.
-    if (ValidPlane(r, page, plane)) {
-      for (int row = std::max(firstRow, last + 1); row < firstRow + kBandRows && row < r.height; ++row)
-        if (row >= 0) past[nPast++] = r.Row(page, plane, row);
-    }
-    uint64_t pastAny[kMaxRowBytes / 8 + 1];
-    if (n == PageRaster::kRowBytes) {
-      OrRows<PageRaster::kRowBytes / 8>(in, nIn, any_);
-      OrRows<PageRaster::kRowBytes / 8>(past, nPast, pastAny);
-    } else {
-      for (int k = 0; k < words; ++k) any_[k] = pastAny[k] = 0;
-      for (int i = 0; i < nIn; ++i) OrRow(any_, in[i], n);
-      for (int i = 0; i < nPast; ++i) OrRow(pastAny, past[i], n);
-    }
-    int col = -1;
-    for (int k = words; k-- > 0 && col < 0;)
-      if (any_[k] | pastAny[k]) col = 8 * k + LastByteOf(any_[k] | pastAny[k]);
-    extent_ = r.rowBytes > kMaxRowBytes ? BandExtent(r, page, plane, firstRow) : std::max(col, 0) * 8 + 7;
-  }
-
-  // The plane's extent over the band, as BandExtent gives it.
-  int Extent() const { return extent_; }
-
-  // Whether byte column `col` holds no dot in any requested row.
-  bool Blank(int col) const {
-    if (col >= 0 && col < rows_.rowBytes && col < kMaxRowBytes) return uint8_t(any_[col / 8] >> (8 * (col % 8))) == 0;
-    uint64_t words[3];
-    GatherColumn(rows_, col, nec_, words);
-    return (words[0] | words[1] | words[2]) == 0;
-  }
-
-  // Whether the eight byte columns from `col`, a multiple of 8, are all
-  // inside the row and blank.
-  bool BlankBlock(int col) const {
-    return col >= 0 && col + 8 <= rows_.rowBytes && col + 8 <= kMaxRowBytes && any_[col / 8] == 0;
-  }
-
-  void Get(int col, uint64_t words[3]) {
-    const int start = col - col % 8;
-    if (col < 0 || start + 8 > rows_.rowBytes) {
-      GatherColumn(rows_, col, nec_, words);
-      return;
-    }
-    if (start != blockStart_) LoadBlock(start);
-    for (int g = 0; g < 3; ++g) words[g] = block_[g][col - start];
-  }
-
- private:
-  void LoadBlock(int start) {
-    blockStart_ = start;
-    for (int g = 0; g < 3; ++g) {
-      uint64_t* m = block_[g];
-      // Word i holds row g*8+i (g*8+7-i for ESC/P) of the eight columns;
-      // after the transposition word k holds column start+k in the packing
-      // GatherColumn makes.
-      for (int i = 0; i < 8; ++i) {
-        const uint8_t* p = rows_.row[g * 8 + (nec_ ? i : 7 - i)];
-        m[i] = p ? Load64Le(p + start) : 0;
-      }
-      SwapBlocks<4>(m, 0x00000000FFFFFFFFull, 32);
-      SwapBlocks<2>(m, 0x0000FFFF0000FFFFull, 16);
-      SwapBlocks<1>(m, 0x00FF00FF00FF00FFull, 8);
-    }
-  }
-
-  // The n bytes of a row OR-ed into acc, byte column c in byte c % 8 of
-  // word c / 8 (a row end that makes no whole word a byte at a time).
-  static void OrRow(uint64_t* acc, const uint8_t* p, int n) {
-    const int whole = n / 8;
-    for (int k = 0; k < whole; ++k) acc[k] |= Load64Le(p + 8 * k);
-    for (int c = whole * 8; c < n; ++c) acc[whole] |= uint64_t(p[c]) << (8 * (c % 8));
-  }
-
-  // The same for rows of a fixed W words, the page raster's: the words
-  // are summed in registers.
-  template <int W>
-  static void OrRows(const uint8_t* const* rows, int count, uint64_t* out) {
-    uint64_t acc[W] = {};
-    for (int i = 0; i < count; ++i)
-      for (int k = 0; k < W; ++k) acc[k] |= Load64Le(rows[i] + 8 * k);
-    for (int k = 0; k < W; ++k) out[k] = acc[k];
-  }
-
-  static constexpr int kMaxRowBytes = 256;
-  BandRows rows_;
-  bool nec_ = false;
-  int blockStart_ = -1;
-  int extent_ = 7;
-  uint64_t block_[3][8];  // not read before LoadBlock
-  // The requested rows OR-ed together: byte column c in byte c % 8 (the
-  // lowest first) of word c / 8.
-  uint64_t any_[kMaxRowBytes / 8 + 1];
-};
 
 // Transposes an 8x8 bit matrix held as eight bytes: bit j of byte i moves
 // to bit i of byte j (three rounds of swapping 1-, 2- and 4-bit blocks).
@@ -267,6 +97,250 @@ char* PutDotColumns(const uint64_t words[3], int c0, int c1, char* p) {
   }
   return p;
 }
+
+// Bit c of the result is set when byte c of w (0 lowest) is not zero.
+inline unsigned NonzeroBytes(uint64_t w) {
+  w |= w >> 4;
+  w |= w >> 2;
+  w |= w >> 1;
+  // Bit 0 of each byte, gathered into the top byte without carries.
+  return unsigned(((w & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+}
+
+// One plane over one band: where its rows are read from, which byte
+// columns hold any dot, and its extent. Both come from one pass over the
+// rows OR-ed together a word at a time: the rows up to the band's last
+// requested row make the map of the columns that print anything, and the
+// extent also counts the band's rows after that row (rows past the raster
+// are blank). Most of a band is blank (printer text leaves no dots), and
+// blank columns need neither gathering nor transposition.
+//
+// The rows of a band lie one after another in the plane: row i of the band
+// (0-23) is read while it is one of the requested rows inside the raster,
+// rows [in0_, in1_); every other row reads as blank. Byte column rowBytes
+// (one past the row), which the band of a full-width line reaches, is read
+// from column 0 of page 1.
+//
+// The byte columns are read left to right. Whole blocks of eight columns
+// within the row are gathered at once: eight row words and a byte
+// transposition per group of eight rows, instead of 64 byte reads. Other
+// columns (the one past the row, a row end that is no whole block) are read
+// one at a time.
+class BandPlane {
+ public:
+  // Nothing is read until Load.
+  BandPlane() = default;
+
+  void Load(const RasterView& r, int page, int plane, int firstRow, int last, bool nec) {
+    nec_ = nec;
+    rowBytes_ = r.rowBytes;
+    first_ = firstRow;
+    plane_ = ValidPlane(r, page, plane) ? r.Row(page, plane, 0) : nullptr;
+    wrap_ = r.pages > 1 && ValidPlane(r, 1, plane) ? r.Row(1, plane, 0) : nullptr;
+    in0_ = std::clamp(-firstRow, 0, kBandRows);
+    in1_ = std::clamp(std::min(last, r.height - 1) - firstRow + 1, in0_, kBandRows);
+    // The band's rows after the last requested one count for the extent.
+    const int past1 = std::clamp(r.height - firstRow, in1_, kBandRows);
+    const int n = std::min(rowBytes_, kMaxRowBytes);
+    const int words = (n + 7) / 8;
+    uint64_t pastAny[kMaxRowBytes / 8 + 1];
+    if (n == PageRaster::kRowBytes) {
+      OrRows<PageRaster::kRowBytes / 8>(in0_, in1_, any_);
+      OrRows<PageRaster::kRowBytes / 8>(in1_, past1, pastAny);
+    } else {
+      for (int k = 0; k < words; ++k) any_[k] = pastAny[k] = 0;
+      if (plane_) {
+        for (int i = in0_; i < in1_; ++i) OrRow(any_, Row(i), n);
+        for (int i = in1_; i < past1; ++i) OrRow(pastAny, Row(i), n);
+      }
+    }
+    int col = -1;
+    for (int k = words; k-- > 0 && col < 0;)
+      if (any_[k] | pastAny[k]) col = 8 * k + LastByteOf(any_[k] | pastAny[k]);
+    extent_ = r.rowBytes > kMaxRowBytes ? BandExtent(r, page, plane, firstRow) : std::max(col, 0) * 8 + 7;
+  }
+
+  // The plane's extent over the band, as BandExtent gives it.
+  int Extent() const { return extent_; }
+
+  // Whether byte column `col` holds no dot in any requested row.
+  bool Blank(int col) const {
+    if (col >= 0 && col < rowBytes_ && col < kMaxRowBytes) return uint8_t(any_[col / 8] >> (8 * (col % 8))) == 0;
+    uint64_t words[3];
+    GatherColumn(col, words);
+    return (words[0] | words[1] | words[2]) == 0;
+  }
+
+  // Writes dot columns x0..x1 of the band at out, three bytes a dot
+  // column (rows 0-7, 8-15, 16-23), dot column x0 first. Blank columns are
+  // left as they are: the caller's bytes start all zero.
+  void PutDots(int x0, int x1, char* out) const {
+    char dots[8 * 24];
+    for (int j = x0 / 8; j <= x1 / 8;) {
+      const int start = j - j % 8;
+      if (start >= 0 && start + 8 <= rowBytes_ && start + 8 <= kMaxRowBytes) {
+        // A block within the row: its columns from j to the end of the
+        // block or of the range, those that hold a dot.
+        const int end = std::min(x1 / 8, start + 7);
+        const unsigned cols =
+            NonzeroBytes(any_[start / 8]) & (0xFFu << (j - start)) & (0xFFu >> (start + 7 - end));
+        if (cols != 0) {
+          const int bx = 8 * start;
+          if (bx >= x0 && bx + 63 <= x1) {
+            BlockDots(start, cols, out + size_t(bx - x0) * 3);
+          } else {
+            BlockDots(start, cols, dots);
+            for (unsigned m = cols; m != 0; m &= m - 1) {
+              const int c = __builtin_ctz(m);
+              const int d0 = std::max(x0, bx + 8 * c), d1 = std::min(x1, bx + 8 * c + 7);
+              std::memcpy(out + size_t(d0 - x0) * 3, dots + size_t(d0 - bx) * 3, size_t(d1 - d0 + 1) * 3);
+            }
+          }
+        }
+        j = end + 1;
+        continue;
+      }
+      if (!Blank(j)) {
+        uint64_t words[3];
+        GatherColumn(j, words);
+        const int d0 = std::max(x0, 8 * j), d1 = std::min(x1, 8 * j + 7);
+        PutDotColumns(words, d0 - 8 * j, d1 - 8 * j, out + size_t(d0 - x0) * 3);
+      }
+      ++j;
+    }
+  }
+
+ private:
+  // Row i of the band (one of the requested rows inside the raster).
+  const uint8_t* Row(int i) const { return plane_ + size_t(first_ + i) * size_t(rowBytes_); }
+
+  // The 24 row bytes of byte column `col`, packed eight rows to a word:
+  // byte i of word g is row g*8+i (row g*8+7-i for ESC/P, whose top row
+  // goes to bit 7), so that one transposition yields the printer's bytes.
+  void GatherColumn(int col, uint64_t words[3]) const {
+    const uint8_t* src = nullptr;
+    int at = col;
+    if (col >= 0 && col < rowBytes_) {
+      src = plane_;
+    } else if (col == rowBytes_) {
+      src = wrap_;
+      at = 0;
+    }
+    for (int g = 0; g < 3; ++g) {
+      uint64_t w = 0;
+      for (int i = 0; i < 8 && src; ++i) {
+        const int row = g * 8 + i;
+        const uint64_t v = row >= in0_ && row < in1_ ? src[size_t(first_ + row) * size_t(rowBytes_) + size_t(at)] : 0;
+        w |= v << (8 * (nec_ ? i : 7 - i));
+      }
+      words[g] = w;
+    }
+  }
+
+  // The dot columns of the byte columns start + c (c in 0-7, inside the
+  // row) whose bit c is set in cols, at dst (dot column 0 of the block
+  // first); the other columns of the block may be written as blank.
+#if defined(__SSE2__)
+  void BlockDots(int start, unsigned cols, char* dst) const {
+    // Per group of eight rows, the eight row bytes of each column side by
+    // side (row g*8+i in byte i, g*8+7-i for ESC/P, whose top row goes to
+    // bit 7): two columns to a vector. The top bit of every byte is then
+    // one dot of the columns, and doubling the bytes brings up the next.
+    __m128i v[3][4];
+    for (int g = 0; g < 3; ++g) {
+      __m128i r[8];
+      for (int i = 0; i < 8; ++i) {
+        const int row = g * 8 + (nec_ ? i : 7 - i);
+        r[i] = plane_ && row >= in0_ && row < in1_
+                   ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row(row) + start))
+                   : _mm_setzero_si128();
+      }
+      const __m128i a = _mm_unpacklo_epi8(r[0], r[1]), b = _mm_unpacklo_epi8(r[2], r[3]);
+      const __m128i c = _mm_unpacklo_epi8(r[4], r[5]), d = _mm_unpacklo_epi8(r[6], r[7]);
+      const __m128i ab0 = _mm_unpacklo_epi16(a, b), ab1 = _mm_unpackhi_epi16(a, b);
+      const __m128i cd0 = _mm_unpacklo_epi16(c, d), cd1 = _mm_unpackhi_epi16(c, d);
+      v[g][0] = _mm_unpacklo_epi32(ab0, cd0);  // columns 0 and 1
+      v[g][1] = _mm_unpackhi_epi32(ab0, cd0);  // 2 and 3
+      v[g][2] = _mm_unpacklo_epi32(ab1, cd1);  // 4 and 5
+      v[g][3] = _mm_unpackhi_epi32(ab1, cd1);  // 6 and 7
+    }
+    for (int pair = 0; pair < 4; ++pair) {
+      if (((cols >> (2 * pair)) & 3u) == 0) continue;
+      __m128i w0 = v[0][pair], w1 = v[1][pair], w2 = v[2][pair];
+      char* lo = dst + 48 * pair;  // the pair's first column; its second 24 bytes on
+      for (int k = 0; k < 8; ++k) {
+        const unsigned m0 = unsigned(_mm_movemask_epi8(w0));
+        const unsigned m1 = unsigned(_mm_movemask_epi8(w1));
+        const unsigned m2 = unsigned(_mm_movemask_epi8(w2));
+        lo[3 * k] = char(m0);
+        lo[3 * k + 1] = char(m1);
+        lo[3 * k + 2] = char(m2);
+        lo[24 + 3 * k] = char(m0 >> 8);
+        lo[24 + 3 * k + 1] = char(m1 >> 8);
+        lo[24 + 3 * k + 2] = char(m2 >> 8);
+        w0 = _mm_add_epi8(w0, w0);
+        w1 = _mm_add_epi8(w1, w1);
+        w2 = _mm_add_epi8(w2, w2);
+      }
+    }
+  }
+#else
+  void BlockDots(int start, unsigned cols, char* dst) const {
+    uint64_t block[3][8];
+    for (int g = 0; g < 3; ++g) {
+      uint64_t* m = block[g];
+      // Word i holds row g*8+i (g*8+7-i for ESC/P) of the eight columns;
+      // after the transposition word k holds column start+k as
+      // GatherColumn packs it.
+      for (int i = 0; i < 8; ++i) {
+        const int row = g * 8 + (nec_ ? i : 7 - i);
+        m[i] = plane_ && row >= in0_ && row < in1_ ? Load64Le(Row(row) + start) : 0;
+      }
+      SwapBlocks<4>(m, 0x00000000FFFFFFFFull, 32);
+      SwapBlocks<2>(m, 0x0000FFFF0000FFFFull, 16);
+      SwapBlocks<1>(m, 0x00FF00FF00FF00FFull, 8);
+    }
+    for (unsigned m = cols; m != 0; m &= m - 1) {
+      const int c = __builtin_ctz(m);
+      const uint64_t words[3] = {block[0][c], block[1][c], block[2][c]};
+      PutDotColumns(words, 0, 7, dst + 24 * c);
+    }
+  }
+#endif
+
+  // The n bytes of a row OR-ed into acc, byte column c in byte c % 8 of
+  // word c / 8 (a row end that makes no whole word a byte at a time).
+  static void OrRow(uint64_t* acc, const uint8_t* p, int n) {
+    const int whole = n / 8;
+    for (int k = 0; k < whole; ++k) acc[k] |= Load64Le(p + 8 * k);
+    for (int c = whole * 8; c < n; ++c) acc[whole] |= uint64_t(p[c]) << (8 * (c % 8));
+  }
+
+  // Rows i0..i1-1 of the band OR-ed together, for rows of a fixed W words
+  // (the page raster's): the words are summed in registers.
+  template <int W>
+  void OrRows(int i0, int i1, uint64_t* out) const {
+    uint64_t acc[W] = {};
+    if (plane_) {
+      const uint8_t* p = plane_ + size_t(first_ + i0) * (8 * W);
+      for (int i = i0; i < i1; ++i, p += 8 * W)
+        for (int k = 0; k < W; ++k) acc[k] |= Load64Le(p + 8 * k);
+    }
+    for (int k = 0; k < W; ++k) out[k] = acc[k];
+  }
+
+  static constexpr int kMaxRowBytes = 256;
+  const uint8_t* plane_ = nullptr;  // row 0 of the plane; none when it is not in the raster
+  const uint8_t* wrap_ = nullptr;   // row 0 of page 1's same plane, for the column past the row
+  int first_ = 0;                   // the band's first row
+  int in0_ = 0, in1_ = 0;           // the band's rows that are read
+  int rowBytes_ = 0;
+  bool nec_ = false;
+  int extent_ = 7;
+  // The requested rows OR-ed together: byte column c in byte c % 8 (the
+  // lowest first) of word c / 8.
+  uint64_t any_[kMaxRowBytes / 8 + 1];
+};
 
 // The band's header followed by room for `columns` dot columns, all zero,
 // in the port's room: a band is some thousand bytes, written in place
@@ -347,7 +421,6 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
   const bool nec = family != kPrnVP;
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
-  uint64_t words[3];
   BandPlane columns;
   for (int b = 0; b < bands; ++b) {
     const int r0 = first + kBandRows * b;
@@ -356,17 +429,7 @@ void PrnImage(PrinterPort& port, const RasterView& r, int first, int last, int p
     const int n = columns.Extent() / 8;
     // The band starts all zero: blank columns are left as they are.
     char* const p = StartBand(port, (n + 2) * 8, family);
-    for (int j = 0; j <= n + 1;) {
-      if (j % 8 == 0 && columns.BlankBlock(j)) {
-        j += 8;
-        continue;
-      }
-      if (!columns.Blank(j)) {
-        columns.Get(j, words);
-        PutDotColumns(words, 0, 7, p + 24 * j);
-      }
-      ++j;
-    }
+    columns.PutDots(0, (n + 2) * 8 - 1, p);
     port.PutRoom();
   }
   CloseBands(port, first, last, family, selector);
@@ -388,7 +451,6 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
   const bool nec = family != kPrnVP;
   PrnPitch(port, kBandRows, family);
   const int bands = (last - first) / kBandRows + 1;
-  uint64_t words[3];
   const BandStrip* const strips[3] = {&sa, &sb, &sc};
   BandPlane planes[3];
   for (int band = 0; band < bands; ++band) {
@@ -432,19 +494,7 @@ void PrnStrips(PrinterPort& port, const RasterView& r, int first, int last, cons
     for (int k = 0; k < 3; ++k) {
       const int left = strips[k]->left, end = ends[k];
       if (end < left) continue;
-      BandPlane& byteColumns = planeOf(k);
-      for (int j = left / 8; j <= end / 8;) {
-        if (j % 8 == 0 && byteColumns.BlankBlock(j)) {
-          j += 8;
-          continue;
-        }
-        if (!byteColumns.Blank(j)) {
-          const int x0 = std::max(left, j * 8), x1 = std::min(end, j * 8 + 7);
-          byteColumns.Get(j, words);
-          PutDotColumns(words, x0 - j * 8, x1 - j * 8, p + size_t(x0 - left) * 3);
-        }
-        ++j;
-      }
+      planeOf(k).PutDots(left, end, p);
       p += size_t(end - left + 1) * 3;
     }
     port.PutRoom();

@@ -118,9 +118,10 @@ void PrnTab(PrinterPort& port, int x, PrnFamily family) {
     return;
   }
   // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
-  // is a relative move.
-  SendBytes(port, {0x1B, '$', (x / 3) % 256, x / 768});
-  if (x % 3 > 0) SendBytes(port, {0x1B, 0x5C, x % 3, 0});
+  // is a relative move. Both go as one write.
+  const char s[8] = {'\x1b', '$', char(uint8_t((x / 3) % 256)), char(uint8_t(x / 768)),
+                     '\x1b', '\x5c', char(x % 3), 0};
+  port.Write(std::string_view(s, x % 3 > 0 ? 8 : 4));
 }
 
 void PrnTall(PrinterPort& port, PrnFamily family) {

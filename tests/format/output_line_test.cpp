@@ -118,12 +118,20 @@ TEST(PrinterText, KeepsAtMost1024ItemsAndSortsTheLine) {
   PrinterTextList line;
   line.Add(Leaf(kBoxChar, 4, 30, 5, "c"));
   line.Add(Leaf(kBoxChar, 4, 10, 5, "b"));
+  line.Add(Leaf(kBoxChar, 4, 10, 5, "b2"));  // on b's place: after it
   line.Add(Leaf(kBoxChar, 4, 50, 2, "a"));
   line.Add(Leaf(kBoxChar, 4, -1, 5, "negative x"));
   line.Add(Leaf(kBoxChar, 4, 10, 40, "below"));
   line.Add(Leaf(kBoxChar, 4, 10, -3, "above"));
   line.KeepLine(0, 30);
-  EXPECT_EQ(Texts(line), (std::vector<std::string>{"a@2", "b@5", "c@5"}));
+  EXPECT_EQ(Texts(line), (std::vector<std::string>{"a@2", "b@5", "b2@5", "c@5"}));
+
+  // A line in order already stays as it is, equal places too.
+  PrinterTextList sorted;
+  for (const char* t : {"p", "q", "r"}) sorted.Add(Leaf(kBoxChar, 4, 10, 5, t));
+  sorted.Add(Leaf(kBoxChar, 4, 20, 5, "s"));
+  sorted.KeepLine(0, 30);
+  EXPECT_EQ(Texts(sorted), (std::vector<std::string>{"p@5", "q@5", "r@5", "s@5"}));
 }
 
 TEST(PrinterText, OneItemPerSize) {
@@ -308,6 +316,14 @@ TEST_F(LineOutputTest, ScaleTreeXScalesPositionsAndWidths) {
   EXPECT_EQ(a.x, 15);
   EXPECT_EQ(a.width, 30);
   EXPECT_EQ(a.y, 3);
+  // The same walk can move the tree down; halves round away from zero.
+  a.x = -5;
+  ScaleTreeX(&root, 0.5, 7);
+  EXPECT_EQ(root.width, 30);
+  EXPECT_EQ(a.x, -3);
+  EXPECT_EQ(a.width, 15);
+  EXPECT_EQ(root.y, 7);
+  EXPECT_EQ(a.y, 10);
 }
 
 }  // namespace

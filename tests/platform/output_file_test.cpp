@@ -49,6 +49,50 @@ TEST(OutputFile, TheNewFileTakesTheNameOnlyWhenCommitted) {
   EXPECT_EQ(ModeOf(path), 0640u);  // the file keeps its permissions
 }
 
+// A file that grows large has its blocks reserved ahead of the writes; the
+// reserve never shows in its size or its bytes, and none of it is left on
+// the disk once the file is closed, whichever way it is closed.
+TEST(OutputFile, ALargeFileReservesAheadAndKeepsNothingOfItsReserve) {
+  const test_support::ScratchDir dir("out");
+  std::string piece(64 * 1024 + 7, 'r');  // pieces that end inside a block
+  const int pieces = 40;                    // about 2.5 MiB
+  enum class End { kCommit, kPark };
+  for (End end : {End::kCommit, End::kPark}) {
+    const std::string path = dir.Path(end == End::kCommit ? "big.prn" : "parked.prn");
+    OutputFile out;
+    ASSERT_TRUE(out.Open(path)) << out.Error();
+    unsigned long long reserved = 0;
+    for (int i = 0; i < pieces; ++i) {
+      piece[0] = char('a' + i % 26);
+      ASSERT_TRUE(out.Write(piece));
+      reserved = std::max(reserved, out.ReservedTo());
+      if (out.BytesWritten() < OutputFile::kReserveFrom) {
+        EXPECT_EQ(out.ReservedTo(), 0u);
+      }
+    }
+    const unsigned long long size = out.BytesWritten();
+    // A file system that takes no reserve (it may refuse) writes as before.
+    if (reserved > 0) {
+      EXPECT_GT(reserved, size - piece.size());
+    }
+    if (end == End::kPark) {
+      ASSERT_TRUE(out.Park()) << out.Error();
+    }
+    ASSERT_TRUE(out.Commit()) << out.Error();
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ((unsigned long long)st.st_size, size);
+    // At most the block the file ends in, beyond its size.
+    EXPECT_LE((unsigned long long)st.st_blocks * 512, size + 64 * 1024) << (end == End::kCommit ? "commit" : "park");
+    std::string want;
+    for (int i = 0; i < pieces; ++i) {
+      piece[0] = char('a' + i % 26);
+      want += piece;
+    }
+    EXPECT_TRUE(ReadFile(path) == want);
+  }
+}
+
 TEST(OutputFile, AnOutputNotCommittedLeavesThePreviousFile) {
   const test_support::ScratchDir dir("out");
   dir.Write("good.pdf", "kept");

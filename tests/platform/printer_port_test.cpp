@@ -49,7 +49,8 @@ TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
 TEST(FilePrinterPort, PiecesOfEverySizeArriveInOrder) {
   // Small pieces that fill the buffer to its edge and past it, and blocks
   // as large as the buffer and larger, between them.
-  const size_t sizes[] = {1, 65535, 1, 2, 65536, 3, 70000, 65535, 65537, 5, 131072, 7};
+  constexpr size_t B = FilePrinterPort::kBufferBytes;
+  const size_t sizes[] = {1, B - 1, 1, 2, B, 3, B + 4464, B - 1, B + 1, 5, 2 * B, 7};
   const test_support::ScratchDir tmp("port");
   const std::string path = tmp.path() + "/stream.prn";
   std::string want;
@@ -85,7 +86,8 @@ class PiecesPort : public PrinterPort {
 };
 
 std::string Filled(PrinterPort& p, std::string& want) {
-  const size_t sizes[] = {3, 65530, 40, 65536, 1, 70000, 0, 9, 65535, 2};
+  constexpr size_t B = FilePrinterPort::kBufferBytes;
+  const size_t sizes[] = {3, B - 6, 40, B, 1, B + 4464, 0, 9, B - 1, 2};
   int k = 0;
   for (size_t n : sizes) {
     p.Write("ab");
@@ -125,7 +127,8 @@ TEST(PrinterPortRoom, EveryRoomStartsZeroAndLandsInItsPlace) {
   want.clear();
   EXPECT_EQ(Filled(pieces, want), "");
   EXPECT_EQ(pieces.bytes, want);
-  const std::vector<size_t> expected = {2, 3, 2, 65530, 2, 40, 2, 65536, 2, 1, 2, 70000, 2, 2, 9, 2, 65535, 2, 2};
+  constexpr size_t B = FilePrinterPort::kBufferBytes;
+  const std::vector<size_t> expected = {2, 3, 2, B - 6, 2, 40, 2, B, 2, 1, 2, B + 4464, 2, 2, 9, 2, B - 1, 2, 2};
   EXPECT_EQ(pieces.pieces, expected);
 }
 
@@ -166,19 +169,28 @@ TEST(FilePrinterPort, AJobThatCannotBeWrittenLeavesThePreviousStream) {
       {WriteFault::kDiskFull, "Printer file: disk full"},
       {WriteFault::kFileSizeLimit, "Printer file: too large"},
   };
+  // One large block, and the same bytes as the small writes of printer
+  // commands (they land in the port's buffer without a call; the failure
+  // shows when the buffer is written, and what follows is dropped).
   for (const Case& c : cases) {
-    const test_support::ScratchDir tmp("port");
-    tmp.Write("stream.prn", "the previous stream");
-    const test_support::FaultRun run = test_support::RunUnderFault(c.fault, 40000, [&] {
-      FilePrinterPort p(tmp.Path("stream.prn"));
-      p.Write(std::string(200000, 'x'));
-      return p.EndJob() ? std::string("ended well") : p.ErrorText() + "|" + p.ErrorDetail();
-    });
-    ASSERT_TRUE(run.ended) << FaultName(c.fault);
-    EXPECT_EQ(run.result.substr(0, run.result.find('|')), c.text);
-    EXPECT_NE(run.result.find(test_support::FaultReason(c.fault)), std::string::npos) << run.result;
-    EXPECT_EQ(tmp.Read("stream.prn"), "the previous stream") << FaultName(c.fault);
-    EXPECT_EQ(test_support::DirListing(tmp.path()), "stream.prn\n") << FaultName(c.fault);
+    for (const bool small : {false, true}) {
+      const test_support::ScratchDir tmp("port");
+      tmp.Write("stream.prn", "the previous stream");
+      const test_support::FaultRun run = test_support::RunUnderFault(c.fault, 40000, [&] {
+        FilePrinterPort p(tmp.Path("stream.prn"));
+        if (small) {
+          for (int i = 0; i < 50000; ++i) p.Write("\x1b$!\x01");
+        } else {
+          p.Write(std::string(200000, 'x'));
+        }
+        return p.EndJob() ? std::string("ended well") : p.ErrorText() + "|" + p.ErrorDetail();
+      });
+      ASSERT_TRUE(run.ended) << FaultName(c.fault);
+      EXPECT_EQ(run.result.substr(0, run.result.find('|')), c.text);
+      EXPECT_NE(run.result.find(test_support::FaultReason(c.fault)), std::string::npos) << run.result;
+      EXPECT_EQ(tmp.Read("stream.prn"), "the previous stream") << FaultName(c.fault);
+      EXPECT_EQ(test_support::DirListing(tmp.path()), "stream.prn\n") << FaultName(c.fault);
+    }
   }
 }
 
