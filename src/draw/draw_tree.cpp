@@ -74,6 +74,9 @@ struct Pen {
 void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
   const std::string_view text = b.Text();
   if (text.empty()) return;
+  // Printer-font characters in the text colour that the painter leaves out.
+  const bool leftOut = dc.textColourLeftOut && PrinterFontSize(size);
+  if (leftOut && b.kind == kBoxChar) return;
   Drawing& d = dc.drawing;
   const int rot = dc.rotation;
   // A wide line is drawn once per strip, and most of its text lies outside
@@ -150,7 +153,7 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
         if (fullSpace && !dc.printing && !dc.reduced) {
           ColourScope colour(d, 2);
           dc.painter.DrawText(gx + 1, gy, "\x81\xa0", size, rot);  // "□"
-        } else if (!fullSpace) {
+        } else if (!fullSpace && !leftOut) {
           ColourScope colour(d, PrinterFontSize(size) ? dc.textColour : dc.normalColour);
           dc.painter.DrawText(gx + 1, gy, ch, size, rot);
         }
