@@ -198,8 +198,10 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
   const int half = size / 2;
   const int s = size;
   switch (b->kind) {
-    case kBoxLeaf:
-    case kBoxChar: DrawBoxText(dc, mode, s, *b); break;
+    case kBoxLeaf: DrawBoxText(dc, mode, s, *b); break;
+    case kBoxChar:
+      if (!(dc.textColourLeftOut && PrinterFontSize(s))) DrawBoxText(dc, mode, s, *b);  // else left out
+      break;
     case kBoxBrackets:
       DrawBrackets(dc, *b);
       DrawTree(dc, mode, s, b->B);
