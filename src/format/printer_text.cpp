@@ -19,12 +19,12 @@ bool PrinterTextList::Add(const Box& b, int dy) {
     ++dropped_;
     return false;
   }
-  PrinterTextItem item;
+  // Made in its place in the list.
+  PrinterTextItem& item = items_.emplace_back();
   item.box = b;
   item.box.A = item.box.B = item.box.C = nullptr;
   item.x = b.x;
   item.y = b.y + dy;
-  items_.push_back(item);
   return true;
 }
 

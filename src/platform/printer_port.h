@@ -42,6 +42,16 @@ class PrinterPort {
     }
     if (!failed_) Accept(bytes.data(), n);
   }
+  // Room for a short write of at most n bytes that the caller makes in
+  // place when it does not know its length beforehand (a printer command,
+  // a piece of text): the window's free bytes, or null when fewer than n
+  // are free (the caller then writes its bytes elsewhere and hands them to
+  // Write). Spanned(end) hands on the bytes written up to end as one
+  // write; nothing else is written between the two. Bytes made in place
+  // are not copied and not read back until the buffer is written out.
+  char* Span(size_t n) { return n <= WindowLeft() ? put_ : nullptr; }
+  void Spanned(char* end) { put_ = end; }
+
   // Room for one write of n bytes that the caller makes in place: n zero
   // bytes, valid until PutRoom(), which hands them on as that one write.
   // Nothing else is written between the two. A port with a buffer of its

@@ -14,13 +14,18 @@ bool Prints(PrnFamily f) { return f < kPrnScreen; }
 
 void Send(PrinterPort& port, std::string_view bytes) { port.Write(bytes); }
 
-// A short command of byte values, built on the stack.
+// A short command of byte values, made in place when the port has room.
 void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
-  char s[8];
+  char stack[8];
+  char* const start = port.Span(sizeof stack);
+  char* p = start ? start : stack;
   size_t n = 0;
   for (int b : bytes)
-    if (n < sizeof s) s[n++] = char(uint8_t(b));
-  port.Write(std::string_view(s, n));
+    if (n < sizeof stack) p[n++] = char(uint8_t(b));
+  if (start)
+    port.Spanned(p + n);
+  else
+    port.Write(std::string_view(stack, n));
 }
 
 }  // namespace
@@ -35,16 +40,16 @@ void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
 
 void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
   if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
-  const std::string_view kanjiIn = IsNec(family) ? std::string_view("\x1bK") : std::string_view("\x1c&");
-  const std::string_view kanjiOut = IsNec(family) ? std::string_view("\x1bH") : std::string_view("\x1c.");
+  const bool nec = IsNec(family);
+  const char shift = nec ? '\x1b' : '\x1c';
+  const char in = nec ? 'K' : '&', out = nec ? 'H' : '.';
   // At most three bytes a byte of text (a one-byte code after a shift out)
-  // and the closing shift: room on the stack for the longest text.
-  char out[kPrnTextMax * 3 + 8];
-  size_t n = 0;
-  auto put = [&](std::string_view bytes) {
-    std::memcpy(out + n, bytes.data(), bytes.size());
-    n += bytes.size();
-  };
+  // and the closing shift: made in the port's buffer when it has room, else
+  // on the stack.
+  const size_t most = s.size() * 3 + 2;
+  char stack[kPrnTextMax * 3 + 8];
+  char* const start = port.Span(most);
+  char* p = start ? start : stack;
   bool kanji = false;
   size_t i = 0;
   while (i < s.size()) {
@@ -53,25 +58,37 @@ void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
       unsigned char t = static_cast<unsigned char>(s[i + 1]);
       SjisToJis(b, t);
       if (!kanji) {
-        put(kanjiIn);
+        p[0] = shift;
+        p[1] = in;
+        p += 2;
         kanji = true;
       }
-      out[n++] = char(b);
-      out[n++] = char(t);
+      p[0] = char(b);
+      p[1] = char(t);
+      p += 2;
       i += 2;
       continue;
     }
     // A lead byte without its trail byte is sent as a one-byte code, like
     // every byte that does not begin a two-byte character.
     if (kanji) {
-      put(kanjiOut);
+      p[0] = shift;
+      p[1] = out;
+      p += 2;
       kanji = false;
     }
-    out[n++] = char(b);
+    *p++ = char(b);
     ++i;
   }
-  if (kanji) put(kanjiOut);
-  Send(port, std::string_view(out, n));
+  if (kanji) {
+    p[0] = shift;
+    p[1] = out;
+    p += 2;
+  }
+  if (start)
+    port.Spanned(p);
+  else
+    Send(port, std::string_view(stack, size_t(p - stack)));
 }
 
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {
@@ -118,10 +135,26 @@ void PrnTab(PrinterPort& port, int x, PrnFamily family) {
     return;
   }
   // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
-  // is a relative move. Both go as one write.
-  const char s[8] = {'\x1b', '$', char(uint8_t((x / 3) % 256)), char(uint8_t(x / 768)),
-                     '\x1b', '\x5c', char(x % 3), 0};
-  port.Write(std::string_view(s, x % 3 > 0 ? 8 : 4));
+  // is a relative move. Both go as one write, made in place.
+  char stack[8];
+  char* const start = port.Span(sizeof stack);
+  char* p = start ? start : stack;
+  p[0] = '\x1b';
+  p[1] = '$';
+  p[2] = char(uint8_t((x / 3) % 256));
+  p[3] = char(uint8_t(x / 768));
+  size_t n = 4;
+  if (x % 3 > 0) {
+    p[4] = '\x1b';
+    p[5] = '\x5c';
+    p[6] = char(x % 3);
+    p[7] = 0;
+    n = 8;
+  }
+  if (start)
+    port.Spanned(p + n);
+  else
+    port.Write(std::string_view(stack, n));
 }
 
 void PrnTall(PrinterPort& port, PrnFamily family) {
