@@ -268,9 +268,8 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
           // A light fill keeps the framed text readable on the screen and paper.
           d.SetFillStyle(11, d.CurrentColour());
           // The box less its corners, without an outline of its own.
-          const int sc = d.Scale();
-          d.Device().Bar((x1 + r) / sc, y1 / sc, (x2 - r) / sc, y2 / sc);
-          d.Device().Bar(x1 / sc, (y1 + r) / sc, x2 / sc, (y2 - r) / sc);
+          d.Bar(x1 + r, y1, x2 - r, y2);
+          d.Bar(x1, y1 + r, x2, y2 - r);
         }
         d.RoundedBox(x1, y1, x2, y2, r, false);
       } else {

@@ -12,7 +12,10 @@ namespace vm {
 
 class Drawing;
 
-// Glyphs and character patterns as the line output draws them.
+// Glyphs and character patterns as the line output draws them. Positions
+// are printer dots of the line and reach the device through the drawing
+// layer (its x origin and scale: Drawing::DeviceX, DeviceY, or its
+// primitives), as a strip of a wide line is drawn with the origin moved.
 class GlyphPainter {
  public:
   virtual ~GlyphPainter() = default;

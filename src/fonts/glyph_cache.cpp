@@ -27,7 +27,39 @@ std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
   return out;
 }
 
+// A name of one to seven one-byte characters in upper case, packed with
+// its length into a word that no other name has; false for longer names
+// and names with other bytes (they are looked up by their text).
+bool PackName(std::string_view name, uint64_t& packed) {
+  if (name.empty() || name.size() > 7) return false;
+  uint64_t v = 0;
+  for (const char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return false;
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    v = v << 8 | c;
+  }
+  packed = v | uint64_t(name.size()) << 56;
+  return true;
+}
+
+// The slot of a name: the top bits of a multiplicative hash (kRecentSlots
+// is 2^10).
+size_t RecentSlot(int dirCode, uint64_t packed) {
+  return size_t(((packed ^ uint64_t(dirCode) << 48) * 0x9E3779B97F4A7C15ULL) >> 54);
+}
+
 }  // namespace
+
+CachedGlyph* GlyphCache::Find(int dirCode, std::string_view name) {
+  uint64_t packed = 0;
+  if (!PackName(name, packed)) return Lookup(dirCode, UpperSJ(name));
+  RecentGlyph& r = recent_[RecentSlot(dirCode, packed)];
+  if (r.name == packed && r.dirCode == dirCode) return r.glyph;
+  CachedGlyph* g = Lookup(dirCode, UpperSJ(name));
+  if (g) r = RecentGlyph{packed, dirCode, g};
+  return g;
+}
 
 CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) {
   if (dirCode < 0 || dirCode > 255) return nullptr;  // no entry has such a code
@@ -41,6 +73,7 @@ void GlyphCache::Expand(const CachedGlyph& g) {
 }
 
 void GlyphCache::Evict() {
+  recent_.fill(RecentGlyph{});
   const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
   for (size_t i = 0; i < n && !entries_.empty(); ++i) {
     const CachedGlyph& g = entries_.front();
@@ -112,13 +145,13 @@ bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& erro
   if (memoryShort) *memoryShort = false;
   if (!errorText.empty()) return false;
   const int d = files_.DirCodeOfSize(sizeCode);
-  const std::string n = UpperSJ(name);
-  if (CachedGlyph* g = Lookup(d, n)) {
+  if (CachedGlyph* g = Find(d, name)) {
     Expand(*g);
     last_ = g;
     return true;
   }
   last_ = nullptr;
+  const std::string n = UpperSJ(name);
   const bool found = files_.FindGlyph(d, n);
   const bool shortOfMemory = entries_.size() >= kCapacity || budget_.LargestFree() < kLowMemory;
   if (memoryShort) *memoryShort = shortOfMemory;
@@ -138,13 +171,13 @@ bool GlyphCache::GetGlyph(std::string_view name, int sizeCode, std::string& erro
 }
 
 int GlyphCache::GlyphWidth(std::string_view name, int sizeCode, std::string& errorText) {
-  if (const CachedGlyph* g = Lookup(files_.DirCodeOfSize(sizeCode), UpperSJ(name))) return g->width;
+  if (const CachedGlyph* g = Find(files_.DirCodeOfSize(sizeCode), name)) return g->width;
   if (!GetGlyph(name, sizeCode, errorText)) return 0;
   return ImageWidth(files_.Image());
 }
 
 int GlyphCache::GlyphHeight(std::string_view name, int sizeCode, std::string& errorText) {
-  if (const CachedGlyph* g = Lookup(files_.DirCodeOfSize(sizeCode), UpperSJ(name))) return g->height;
+  if (const CachedGlyph* g = Find(files_.DirCodeOfSize(sizeCode), name)) return g->height;
   if (!GetGlyph(name, sizeCode, errorText)) return 0;
   return ImageHeight(files_.Image());
 }

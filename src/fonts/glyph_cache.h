@@ -9,6 +9,7 @@
 // is too short for even one cached glyph. Nothing is looked up while the
 // error text is not empty.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -87,6 +88,9 @@ class GlyphCache {
 
  private:
   CachedGlyph* Lookup(int dirCode, const std::string& upperName);
+  // The kept glyph of a name as it is asked for (any case), through the
+  // recent lookups first.
+  CachedGlyph* Find(int dirCode, std::string_view name);
   const std::shared_ptr<const GlyphOutline>& OutlineOf(CachedGlyph& g);
   void Expand(const CachedGlyph& g);
   void Evict();
@@ -107,6 +111,17 @@ class GlyphCache {
   // glyphs thousands of times. Deque elements stay in place when the ends
   // change, so the pointers hold until their entry is dropped.
   std::unordered_map<std::string, CachedGlyph*> byName_[256];  // by directory code
+  // The recent lookups of short names (up to seven one-byte characters,
+  // upper case, packed into a word with their length), by directory code
+  // and name: a hit hashes no string. They point at kept entries only and
+  // are forgotten whenever entries are dropped.
+  struct RecentGlyph {
+    uint64_t name = 0;  // 0: an empty slot
+    int dirCode = -1;
+    CachedGlyph* glyph = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 1024;  // RecentSlot takes 10 bits
+  std::array<RecentGlyph, kRecentSlots> recent_{};
 };
 
 }  // namespace vm

@@ -138,8 +138,8 @@ void PatternText::DeviceText(int x, int y, std::string_view s, int mx, int my) {
 
 void PatternText::DrawText(int x, int y, std::string_view s, int t) {
   const int scale = drawing_.Scale();
-  x /= scale;
-  y /= scale;
+  x = drawing_.DeviceX(x);
+  y = drawing_.DeviceY(y);
   const bool quick = patterns_.On() || drawing_.WriteMode() == GraphicsDevice::kXorPut;
   if (t < 0) t = 0;
   if (scale == 4) {

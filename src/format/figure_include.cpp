@@ -1,6 +1,8 @@
 #include "format/figure_include.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "format/print_job.h"
@@ -276,7 +278,18 @@ FigureRequest FigureRequestOf(const Box& b, int lineNo, int scale) {
 bool FigureDrawExtension::DrawBox(DrawContext& dc, int /*mode*/, int /*size*/, const Box& b) {
   if (b.kind != kBoxFigure) return false;
   includer_.places.figDir = dc.settings.figPath;
-  const FigureRequest rq = FigureRequestOf(b, state_.lineNo, dc.drawing.Scale());
+  // A strip of a wide line is drawn with the drawing's x origin at the
+  // strip: the figure is placed that far left, and drawn (its lines, its
+  // labels, its picture) with no origin of its own.
+  FigureRequest rq = FigureRequestOf(b, state_.lineNo, dc.drawing.Scale());
+  const int origin = dc.drawing.OriginX();
+  rq.X = int(std::clamp<int64_t>(int64_t(rq.X) - origin, INT_MIN, INT_MAX));
+  struct OriginAside {
+    Drawing& d;
+    int saved;
+    ~OriginAside() { d.SetOriginX(saved); }
+  } aside{dc.drawing, origin};
+  dc.drawing.SetOriginX(0);
   FigureLabelPainter* saved = includer_.labels;
   std::unique_ptr<LayoutLabelPainter> labels;
   if (layout_) {

@@ -36,11 +36,16 @@ void ForEachBox(Box* root, F f) {
 
 }  // namespace
 
-void ScaleTreeX(Box* root, double factor) {
-  ForEachBox(root, [factor](Box* b) {
+void ScaleTreeX(Box* b, double factor, int dy) {
+  while (b) {
     b->x = RoundHalfAway(b->x * factor);
     b->width = RoundHalfAway(b->width * factor);
-  });
+    b->y += dy;
+    if (b->kind == kBoxArc || b->kind == kBoxFigure) return;
+    ScaleTreeX(b->A, factor, dy);
+    ScaleTreeX(b->B, factor, dy);
+    b = b->C;
+  }
 }
 
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
@@ -147,8 +152,14 @@ bool LineOutput::PrintsAsItStands(const LaidLine& line, bool ruleRow) const {
 
 bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   if (!handingOver_ || !PrintsAsItStands(line, ruleRow)) return false;
-  if (!PrepareTreeForThreads(ctx_.pool, line.root)) return false;
   std::unique_ptr<PrintLineJob> job = pipeline_->NewJob();
+  // The print thread gets a copy without the boxes that draw nothing; the
+  // tree itself is freed here, where it would be freed had the line been
+  // printed on this thread, so the pool's boxes never leave it.
+  if (!job->tree.CopyForThreads(line.root)) {
+    pipeline_->Return(std::move(job));
+    return false;
+  }
   job->settings = s_;
   job->line = StripOf(line);
   job->stretch = line.stretch;
@@ -157,12 +168,7 @@ bool LineOutput::HandOver(LaidLine& line, std::string_view text, bool ruleRow) {
   job->twoPass = st_.twoPass;
   job->answers = job_.answers;
   job->text.assign(text.substr(0, FormatterState::kErrorMax));
-  // The tree goes with the line, and counts as freed here, where it would
-  // be freed had the line been printed on this thread.
-  job->root = line.root;
-  job->pool = &ctx_.pool;
-  ctx_.pool.Lend(line.root, job->lent);
-  line.root = nullptr;
+  FreeTree(ctx_.pool, line.root);
   pipeline_->Submit(std::move(job));
   // The screen counts as drawn on, as it would be had the line been drawn
   // there.
@@ -289,18 +295,19 @@ LaidLine LineOutput::LayOutLine(std::string_view text, int y, bool stretch, bool
     if (f != 1.0) laid.stretch = f;
   }
 
-  // The stretch and the move to row y. The scaling changes no y, so the
-  // extent measured now moves with the tree.
+  // The stretch and the move to row y: the tree is moved down by y and
+  // measured in one walk, then moved again only when its top was not at 0
+  // (a line of plain text is not).
   int top = 0, bottom = 0;
-  TopAndBottom(root, top, bottom);
-  if (laid.stretch != 1.0) {
-    ScaleTreeX(root, laid.stretch);
-    laid.left = RoundHalfAway(laid.left * laid.stretch);
+  MoveTreeMeasured(root, laid.stretch, y, top, bottom);
+  if (laid.stretch != 1.0) laid.left = RoundHalfAway(laid.left * laid.stretch);
+  if (top != y) {
+    ShiftTree(root, 0, y - top);
+    bottom += y - top;
   }
-  if (y != top) ShiftTree(root, 0, y - top);
   laid.root = root;
   laid.top = y;
-  laid.bottom = bottom + (y - top);
+  laid.bottom = bottom;
   return laid;
 }
 

@@ -51,19 +51,22 @@ void CollectLineText(const Box* root, const PageSettings& s, const StripLine& li
 }
 
 int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
-               const PageSettings& s, int reach, bool putBack) {
+               const PageSettings& s, int reach, bool /*putBack*/) {
   GraphicsDevice& dev = screen.Device();
+  Drawing& d = dc.drawing;
   LineRecorder* rec = screen.Recording() ? &screen.Recorder() : nullptr;
   dev.SetVisualPage(0);
   dev.SetActivePage(0);
   if (rec) rec->BeginPass(0, 0);
   DrawTree(dc, line.mode, line.size, root);
-  int moved = 0;
   if (ruleRow || LineRightOf(root) > StripGeometry::kPage1From) {
+    // Each further strip is the same tree drawn with the x origin at the
+    // strip's first dot: the clip keeps what falls outside it, which is
+    // what drawing the tree moved left would have kept.
+    const int savedOrigin = d.OriginX();
     dev.SetActivePage(1);
     if (rec) rec->BeginPass(1, StripGeometry::kPage1Shift);
-    ShiftTree(root, -StripGeometry::kPage1Shift, 0);
-    moved = StripGeometry::kPage1Shift;
+    d.SetOriginX(savedOrigin + StripGeometry::kPage1Shift);
     DrawTree(dc, line.mode, line.size, root);
     if (ThreeStrips(s, line.printing, reach)) {
       // The middle strip waits in page 0's second plane while page 1 takes
@@ -73,19 +76,14 @@ int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine
       dev.MarkDrawn(0, r0, r1);
       dev.SetActivePage(1);
       if (rec) rec->BeginPass(1, StripGeometry::kThirdShift);
-      // From the second strip's place on to the third's.
-      ShiftTree(root, moved - StripGeometry::kThirdShift, 0);
-      moved = StripGeometry::kThirdShift;
+      d.SetOriginX(savedOrigin + StripGeometry::kThirdShift);
       DrawTree(dc, line.mode, line.size, root);
     }
-    if (putBack && moved != 0) {
-      ShiftTree(root, moved, 0);
-      moved = 0;
-    }
+    d.SetOriginX(savedOrigin);
   }
   if (rec) rec->EndPass();
   dev.SetActivePage(0);
-  return moved;
+  return 0;
 }
 
 void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,

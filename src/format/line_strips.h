@@ -80,14 +80,16 @@ void RuleLineStyle(GraphicsDevice& dev, RuleStyle style);
 // line `step` dots to the right. The solid single style is left set.
 void DrawVerticalRules(Drawing& d, const RulePattern& p, int kw, int shift, int top, int bottom, int step);
 
-// While it lasts (when `on`), drawing writes only the planes the band
-// encoding reads, the red and the green one: for a line drawn for the
-// printer alone, on a screen nobody looks at and with nothing drawn that
-// reads the raster back (a figure).
+// While it lasts (when `on`), drawing writes only the plane the bands of a
+// drawn line are taken from, the red one: for a line drawn for the printer
+// alone, on a screen nobody looks at and with nothing drawn that reads the
+// raster back (a figure). The bands read page 0's green plane too, but
+// only for the middle strip of wide paper, which DrawStrips copies there
+// from page 1's red plane over whatever the green plane held.
 class PrinterPlanesOnly {
  public:
   PrinterPlanesOnly(GraphicsDevice& dev, bool on) : dev_(dev), saved_(dev.PlaneMask()) {
-    if (on) dev_.SetPlaneMask(1u << PlaneOfCode(kPlaneCodeRed) | 1u << PlaneOfCode(kPlaneCodeGreen));
+    if (on) dev_.SetPlaneMask(1u << PlaneOfCode(kPlaneCodeRed));
   }
   ~PrinterPlanesOnly() { dev_.SetPlaneMask(saved_); }
   PrinterPlanesOnly(const PrinterPlanesOnly&) = delete;
@@ -100,10 +102,9 @@ class PrinterPlanesOnly {
 
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active
-// afterwards. The tree is moved while it is drawn and put back, unless
-// putBack is false: then the return value is how far left it stays moved
-// (0 when it was not moved), for a caller that no longer needs it or puts
-// it back itself.
+// afterwards. The strips are drawn with the drawing's x origin moved, so
+// the tree itself never moves: the return value, how far left the tree
+// stays moved, is always 0 (putBack is left from callers that put it back).
 int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
                const PageSettings& s, int reach, bool putBack = true);
 

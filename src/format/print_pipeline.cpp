@@ -467,13 +467,9 @@ std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
 }
 
 void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
-  // The tree goes back to its pool here, on the formatter's thread.
-  if (job->pool) job->pool->TakeBack(job->lent);
-  job->lent.clear();
-  job->root = nullptr;
-  job->pool = nullptr;
   if (spare_.size() >= kMaxPending) return;
   // The lists keep their room for the next line.
+  job->tree.Clear();
   job->bytes.clear();
   job->error.clear();
   job->after.clear();

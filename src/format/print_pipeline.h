@@ -27,19 +27,18 @@
 #include "fonts/glyph_table.h"
 #include "format/line_strips.h"
 #include "format/port_writer.h"
+#include "format/tree_copy.h"
 #include "layout/box.h"
 #include "platform/char_patterns.h"
 #include "platform/printer_port.h"
 
 namespace vm {
 
-// One line for a print thread: its tree, lent by the formatter's box pool
-// until the line is written out, and what drawing and printing it reads,
-// then what came of it.
+// One line for a print thread: a copy of its tree (the formatter's own
+// boxes are freed at once), what drawing and printing it reads, then what
+// came of it.
 struct PrintLineJob {
-  Box* root = nullptr;
-  BoxPool* pool = nullptr;  // where the tree goes back to
-  std::vector<Box*> lent;   // its boxes
+  FlatTree tree;
   PageSettings settings;
   StripLine line;
   double stretch = 1.0;
@@ -63,7 +62,7 @@ struct PrintLineJob {
   LineDrawing drawing;
   std::vector<std::pair<size_t, LineDrawing>> afterDrawings;
 
-  Box* Root() { return root; }
+  Box* Root() { return tree.Root(); }
 };
 
 // Readies a laid-out tree (at its place, stretched) for the print threads:
@@ -110,6 +109,8 @@ class PrintPipeline {
 
   // A job to fill and hand over (one that was used before, when there is).
   std::unique_ptr<PrintLineJob> NewJob();
+  // A job that is not handed over after all, kept for the next line.
+  void Return(std::unique_ptr<PrintLineJob> job) { Recycle(std::move(job)); }
   // Hands a line over. Finished lines at the head are written out, and when
   // too many lines are out the oldest is waited for.
   void Submit(std::unique_ptr<PrintLineJob> job);

@@ -134,24 +134,25 @@ void Drawing::SetColour(int colour) {
 
 // ---- Scaled primitives ----
 
-void Drawing::Line(int x1, int y1, int x2, int y2) { device_.Line(S(x1), S(y1), S(x2), S(y2)); }
-void Drawing::MoveTo(int x, int y) { device_.MoveTo(S(x), S(y)); }
-void Drawing::LineTo(int x, int y) { device_.LineTo(S(x), S(y)); }
+void Drawing::Line(int x1, int y1, int x2, int y2) { device_.Line(DeviceX(x1), S(y1), DeviceX(x2), S(y2)); }
+void Drawing::MoveTo(int x, int y) { device_.MoveTo(DeviceX(x), S(y)); }
+void Drawing::LineTo(int x, int y) { device_.LineTo(DeviceX(x), S(y)); }
 void Drawing::LineRel(int dx, int dy) { device_.LineRel(S(dx), S(dy)); }
-void Drawing::Rectangle(int x1, int y1, int x2, int y2) { device_.Rectangle(S(x1), S(y1), S(x2), S(y2)); }
+void Drawing::Rectangle(int x1, int y1, int x2, int y2) { device_.Rectangle(DeviceX(x1), S(y1), DeviceX(x2), S(y2)); }
+void Drawing::Bar(int x1, int y1, int x2, int y2) { device_.Bar(DeviceX(x1), S(y1), DeviceX(x2), S(y2)); }
 
 void Drawing::Ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
-  device_.Ellipse(S(x), S(y), startAngle, endAngle, S(xRadius), S(yRadius));
+  device_.Ellipse(DeviceX(x), S(y), startAngle, endAngle, S(xRadius), S(yRadius));
 }
 
 void Drawing::Sector(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
-  device_.Sector(S(x), S(y), startAngle, endAngle, S(xRadius), S(yRadius));
+  device_.Sector(DeviceX(x), S(y), startAngle, endAngle, S(xRadius), S(yRadius));
 }
 
 // ---- Composite shapes ----
 
 void Drawing::BracketArc(int x1, int y1, int x2, int y2) {
-  x1 = S(x1), y1 = S(y1), x2 = S(x2), y2 = S(y2);
+  x1 = DeviceX(x1), y1 = S(y1), x2 = DeviceX(x2), y2 = S(y2);
   if (x1 == x2 || y1 == y2) return;
   const double dx = double(x2) - x1, dy = double(y2) - y1;
   // The circle through both points with its centre level with (x1, y1),
@@ -167,7 +168,7 @@ void Drawing::BracketArc(int x1, int y1, int x2, int y2) {
 }
 
 void Drawing::RoundedBox(int x1, int y1, int x2, int y2, int r, bool thick) {
-  x1 = Sat(S(x1)), y1 = Sat(S(y1)), x2 = Sat(S(x2)), y2 = Sat(S(y2)), r = Sat(S(r));
+  x1 = Sat(DeviceX(x1)), y1 = Sat(S(y1)), x2 = Sat(DeviceX(x2)), y2 = Sat(S(y2)), r = Sat(S(r));
   auto side = [&]() {
     if (thick) device_.SetLineStyle(GraphicsDevice::kSolidLine, 0xFF, GraphicsDevice::kThickWidth);
   };
@@ -211,7 +212,7 @@ void Drawing::FillPolygon(const std::vector<DevicePoint>& points) {
   if (points.size() < 2) return;
   std::vector<DevicePoint> scaled;
   scaled.reserve(points.size());
-  for (const DevicePoint& p : points) scaled.push_back(DevicePoint{S(p.x), S(p.y)});
+  for (const DevicePoint& p : points) scaled.push_back(DevicePoint{DeviceX(p.x), S(p.y)});
   device_.FillPoly(scaled);
 }
 
@@ -225,7 +226,7 @@ void Drawing::Outline(const std::vector<DevicePoint>& points) {
 
 void Drawing::PutImage(int x, int y, uint8_t* image, size_t capacity, int mode) {
   if (image == nullptr || capacity < 4) return;
-  x = S(x), y = S(y);
+  x = DeviceX(x), y = S(y);
   const ViewportSettings vp = device_.GetViewport();
   if (y >= vp.Height() || x >= vp.Width()) return;
   int w = ReadLe16(image) + 1, h = ReadLe16(image + 2) + 1;
@@ -267,7 +268,7 @@ bool Drawing::OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const
   const ViewportSettings vp = device_.GetViewport();
   DrawShape s;
   s.kind = DrawShape::Kind::kGlyph;
-  s.points = {DevicePoint{Sat(int64_t(vp.left) + x), Sat(int64_t(vp.top) + y)}};
+  s.points = {DevicePoint{Sat(int64_t(vp.left) + DeviceX(x)), Sat(int64_t(vp.top) + y)}};
   s.width = w;
   s.height = h;
   s.rotation = rotation;

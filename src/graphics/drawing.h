@@ -73,6 +73,18 @@ class Drawing {
   int HighestColour() const { return highestColour_; }
   int DefaultColour() const { return defaultColour_; }
   int ColourMode() const { return colourMode_; }  // 8 or 16
+  // The x origin: the printer dot that lands at the viewport's left edge
+  // (0 after start). A line wider than the screen is drawn strip by strip
+  // with the origin at each strip's first dot, and every primitive, image
+  // and text here takes x less the origin before it divides by the scale:
+  // exactly what the same drawing of a tree moved that far left would do,
+  // without moving it.
+  int OriginX() const { return originX_; }
+  void SetOriginX(int dots) { originX_ = dots; }
+  // A printer-dot position as the device takes it: x less the origin, then
+  // divided by the scale; y divided by the scale.
+  int DeviceX(int x) const { return S(originX_ == 0 ? x : Shifted(x)); }
+  int DeviceY(int y) const { return S(y); }
   // The one block for GlyphImages shared by the glyph loader, the glyph
   // drawing and the pattern text.
   uint8_t* LoadBuffer() { return loadBuffer_.data(); }
@@ -86,6 +98,8 @@ class Drawing {
   void Rectangle(int x1, int y1, int x2, int y2);
   void Ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius);
   void Sector(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius);
+  // A filled rectangle in the fill settings, without an outline.
+  void Bar(int x1, int y1, int x2, int y2);
 
   // ---- Composite shapes (printer dots) ----
   // An arc through (x1, y1) ending at (x2, y2) and at its mirror image
@@ -118,7 +132,7 @@ class Drawing {
   // and the image is then not put.
   bool OfferGlyph(int x, int y, int w, int h, const std::shared_ptr<const GlyphOutline>& outline, int rotation = 0);
   // Whether printer-dot columns x1..x2 reach the visible part of the page.
-  bool ColumnsVisible(int x1, int x2) const { return device_.ColumnsVisible(S(x1), S(x2)); }
+  bool ColumnsVisible(int x1, int x2) const { return device_.ColumnsVisible(DeviceX(x1), DeviceX(x2)); }
   // Viewport to the whole screen, then clear it.
   void ClearScreen();
   // A solid thin rectangle on the edge of the current viewport, colour 1
@@ -130,9 +144,17 @@ class Drawing {
  private:
   // Printing draws at scale 1: no division there.
   int S(int v) const { return scale_ == 1 ? v : v / scale_; }
+  // x less the origin, kept within +-2^30 (such points lie far off the
+  // screen).
+  int Shifted(int x) const {
+    const int64_t v = int64_t(x) - originX_;
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    return int(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v);
+  }
 
   GraphicsDevice& device_;
   int scale_ = 2;
+  int originX_ = 0;
   int writeMode_ = GraphicsDevice::kOrPut;
   int currentColour_ = 15;
   int highestColour_ = 15;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "layout/layout_text.h"
+
 namespace vm {
 
 void Box::SetText(std::string_view s) {
@@ -131,15 +133,37 @@ struct Extent {
   int bottom = INT_MIN;
 };
 
-void MeasureFull(const Box* b, Extent& e) {
-  while (b) {
-    e.top = std::min(e.top, b->y);
-    e.bottom = std::max(e.bottom, OwnBottom(b));
-    if (ChildrenDoNotCount(b->kind)) return;
-    MeasureFull(b->A, e);
-    MeasureFull(b->B, e);
-    b = b->C;
+// Subtrees a walk keeps for later on its own stack.
+constexpr int kLater = 48;
+
+void MeasureFull(const Box* b, Extent& out) {
+  const Box* later[kLater];
+  int n = 0;
+  int top = out.top, bottom = out.bottom;
+  auto keep = [&](const Box* k) {
+    if (n < kLater) {
+      later[n++] = k;
+    } else {
+      Extent e{top, bottom};
+      MeasureFull(k, e);
+      top = e.top;
+      bottom = e.bottom;
+    }
+  };
+  for (;;) {
+    while (b) {
+      top = std::min(top, b->y);
+      bottom = std::max(bottom, OwnBottom(b));
+      if (ChildrenDoNotCount(b->kind)) break;
+      if (b->C) keep(b->C);
+      if (b->B) keep(b->B);
+      b = b->A;
+    }
+    if (n == 0) break;
+    b = later[--n];
   }
+  out.top = top;
+  out.bottom = bottom;
 }
 
 void MeasureCore(const Box* b, Extent& e, bool insideIntegral) {
@@ -162,16 +186,97 @@ void MeasureCore(const Box* b, Extent& e, bool insideIntegral) {
   }
 }
 
-}  // namespace
-
-void ShiftTree(Box* b, int dx, int dy) {
+// Moves (and scales) a subtree that does not count for the extents.
+template <bool kScale>
+void MoveUnmeasured(Box* b, double xScale, int dy) {
   while (b) {
-    b->x += dx;
+    if (kScale) {
+      b->x = RoundHalfAway(b->x * xScale);
+      b->width = RoundHalfAway(b->width * xScale);
+    }
     b->y += dy;
     if (ChildrenAreParameters(b->kind)) return;
-    ShiftTree(b->A, dx, dy);
-    ShiftTree(b->B, dx, dy);
+    MoveUnmeasured<kScale>(b->A, xScale, dy);
+    MoveUnmeasured<kScale>(b->B, xScale, dy);
     b = b->C;
+  }
+}
+
+// The walk of MoveTreeMeasured, down the A links with the B and C links
+// kept for later (beyond kLater of them, walked at once by recursion), so
+// that the extents stay in registers.
+template <bool kScale>
+void MoveMeasured(Box* b, double xScale, int dy, Extent& out) {
+  Box* later[kLater];
+  int n = 0;
+  int top = out.top, bottom = out.bottom;
+  auto keep = [&](Box* k) {
+    if (n < kLater) {
+      later[n++] = k;
+    } else {
+      Extent e{top, bottom};
+      MoveMeasured<kScale>(k, xScale, dy, e);
+      top = e.top;
+      bottom = e.bottom;
+    }
+  };
+  for (;;) {
+    while (b) {
+      if (kScale) {
+        b->x = RoundHalfAway(b->x * xScale);
+        b->width = RoundHalfAway(b->width * xScale);
+      }
+      b->y += dy;
+      top = std::min(top, b->y);
+      bottom = std::max(bottom, OwnBottom(b));
+      if (ChildrenAreParameters(b->kind)) break;
+      if (ChildrenDoNotCount(b->kind)) {
+        for (Box* k : {b->A, b->B, b->C}) MoveUnmeasured<kScale>(k, xScale, dy);
+        break;
+      }
+      if (b->C) keep(b->C);
+      if (b->B) keep(b->B);
+      b = b->A;
+    }
+    if (n == 0) break;
+    b = later[--n];
+  }
+  out.top = top;
+  out.bottom = bottom;
+}
+
+}  // namespace
+
+void MoveTreeMeasured(Box* b, double xScale, int dy, int& top, int& bottom) {
+  Extent e;
+  if (xScale != 1.0)
+    MoveMeasured<true>(b, xScale, dy, e);
+  else
+    MoveMeasured<false>(b, xScale, dy, e);
+  top = e.top == INT_MAX ? (b ? b->y : 0) : e.top;
+  bottom = e.bottom == INT_MIN ? (b ? b->y : 0) : e.bottom;
+}
+
+void ShiftTree(Box* b, int dx, int dy) {
+  Box* later[kLater];
+  int n = 0;
+  auto keep = [&](Box* k) {
+    if (n < kLater)
+      later[n++] = k;
+    else
+      ShiftTree(k, dx, dy);
+  };
+  for (;;) {
+    while (b) {
+      b->x += dx;
+      b->y += dy;
+      if (ChildrenAreParameters(b->kind)) break;
+      if (b->C) keep(b->C);
+      if (b->B) keep(b->B);
+      b = b->A;
+    }
+    if (n == 0) break;
+    b = later[--n];
   }
 }
 

@@ -138,6 +138,11 @@ void FreeChildren(BoxPool& pool, Box* b);
 // kBoxFigure carry parameters, not positions, and stay.
 void ShiftTree(Box* b, int dx, int dy);
 
+// Moves a tree down by dy as ShiftTree does and, in the same walk, scales
+// every x and width by xScale (rounded halves away from zero; not when it is
+// 1) as well, and gives its Top and Bottom after the move.
+void MoveTreeMeasured(Box* b, double xScale, int dy, int& top, int& bottom);
+
 // Extents. Top is the smallest y of all boxes, Bottom the largest
 // y + height - 1 (y for a box of height 0); the children of
 // kBoxFixedHeight, kBoxArc and kBoxFigure do not count. The core extents

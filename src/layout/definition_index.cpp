@@ -6,8 +6,10 @@ namespace vm {
 
 DefinitionIndex::DefinitionIndex(const DocumentLines& document) : document_(document) {
   const int n = document.LineCount();
-  sorted_.reserve(size_t(std::max(n, 0)));
-  for (int i = 1; i <= n; ++i) sorted_.push_back(Entry{document.Line(i), i});
+  for (int i = 1; i <= n; ++i) {
+    const std::string_view line = document.Line(i);
+    if (!line.empty() && line[0] == '!') sorted_.push_back(Entry{line, i});
+  }
   std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
     const int c = a.text.compare(b.text);
     return c != 0 ? c < 0 : a.lineNo < b.lineNo;

@@ -9,6 +9,7 @@
 // one "(" group loses its parentheses; each is cut to 12 bytes; missing
 // ones are empty. At most 50 entries.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ class Dictionary : public DictionaryHook {
 
   // Replaces the entries by those in the bytes of a dictionary file.
   void Parse(std::string_view bytes);
-  void Clear() { entries_.clear(); }
+  void Clear();
 
   // While *flag is true an expression is being calculated and entries with a
   // calculation text use it (null: never).
@@ -46,7 +47,19 @@ class Dictionary : public DictionaryHook {
   const std::vector<DictionaryEntry>& Entries() const { return entries_; }
 
  private:
+  // The entries a text may hold, one bit each (in file order): those whose
+  // key is one of its bytes, or begins with (the hash of) one of its pairs
+  // of adjacent bytes. Most keys are rejected so, without a search.
+  uint64_t Candidates(std::string_view text) const;
+  static constexpr unsigned kPairHashBits = 10;
+  static constexpr unsigned kPairHashes = 1u << kPairHashBits;
+  static unsigned PairHash(unsigned char a, unsigned char b) {
+    return ((unsigned(a) << 8 | b) * 0x9E3779B1u) >> (32 - kPairHashBits);
+  }
+
   std::vector<DictionaryEntry> entries_;
+  uint64_t byteKeys_[256] = {};           // the entries whose key is that byte
+  std::vector<uint64_t> pairKeys_ = std::vector<uint64_t>(kPairHashes);  // by the hash of a key's first two bytes
   const bool* calculating_ = nullptr;
 };
 

@@ -34,32 +34,34 @@ uintptr_t MainStackLowEnd() {
   return top - uintptr_t(limit.rlim_cur);
 }
 
-// The lowest address of the current thread's stack, found once per thread.
-// When neither way can tell, the guard allows 1 MiB below the first frame
-// that asked.
-uintptr_t StackLowEnd() {
-  static thread_local uintptr_t low = [] {
-    uintptr_t result = MainStackLowEnd();
-    pthread_attr_t attr;
-    if (result == 0 && pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) result = reinterpret_cast<uintptr_t>(addr);
-      pthread_attr_destroy(&attr);
-    }
-    if (result == 0) {
-      const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-      result = here > (1u << 20) ? here - (1u << 20) : 0;
-    }
-    return result;
-  }();
-  return low;
+// The lowest address of the current thread's stack. When neither way can
+// tell, the guard allows 1 MiB below the first frame that asked. (Not
+// inlined: StackBytesLeft, which runs at every layout step, stays a leaf.)
+[[gnu::noinline]] uintptr_t FindStackLowEnd() {
+  uintptr_t result = MainStackLowEnd();
+  pthread_attr_t attr;
+  if (result == 0 && pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) result = reinterpret_cast<uintptr_t>(addr);
+    pthread_attr_destroy(&attr);
+  }
+  if (result == 0) {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    result = here > (1u << 20) ? here - (1u << 20) : 0;
+  }
+  return result;
 }
+
+// Found once per thread. A plain zero-initialised value, so that reading it
+// is one load: every layout step asks.
+thread_local uintptr_t stackLowEnd = 0;
 
 }  // namespace
 
 size_t StackBytesLeft() {
-  const uintptr_t low = StackLowEnd();
+  uintptr_t low = stackLowEnd;
+  if (low == 0) low = stackLowEnd = FindStackLowEnd();
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   return here > low ? here - low : 0;
 }

@@ -14,8 +14,6 @@
 
 namespace vm {
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-
 namespace {
 
 // What a byte is to the split search: a character ranked only by what
@@ -56,7 +54,12 @@ bool PlainSplitChar(unsigned char c) { return kSplitBytes[c].kind == kSplitPlain
 
 }  // namespace
 
-int SplitPosition(std::string_view t, const PageSettings& settings) {
+namespace {
+
+// The split search. note(pos) is told every position that becomes the best
+// so far, left to right; the last one told is the split point.
+template <typename Note>
+int FindSplit(std::string_view t, const PageSettings& settings, Note note) {
   constexpr int kLimit = 4096;
   const int slash = settings.slashBindsStrongly ? 32 : 16;
   int best = 0;
@@ -104,10 +107,31 @@ int SplitPosition(std::string_view t, const PageSettings& settings) {
     if (pri < kLimit && (pri < bestPri || (pri == bestPri && !firstStays))) {
       best = static_cast<int>(pos);
       bestPri = pri;
+      note(pos);
     }
     afterClose = close;
   }
   return best;
+}
+
+}  // namespace
+
+int SplitPosition(std::string_view t, const PageSettings& settings) {
+  return FindSplit(t, settings, [](size_t) {});
+}
+
+static_assert(LayoutContext::kTextMax <= 255, "split points are kept in bytes");
+
+int SplitPosition(std::string_view t, const PageSettings& settings, SplitPrefixes::Position* at, int& count) {
+  count = 0;
+  return FindSplit(t, settings, [&](size_t pos) { at[count++] = static_cast<SplitPrefixes::Position>(pos); });
+}
+
+int SplitPrefixes::Split(size_t n, SplitPrefixes* left) const {
+  int i = count;
+  while (i > 0 && at[i - 1] > n) --i;
+  if (left) *left = SplitPrefixes{at, i > 0 ? i - 1 : 0};
+  return i > 0 ? at[i - 1] : 0;
 }
 
 bool IsParenGroup(std::string_view t) {
@@ -125,6 +149,9 @@ std::string_view GroupInside(std::string_view t, int m) {
 
 namespace {
 
+Box* LayoutTextKnowing(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot,
+                       const SplitPrefixes* known);
+
 inline std::string_view Sub(std::string_view t, size_t from, size_t len = std::string_view::npos) {
   return from >= t.size() ? std::string_view() : t.substr(from, len);
 }
@@ -139,16 +166,27 @@ struct Step {
   int y;
   int H;
   Box* b;
+  // The split points of t's prefixes that end before its own split point.
+  SplitPrefixes left;
 
   Box* Lay(std::string_view text, int m, int size, int px, int py, Box*& slot) {
     return LayoutText(ctx, text, m, size, px, py, slot);
+  }
+  // A prefix of t before the split point: its split is known.
+  Box* LayPrefix(std::string_view text, int m, int size, int px, int py, Box*& slot) {
+    return LayoutTextKnowing(ctx, text, m, size, px, py, slot, &left);
+  }
+  // t's left operand, without its outer parentheses if it is one group.
+  Box* LayOperand(std::string_view text, int m, int size, int px, int py, Box*& slot) {
+    if (IsParenGroup(text)) return Lay(StripParens(text), m, size, px, py, slot);
+    return LayPrefix(text, m, size, px, py, slot);
   }
 
   // Text split at a blank or "_" (position p, 1-based).
   void Blank(int p) {
     const bool wide = p == 1 || t[size_t(p - 2)] == ' ';
     const int gap = wide ? DoubleByteAdvance(s, ctx.settings) / 2 : (t[size_t(p - 1)] == '_' ? s : 0);
-    Lay(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
+    LayPrefix(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
     const int wa = WidthOf(b->A);
     Lay(Sub(t, size_t(p)), mode, s, x + wa + gap, y, b->C);
     b->x = x + wa;
@@ -161,7 +199,7 @@ struct Step {
   void Limits(int p) {
     b->kind = kBoxScript;
     const int h = HalfSize(s);
-    Lay(StripParens(Sub(t, 0, size_t(p - 1))), mode, s, x, y, b->B);
+    LayOperand(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->B);
     const std::string_view right = Sub(t, size_t(p));
     if (IsParenGroup(right)) {
       Lay(GetArg(right, 1, 1), mode, h, x, y, b->A);
@@ -181,7 +219,7 @@ struct Step {
 
   // Infix operators: A, the operator glyph, C.
   void Infix(int p, std::string_view op, int leftLen) {
-    Lay(Sub(t, 0, size_t(leftLen)), mode, s, x, y, b->A);
+    LayPrefix(Sub(t, 0, size_t(leftLen)), mode, s, x, y, b->A);
     const int wa = WidthOf(b->A);
     const int wo = TextWidth(ctx, op, mode, s);
     const int ho = TextHeight(ctx, op, s);
@@ -227,7 +265,7 @@ struct Step {
   void Fraction(int p, bool rule) {
     b->kind = rule ? kBoxFraction : kBoxStack;
     const int L = static_cast<int>(t.size());
-    Lay(StripParens(Sub(t, 0, size_t(p - 1))), mode, s, x, y, b->A);
+    LayOperand(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
     Lay(StripParens(Sub(t, size_t(p))), mode, s, x, y, b->C);
     if (ctx.Failed()) return;
     int ruleY;
@@ -261,14 +299,14 @@ struct Step {
   void Superscript(int p) {
     const int L = static_cast<int>(t.size());
     if (p == L) {  // a "^" at the end is the character itself
-      Lay(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
+      LayPrefix(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
       Lay("^", mode, s, x + WidthOf(b->A), y, b->C);
       b->width = WidthOf(b->A) + WidthOf(b->C);
       return;
     }
     b->kind = kBoxScript;
     const int h = HalfSize(s);
-    Lay(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->B);
+    LayPrefix(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->B);
     const int sx = x + WidthOf(b->B);
     const int sy = y - H / 8;
     const std::string_view right = Sub(t, size_t(p));
@@ -295,7 +333,7 @@ struct Step {
   // Juxtaposition: A, the double-byte character at p as the box's glyph,
   // C; or A and C = t[p..] side by side.
   void Juxtapose(int p) {
-    Lay(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
+    LayPrefix(Sub(t, 0, size_t(p - 1)), mode, s, x, y, b->A);
     const int wa = WidthOf(b->A);
     if (IsLead(static_cast<unsigned char>(t[size_t(p - 1)]))) {
       const int adv = DoubleByteAdvance(s, ctx.settings);
@@ -412,7 +450,7 @@ struct Step {
     b->height = H;
     const size_t L = t.size();
     if (p > 0 && IsLead(static_cast<unsigned char>(t[size_t(p - 1)]))) {
-      Lay(Sub(t, 0, size_t(p - 1)), kModeEnglish, s, x, y, b->A);
+      LayPrefix(Sub(t, 0, size_t(p - 1)), kModeEnglish, s, x, y, b->A);
       const int wa = WidthOf(b->A);
       const int adv = DoubleByteAdvance(s, ctx.settings);
       Lay(Sub(t, size_t(p + 1)), kModeEnglish, s, x + wa + adv, y, b->C);
@@ -451,7 +489,7 @@ struct Step {
       return;
     }
     if (p > 0) {
-      Lay(Sub(t, 0, size_t(p - 1)), kModeEnglish, s, x, y, b->A);
+      LayPrefix(Sub(t, 0, size_t(p - 1)), kModeEnglish, s, x, y, b->A);
       int cx = x + WidthOf(b->A);
       const char ch = t[size_t(p - 1)];
       const bool silent = ch == '_' && !ctx.settings.underscorePrinted &&
@@ -465,7 +503,7 @@ struct Step {
       return;
     }
     const size_t half = L / 2;
-    Lay(t.substr(0, half), kModeEnglish, s, x, y, b->A);
+    LayPrefix(t.substr(0, half), kModeEnglish, s, x, y, b->A);
     Lay(t.substr(half), kModeEnglish, s, x + WidthOf(b->A), y, b->B);
     b->width = WidthOf(b->A) + WidthOf(b->B);
   }
@@ -560,7 +598,12 @@ void LayDoubleByteRun(LayoutContext& ctx, std::string_view text, int size, int x
 
 }  // namespace
 
-Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot) {
+namespace {
+
+// LayoutText of a text whose split points are known (`known`: those of a
+// text it is a prefix of) or, without them, searched for.
+Box* LayoutTextKnowing(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot,
+                       const SplitPrefixes* known) {
   Box* b = BeginStep(ctx, slot, size, x, y);
   if (!b) return slot;
   if (text.size() > LayoutContext::kTextMax) text = text.substr(0, LayoutContext::kTextMax);
@@ -568,8 +611,14 @@ Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, i
     if (mode != kModeEnglish && DoubleByteRun(text)) {
       LayDoubleByteRun(ctx, text, size, x, y, b);
     } else {
-      Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b};
-      const int p = SplitPosition(text, ctx.settings);
+      Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b, {}};
+      SplitPrefixes::Position found[LayoutContext::kTextMax];
+      SplitPrefixes own{found, 0};
+      if (known)
+        own = *known;
+      else
+        SplitPosition(text, ctx.settings, found, own.count);
+      const int p = own.Split(text.size(), &st.left);
       if (mode == kModeEnglish)
         st.English(p);
       else
@@ -578,6 +627,12 @@ Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, i
   }
   --ctx.depth;
   return b;
+}
+
+}  // namespace
+
+Box* LayoutText(LayoutContext& ctx, std::string_view text, int mode, int size, int x, int y, Box*& slot) {
+  return LayoutTextKnowing(ctx, text, mode, size, x, y, slot, nullptr);
 }
 
 }  // namespace vm

@@ -5,6 +5,8 @@
 // Bracket groups and macro calls go to the macro interpreter (macros.h).
 // Layout only measures: nothing here touches a raster.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,28 @@ namespace vm {
 // Of equal priorities the later position wins, except for "#", "^" and
 // double-byte characters, where the first one stays.
 int SplitPosition(std::string_view t, const PageSettings& settings);
+
+// The split points of the prefixes of a text, from one split search of the
+// whole text: the positions that became the best split as the search went
+// from left to right. The split of the prefix of length n is the last of
+// them at or before n (0 when there is none), since the search of the
+// prefix sees the same characters in the same order: the left parts of a
+// text, split again and again (the words of a line, a chain of sums), need
+// no search of their own.
+struct SplitPrefixes {
+  using Position = uint8_t;
+  const Position* at = nullptr;
+  int count = 0;
+
+  // The split of the prefix of length n; `left` (when given) gets the split
+  // points of that split's left part.
+  int Split(size_t n, SplitPrefixes* left = nullptr) const;
+};
+
+// SplitPosition(t), also writing the split points of t's prefixes to `at`
+// (room for t.size() of them; t at most 255 bytes) and their number to
+// `count`.
+int SplitPosition(std::string_view t, const PageSettings& settings, SplitPrefixes::Position* at, int& count);
 
 // Lays text out (at most 200 bytes are taken) into the box in slot,
 // allocating one when the slot is empty, with its left edge at x and its
@@ -50,7 +74,8 @@ std::string_view GroupInside(std::string_view t, int m);
 // Half-size of a SizeCode (limits, indices, scripts).
 inline int HalfSize(int size) { return size / 2; }
 
-// Rounded to the nearest integer, halves away from zero.
-int RoundHalfAway(double v);
+// Rounded to the nearest integer, halves away from zero. (v + 0.5 is at
+// least 0.5 on each side, so cutting its fraction off rounds it down.)
+inline int RoundHalfAway(double v) { return v < 0 ? -static_cast<int>(-v + 0.5) : static_cast<int>(v + 0.5); }
 
 }  // namespace vm

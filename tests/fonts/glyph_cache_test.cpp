@@ -142,5 +142,32 @@ TEST_F(GlyphCacheTest, MeasuresComeFromTheCacheOrTheFile) {
   EXPECT_EQ(files_.OpenCounts().single, 1);
 }
 
+TEST_F(GlyphCacheTest, EveryNameFindsItsKeptGlyphInAnyCaseAndNoOther) {
+  // Short names, names of eight characters and names with a byte above
+  // 7Fh, each a glyph of its own width; asked for in both cases, in turns,
+  // each is read from the font once and always gives its own width.
+  const std::vector<std::string> names = {"A", "AB", "ABCDEFG", "ABCDEFGH", "BCDEFGHI", "A\xB1", "G0", "G00"};
+  std::string font;
+  for (size_t i = 0; i < names.size(); ++i)
+    AppendRecord(font, names[i], ImageFromArt({std::string(i + 1, '#')}));
+  dir_.Write("FONTS/Font24/FONT", font);
+  files_.IndexDirectory(4);
+  auto lower = [](std::string n) {
+    for (char& c : n)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return n;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& n = round == 1 ? lower(names[i]) : names[i];
+      ASSERT_TRUE(cache_.GetGlyph(n, 4, error_)) << n;
+      EXPECT_EQ(ImageWidth(buffer_.data()), int(i) + 1) << n;
+      EXPECT_EQ(cache_.GlyphWidth(n, 5, error_), int(i) + 1) << n;
+    }
+  }
+  EXPECT_EQ(cache_.Count(), names.size());
+  EXPECT_TRUE(error_.empty());
+}
+
 }  // namespace
 }  // namespace vm

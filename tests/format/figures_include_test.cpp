@@ -54,9 +54,8 @@ class BlockPainter : public GlyphPainter {
   bool DrawGlyph(std::string_view name, int size, int x, int y, int, int& w, int& h, std::string& err) override {
     if (!GlyphSize(name, size, w, h, err)) return false;
     log.push_back(std::string(name) + "@" + std::to_string(x) + "," + std::to_string(y));
-    const int s = d_.Scale();
     d_.Device().SetFillStyle(GraphicsDevice::kSolidFill, d_.CurrentColour());
-    d_.Device().Bar((x + 2) / s, (y + 4) / s, (x + w - 3) / s, (y + h - 5) / s);
+    d_.Bar(x + 2, y + 4, x + w - 3, y + h - 5);
     return true;
   }
   bool GlyphSize(std::string_view name, int size, int& w, int& h, std::string& err) override {

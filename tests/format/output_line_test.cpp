@@ -316,6 +316,14 @@ TEST_F(LineOutputTest, ScaleTreeXScalesPositionsAndWidths) {
   EXPECT_EQ(a.x, 15);
   EXPECT_EQ(a.width, 30);
   EXPECT_EQ(a.y, 3);
+  // The same walk can move the tree down; halves round away from zero.
+  a.x = -5;
+  ScaleTreeX(&root, 0.5, 7);
+  EXPECT_EQ(root.width, 30);
+  EXPECT_EQ(a.x, -3);
+  EXPECT_EQ(a.width, 15);
+  EXPECT_EQ(root.y, 7);
+  EXPECT_EQ(a.y, 10);
 }
 
 }  // namespace

@@ -68,10 +68,8 @@ class BlockPainter : public GlyphPainter {
   void Block(int x, int y, int w, int h) {
     ++blocks;
     if (w <= 1 || h <= 1) return;
-    GraphicsDevice& dev = d_.Device();
-    const int s = d_.Scale();
-    dev.SetFillStyle(GraphicsDevice::kSolidFill, d_.CurrentColour());
-    dev.Bar((x + 1) / s, y / s, (x + w - 2) / s, (y + h - 2) / s);
+    d_.Device().SetFillStyle(GraphicsDevice::kSolidFill, d_.CurrentColour());
+    d_.Bar(x + 1, y, x + w - 2, y + h - 2);
   }
   Drawing& d_;
   layout_test::FakeGlyphs& g_;

@@ -34,6 +34,9 @@ TEST(DefinitionIndex, NearestLineAtOrAboveWithThePrefix) {
       {"!Footer=", 3, 0},  // defined only below
       {"!Foo", 7, 7},
       {"", 5, 5},          // every line begins with the empty prefix
+      {"", 0, 0},
+      {"tex", 7, 2},       // a text line: found without the sorted command lines
+      {"tex", 1, 0},
       {"!Missing=", 7, 0},
       {"!Foot=", 100, 6},  // beyond the end
   };

@@ -65,6 +65,31 @@ TEST(LayoutDictionary, AKeyMadeOnlyByAnEarlierEntryIsReplacedToo) {
   EXPECT_EQ(t, "1S2");
 }
 
+// Keys are looked for only where their bytes occur together; bytes that
+// occur apart, or in another order, leave the text as it is.
+TEST(LayoutDictionary, ReplacesWhereTheKeyOccursAndOnlyThere) {
+  Dictionary d;
+  d.Parse("(<=>,A)\r\n(->,B)\r\n(=,C)\r\n(\x83\xbf,D)\r\n");
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"<=>", "A"},
+      {"x<=y>", "x<Cy>"},         // every byte of "<=>", not together
+      {">-", ">-"},               // the bytes of "->" the other way round
+      {"a->", "aB"},              // at the end
+      {"->a", "Ba"},              // at the start
+      {"\x83\xbf", "D"},        // a double-byte key
+      {"\x83\x40\x82\xbf", "\x83\x40\x82\xbf"},  // its bytes in two other characters
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string t = c.text, err;
+    EXPECT_TRUE(d.ApplyDictionary(t, err)) << c.text;
+    EXPECT_EQ(t, c.expected) << c.text;
+  }
+}
+
 TEST(LayoutDictionary, ReportsASubstitutionCutShort) {
   Dictionary d;
   d.Parse("(a,aaaaa)\r\n");

@@ -55,6 +55,41 @@ TEST(LayoutSplit, DeepGroupIsNoSplitPoint) {
   EXPECT_EQ(SplitPosition(std::string_view("((((((((x))))))))").substr(7, 3), s), 1);
 }
 
+// The split points of a text's prefixes, from one search of the whole text,
+// are those a search of each prefix finds, and so are those of the left part
+// of every split, down the chain.
+TEST(LayoutSplit, PrefixSplitsAgreeWithASearchOfThePrefix) {
+  PageSettings s = layout_test::TestSettings();
+  const char* const texts[] = {
+      "The quick brown fox jumps over the lazy dog.",
+      "a+b-c+d*e/f^g^h#i_j k",
+      "x=(-b+sqrt(b^2-4*a*c))/(2*a)",
+      "f(x)(y)[z]{w} a)b)c((d",    // unbalanced brackets both ways
+      "a>=b<=c<>d,e|f:g\\h",
+      "\x8a\xbf\x8e\x9a a\x8a\xbf(b)\x8e\x9a_\x8a\xbf",
+      "((((((((a))))))))+(((((((((b)))))))))c",
+      "a__b_c__",
+  };
+  for (const bool strong : {true, false}) {
+    s.slashBindsStrongly = strong;
+    for (const char* text : texts) {
+      const std::string_view t(text);
+      SplitPrefixes::Position at[256];
+      SplitPrefixes all{at, 0};
+      EXPECT_EQ(SplitPosition(t, s, at, all.count), SplitPosition(t, s)) << t;
+      for (size_t n = 0; n <= t.size(); ++n) {
+        const std::string_view prefix = t.substr(0, n);
+        SplitPrefixes left;
+        const int p = all.Split(n, &left);
+        EXPECT_EQ(p, SplitPosition(prefix, s)) << prefix;
+        // The left part's own prefixes, from the chain handed down.
+        for (size_t m = 0; p > 0 && m < size_t(p); ++m)
+          EXPECT_EQ(left.Split(m), SplitPosition(t.substr(0, m), s)) << prefix << " / " << m;
+      }
+    }
+  }
+}
+
 TEST(LayoutSplit, TheSplitPointIsTheRootOfTheTree) {
   layout_test::Session s;
   // "a+b": split at "+", the operator's glyph between its two sides.

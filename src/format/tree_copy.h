@@ -1,0 +1,49 @@
+// A laid-out tree copied into one block of boxes, for a print thread. The
+// formatter frees its own boxes as soon as the copy is made, so the boxes
+// of its pool are only ever touched on its own processor and are handed out
+// again, still in its caches, for the next line; the print thread reads the
+// line as one block in order (the copy is laid out in the order the tree is
+// walked: a box, then its A, its B and its C). The copy is made of plain
+// Box records whose links point into the block, so that drawing, the
+// printer-text collection and the moves between strips work on it as on
+// any tree.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "layout/box.h"
+
+namespace vm {
+
+class FlatTree {
+ public:
+  FlatTree() = default;
+  // A copy's links point into its own block: a FlatTree is moved, never
+  // copied.
+  FlatTree(const FlatTree&) = delete;
+  FlatTree& operator=(const FlatTree&) = delete;
+  FlatTree(FlatTree&&) = default;
+  FlatTree& operator=(FlatTree&&) = default;
+
+  // The tree at `root` without the boxes that draw and print nothing where
+  // they are (as PrepareTreeForThreads drops them). False, and an empty
+  // copy, when the tree holds a box that only the formatter's thread may
+  // draw (a figure reads files) or there is no tree; the source is left as
+  // it was either way. The block keeps its room for the next copy.
+  bool CopyForThreads(const Box* root);
+  // The whole tree, box for box.
+  void CopyAll(const Box* root);
+
+  // The copy's root (null when empty).
+  Box* Root() { return boxes_.empty() ? nullptr : boxes_.data(); }
+  const Box* Root() const { return boxes_.empty() ? nullptr : boxes_.data(); }
+  size_t Size() const { return boxes_.size(); }
+  void Clear() { boxes_.clear(); }
+
+ private:
+  bool Copy(const Box* root, bool prune);
+
+  std::vector<Box> boxes_;
+};
+
+}  // namespace vm

@@ -1,0 +1,139 @@
+// The walks over a box tree: moving, measuring, and moving, scaling and
+// measuring in one walk, on a tree with the kinds whose children are
+// parameters (an arc) or do not count (a fixed height), and on a tree deeper
+// and wider than a walk keeps on its own stack.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "layout/box.h"
+
+namespace vm {
+namespace {
+
+// Boxes that stay where they are while a test links them.
+class Boxes {
+ public:
+  Box* Make(uint8_t kind, int x, int y, int width, int height) {
+    Box& b = boxes_.emplace_back();
+    b.kind = kind;
+    b.x = x;
+    b.y = y;
+    b.width = width;
+    b.height = height;
+    return &b;
+  }
+
+ private:
+  std::deque<Box> boxes_;
+};
+
+// root (a sequence) with A = a leaf, B = a fixed height over a tall leaf,
+// C = an arc whose parameter child lies far above.
+struct Sample {
+  Boxes boxes;
+  Box* root = boxes.Make(kBoxSequence, 0, 0, 100, 10);
+  Box* leaf = boxes.Make(kBoxLeaf, 10, -5, 21, 30);
+  Box* fixed = boxes.Make(kBoxFixedHeight, 40, 2, 30, 4);
+  Box* tall = boxes.Make(kBoxLeaf, 40, -50, 30, 200);
+  Box* arc = boxes.Make(kBoxArc, 80, 1, 20, 6);
+  Box* parameter = boxes.Make(kBoxLeaf, 1000, -999, 3, 3);
+
+  Sample() {
+    root->A = leaf;
+    root->B = fixed;
+    fixed->B = tall;
+    root->C = arc;
+    arc->A = parameter;
+  }
+};
+
+TEST(BoxWalks, MoveTreeMeasuredMovesScalesAndMeasuresAsTheSeparateWalks) {
+  Sample s;
+  int top = 0, bottom = 0;
+  TopAndBottom(s.root, top, bottom);
+  EXPECT_EQ(top, -5);     // the leaf; the tall child of the fixed height does not count
+  EXPECT_EQ(bottom, 24);  // the leaf's -5 + 30 - 1
+
+  MoveTreeMeasured(s.root, 1.5, 100, top, bottom);
+  EXPECT_EQ(top, 95);
+  EXPECT_EQ(bottom, 124);
+  EXPECT_EQ(s.leaf->y, 95);
+  EXPECT_EQ(s.leaf->x, 15);
+  EXPECT_EQ(s.leaf->width, 32);  // 31.5 rounds up
+  EXPECT_EQ(s.tall->y, 50);      // moved although not measured
+  EXPECT_EQ(s.tall->x, 60);
+  EXPECT_EQ(s.arc->y, 101);
+  EXPECT_EQ(s.arc->x, 120);
+  EXPECT_EQ(s.parameter->y, -999);  // parameters stay
+  EXPECT_EQ(s.parameter->x, 1000);
+
+  // Without a scale only the move.
+  MoveTreeMeasured(s.root, 1.0, -100, top, bottom);
+  EXPECT_EQ(top, -5);
+  EXPECT_EQ(bottom, 24);
+  EXPECT_EQ(s.leaf->x, 15);
+  EXPECT_EQ(s.parameter->y, -999);
+
+  // A single box of height 0 counts with its own y; no box gives 0.
+  Boxes more;
+  Box* flat = more.Make(kBoxSequence, 0, 7, 0, 0);
+  MoveTreeMeasured(flat, 1.0, 3, top, bottom);
+  EXPECT_EQ(top, 10);
+  EXPECT_EQ(bottom, 10);
+  MoveTreeMeasured(nullptr, 2.0, 3, top, bottom);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(bottom, 0);
+}
+
+// A chain of 300 boxes down each of the three links, and a full binary tree
+// of depth 10: every box moved once, the extents those of every box.
+TEST(BoxWalks, DeepAndWideTreesAreWalkedWhole) {
+  Boxes boxes;
+  int count = 0;
+  Box* chains = boxes.Make(kBoxSequence, 0, 0, 1, 1);
+  ++count;
+  Box* ends[3] = {chains, chains, chains};
+  for (int i = 1; i <= 300; ++i) {
+    for (int link = 0; link < 3; ++link) {
+      Box* b = boxes.Make(kBoxLeaf, i, i * (link + 1), 1, 1);
+      ++count;
+      Box*& slot = link == 0 ? ends[link]->A : (link == 1 ? ends[link]->B : ends[link]->C);
+      slot = b;
+      ends[link] = b;
+    }
+  }
+  std::function<Box*(int)> full = [&](int depth) -> Box* {
+    Box* b = boxes.Make(kBoxSequence, 0, -depth, 1, 1);
+    ++count;
+    if (depth > 0) {
+      b->A = full(depth - 1);
+      b->B = full(depth - 1);
+    }
+    return b;
+  };
+  Box* root = boxes.Make(kBoxSequence, 0, 0, 1, 1);
+  ++count;
+  root->A = chains;
+  root->C = full(10);
+
+  ASSERT_EQ(CountBoxes(root), size_t(count));
+  int top = 0, bottom = 0;
+  TopAndBottom(root, top, bottom);
+  EXPECT_EQ(top, -10);
+  EXPECT_EQ(bottom, 900);
+  ShiftTree(root, 2, 5);
+  TopAndBottom(root, top, bottom);
+  EXPECT_EQ(top, -5);
+  EXPECT_EQ(bottom, 905);
+  EXPECT_EQ(ends[2]->x, 302);
+  MoveTreeMeasured(root, 1.0, -5, top, bottom);
+  EXPECT_EQ(top, -10);
+  EXPECT_EQ(bottom, 900);
+  EXPECT_EQ(Top(root), -10);
+  EXPECT_EQ(Bottom(root), 900);
+}
+
+}  // namespace
+}  // namespace vm
