@@ -108,28 +108,43 @@ class PrinterPort {
   size_t roomBytes_ = 0;    // the room's size while it is out (0: lent or none)
 };
 
-// Keeps every byte; for tests and for callers that want the stream itself.
+// Keeps every byte; for tests and for callers that want the stream itself
+// (a print thread's line). Writes land in a window past the kept bytes, as
+// in the file port's buffer.
 class MemoryPrinterPort : public PrinterPort {
  public:
-  const std::string& Bytes() const { return bytes_; }
-  void Clear() { bytes_.clear(); }
+  const std::string& Bytes() const {
+    // Only the bytes written are kept: the window past them is let go.
+    const_cast<MemoryPrinterPort*>(this)->Settle();
+    return bytes_;
+  }
+  void Clear() {
+    Settle();
+    bytes_.clear();
+  }
   // Moves the bytes kept so far into `out` (its old bytes are dropped); the
   // port starts empty again, in out's room.
   void TakeBytes(std::string& out) {
+    Settle();
     out.clear();
     out.swap(bytes_);
   }
   // Makes the port fail as a real one would (for tests of the callers).
-  void SimulateFailure(std::string text) { Fail(std::move(text)); }
-
- protected:
-  void Accept(const char* data, size_t n) override { bytes_.append(data, n); }
-  char* LendRoom(size_t n) override {
-    bytes_.resize(bytes_.size() + n);
-    return &bytes_[bytes_.size() - n];
+  void SimulateFailure(std::string text) {
+    Settle();
+    Fail(std::move(text));
   }
 
+ protected:
+  void Accept(const char* data, size_t n) override;
+  char* LendRoom(size_t n) override;
+
  private:
+  // The window's free bytes past the kept ones at a time: about what a
+  // line's printer text takes between two bands.
+  static constexpr size_t kWindowBytes = 1024;
+  void Settle();
+  char* Grow(size_t n);
   std::string bytes_;
 };
 

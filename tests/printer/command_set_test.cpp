@@ -19,9 +19,9 @@ struct Case {
   std::string want;
 };
 
-// Each case on a port without a buffer of its own, and on ports whose
-// buffer has from one byte to some thousand free (the commands are then
-// made in place, or not, wherever the buffer's edge falls).
+// Each case on a port that keeps its bytes, and on ports whose buffer has
+// from one byte to some thousand free (the commands are then made in
+// place, or not, wherever the buffer's edge falls).
 void Check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     MemoryPrinterPort port;
