@@ -28,28 +28,46 @@ void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
     port.Write(std::string_view(stack, n));
 }
 
-}  // namespace
+// The most bytes of a head move.
+constexpr size_t kTabMost = 8;
 
-std::string NumberField(int n, int k) {
-  std::string digits = std::to_string(std::max(n, 0));
-  if (int(digits.size()) < k) digits.insert(0, size_t(k) - digits.size(), '0');
-  return digits;
+// The bytes of a head move to x at p; returns their end.
+char* PutTab(char* p, int x, PrnFamily family) {
+  x = std::max(x, 0);
+  if (IsNec(family)) {
+    // Four digits: positions from kNecTabLimit on are dropped.
+    if (x >= kNecTabLimit) return p;
+    p[0] = '\x1b';
+    p[1] = 'F';
+    p[2] = char('0' + x / 1000);
+    p[3] = char('0' + x / 100 % 10);
+    p[4] = char('0' + x / 10 % 10);
+    p[5] = char('0' + x % 10);
+    return p + 6;
+  }
+  // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
+  // is a relative move.
+  p[0] = '\x1b';
+  p[1] = '$';
+  p[2] = char(uint8_t((x / 3) % 256));
+  p[3] = char(uint8_t(x / 768));
+  if (x % 3 == 0) return p + 4;
+  p[4] = '\x1b';
+  p[5] = '\x5c';
+  p[6] = char(x % 3);
+  p[7] = 0;
+  return p + 8;
 }
 
-void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
+// The most bytes the text s (at most kPrnTextMax) takes: three a byte (a
+// one-byte code after a shift out) and the closing shift.
+size_t TextMost(std::string_view s) { return s.size() * 3 + 2; }
 
-void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
-  if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
+// The bytes of PrnText of s at p; returns their end.
+char* PutText(char* p, std::string_view s, PrnFamily family) {
   const bool nec = IsNec(family);
   const char shift = nec ? '\x1b' : '\x1c';
   const char in = nec ? 'K' : '&', out = nec ? 'H' : '.';
-  // At most three bytes a byte of text (a one-byte code after a shift out)
-  // and the closing shift: made in the port's buffer when it has room, else
-  // on the stack.
-  const size_t most = s.size() * 3 + 2;
-  char stack[kPrnTextMax * 3 + 8];
-  char* const start = port.Span(most);
-  char* p = start ? start : stack;
   bool kanji = false;
   size_t i = 0;
   while (i < s.size()) {
@@ -85,10 +103,39 @@ void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
     p[1] = out;
     p += 2;
   }
+  return p;
+}
+
+}  // namespace
+
+std::string NumberField(int n, int k) {
+  std::string digits = std::to_string(std::max(n, 0));
+  if (int(digits.size()) < k) digits.insert(0, size_t(k) - digits.size(), '0');
+  return digits;
+}
+
+void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
+
+void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
+  if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
+  char stack[kPrnTextMax * 3 + 2];
+  char* const start = port.Span(TextMost(s));
+  char* const end = PutText(start ? start : stack, s, family);
   if (start)
-    port.Spanned(p);
+    port.Spanned(end);
   else
-    Send(port, std::string_view(stack, size_t(p - stack)));
+    Send(port, std::string_view(stack, size_t(end - stack)));
+}
+
+void PrnTabText(PrinterPort& port, int x, std::string_view s, PrnFamily family) {
+  if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
+  char stack[kTabMost + kPrnTextMax * 3 + 2];
+  char* const start = port.Span(kTabMost + TextMost(s));
+  char* const end = PutText(PutTab(start ? start : stack, x, family), s, family);
+  if (start)
+    port.Spanned(end);
+  else
+    Send(port, std::string_view(stack, size_t(end - stack)));
 }
 
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {
@@ -129,32 +176,13 @@ void PrnFeed(PrinterPort& port, int dots, PrnFamily family) {
 }
 
 void PrnTab(PrinterPort& port, int x, PrnFamily family) {
-  x = std::max(x, 0);
-  if (IsNec(family)) {
-    if (x < kNecTabLimit) Send(port, "\x1b" "F" + NumberField(x, 4));
-    return;
-  }
-  // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
-  // is a relative move. Both go as one write, made in place.
-  char stack[8];
-  char* const start = port.Span(sizeof stack);
-  char* p = start ? start : stack;
-  p[0] = '\x1b';
-  p[1] = '$';
-  p[2] = char(uint8_t((x / 3) % 256));
-  p[3] = char(uint8_t(x / 768));
-  size_t n = 4;
-  if (x % 3 > 0) {
-    p[4] = '\x1b';
-    p[5] = '\x5c';
-    p[6] = char(x % 3);
-    p[7] = 0;
-    n = 8;
-  }
+  char stack[kTabMost];
+  char* const start = port.Span(kTabMost);
+  char* const end = PutTab(start ? start : stack, x, family);
   if (start)
-    port.Spanned(p + n);
+    port.Spanned(end);
   else
-    port.Write(std::string_view(stack, n));
+    Send(port, std::string_view(stack, size_t(end - stack)));
 }
 
 void PrnTall(PrinterPort& port, PrnFamily family) {

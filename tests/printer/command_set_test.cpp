@@ -14,7 +14,7 @@ using testing::B;
 using testing::HexDump;
 
 struct Case {
-  const char* name;
+  std::string name;
   std::function<void(PrinterPort&)> run;
   std::string want;
 };
@@ -160,6 +160,26 @@ TEST(PrnTab, EscpSplitAndNecLimit) {
       {"NEC 7", [](PrinterPort& p) { PrnTab(p, 7, kPrnNM); }, "\x1b" "F0007"},
       {"screen is NEC", [](PrinterPort& p) { PrnTab(p, 12, kPrnScreen); }, "\x1b" "F0012"},
   });
+}
+
+TEST(PrnTabText, TheHeadMoveAndTheTextOfEachFamily) {
+  const std::string sjis = "\x88\x9f" "a";
+  std::string longest;  // a kanji then a one-byte code, to 255 bytes
+  for (int i = 0; i < 85; ++i) longest += "\x88\x9fx";
+  std::vector<Case> cases;
+  for (PrnFamily f : {kPrnPR, kPrnNM, kPrnVP}) {
+    for (int x : {-5, 0, 100, 101, 1279, 1280, 1807}) {
+      for (const std::string& text : {sjis, std::string(), longest + "zz"}) {
+        MemoryPrinterPort apart;
+        PrnTab(apart, x, f);
+        PrnText(apart, text, f);
+        cases.push_back({"family " + std::to_string(f) + " x " + std::to_string(x) + " text of " +
+                             std::to_string(text.size()),
+                         [=](PrinterPort& p) { PrnTabText(p, x, text, f); }, apart.Bytes()});
+      }
+    }
+  }
+  Check(cases);
 }
 
 TEST(Enlargement, SwitchesPerFamily) {
