@@ -30,9 +30,12 @@ namespace vm {
 class PortWriter {
  public:
   // Bytes handed to the thread at once, and the most that may wait for it
-  // (a slow port holds the formatter up instead of filling the memory).
+  // (a slow port holds the formatter up instead of filling the memory: a
+  // port that makes a PDF is slower than the lines are drawn, and the
+  // formatter and the print threads waiting leave the processors to it
+  // instead of drawing far ahead beside it).
   static constexpr size_t kChunkBytes = 64 * 1024;
-  static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+  static constexpr size_t kMaxQueuedBytes = 512 * 1024;
 
   // sink: where the noted drawings go (none: they are dropped).
   explicit PortWriter(PrinterPort& port, DrawingSink* sink = nullptr) : port_(port), sink_(sink) {}
