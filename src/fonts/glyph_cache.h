@@ -111,16 +111,15 @@ class GlyphCache {
   // glyphs thousands of times. Deque elements stay in place when the ends
   // change, so the pointers hold until their entry is dropped.
   std::unordered_map<std::string, CachedGlyph*> byName_[256];  // by directory code
-  // The recent lookups of short names (up to seven one-byte characters,
-  // upper case, packed into a word with their length), by directory code
-  // and name: a hit hashes no string. They point at kept entries only and
-  // are forgotten whenever entries are dropped.
+  // The recent lookups of short names (up to seven characters below 80h,
+  // upper case, packed into a word with their length and directory code):
+  // a hit hashes no string. They point at kept entries only and are
+  // forgotten whenever entries are dropped.
   struct RecentGlyph {
-    uint64_t name = 0;  // 0: an empty slot
-    int dirCode = -1;
+    uint64_t key = 0;  // 0: an empty slot (no packed name is 0)
     CachedGlyph* glyph = nullptr;
   };
-  static constexpr size_t kRecentSlots = 1024;  // RecentSlot takes 10 bits
+  static constexpr size_t kRecentSlots = 512;  // RecentSlot takes 9 bits
   std::array<RecentGlyph, kRecentSlots> recent_{};
 };
 
