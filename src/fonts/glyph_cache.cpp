@@ -27,27 +27,6 @@ std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
   return out;
 }
 
-// A name of one to seven characters below 80h in upper case, seven bits
-// each, with its length and the directory code, packed into a word that
-// no other name and directory has (never 0); false for longer names and
-// names with other bytes (they are looked up by their text).
-bool PackName(int dirCode, std::string_view name, uint64_t& packed) {
-  if (name.empty() || name.size() > 7 || dirCode < 0 || dirCode > 255) return false;
-  uint64_t v = 0;
-  for (const char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) return false;
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    v = v << 7 | c;
-  }
-  packed = v | uint64_t(name.size()) << 49 | uint64_t(dirCode) << 52;
-  return true;
-}
-
-// The slot of a packed name: the top bits of a multiplicative hash
-// (kRecentSlots is 2^9).
-size_t RecentSlot(uint64_t packed) { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> 55); }
-
 // A glyph's load image is a few hundred bytes: the library's copy, not an
 // inlined string move that takes longer to start than to copy them.
 __attribute__((noinline)) void CopyImage(uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); }
@@ -56,11 +35,10 @@ __attribute__((noinline)) void CopyImage(uint8_t* to, const uint8_t* from, size_
 
 CachedGlyph* GlyphCache::Find(int dirCode, std::string_view name) {
   uint64_t packed = 0;
-  if (!PackName(dirCode, name, packed)) return Lookup(dirCode, UpperSJ(name));
-  RecentGlyph& r = recent_[RecentSlot(packed)];
-  if (r.key == packed) return r.glyph;
+  if (!PackGlyphName(dirCode, name, packed)) return Lookup(dirCode, UpperSJ(name));
+  if (CachedGlyph* g = recent_.Find(packed)) return g;
   CachedGlyph* g = Lookup(dirCode, UpperSJ(name));
-  if (g) r = RecentGlyph{packed, g};
+  if (g) recent_.Put(packed, g);
   return g;
 }
 
@@ -76,7 +54,7 @@ void GlyphCache::Expand(const CachedGlyph& g) {
 }
 
 void GlyphCache::Evict() {
-  recent_.fill(RecentGlyph{});
+  recent_.Clear();
   const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
   for (size_t i = 0; i < n && !entries_.empty(); ++i) {
     const CachedGlyph& g = entries_.front();
