@@ -19,12 +19,12 @@ bool PrinterTextList::Add(const Box& b, int dy) {
     ++dropped_;
     return false;
   }
-  PrinterTextItem item;
+  // Made in its place in the list.
+  PrinterTextItem& item = items_.emplace_back();
   item.box = b;
   item.box.A = item.box.B = item.box.C = nullptr;
   item.x = b.x;
   item.y = b.y + dy;
-  items_.push_back(item);
   return true;
 }
 
@@ -41,14 +41,21 @@ void PrinterTextList::KeepLine(int top, int bottom) {
 
 void CollectPrinterText(const Box* root, const CollectOptions& options, PrinterTextList& list) {
   // Depth first without recursion: a matrix's cell chain can be long. The
-  // stack keeps its room from line to line.
+  // walk goes down A at once and keeps B and C for later (the stack keeps
+  // its room from line to line), which is the order of A, B, C.
   std::vector<const Box*>& stack = list.WalkStack();
   stack.clear();
-  if (root) stack.push_back(root);
-  while (!stack.empty()) {
-    const Box* b = stack.back();
-    stack.pop_back();
-    if (b->kind == kBoxFigure) continue;
+  const Box* b = root;
+  for (;;) {
+    if (!b) {
+      if (stack.empty()) break;
+      b = stack.back();
+      stack.pop_back();
+    }
+    if (b->kind == kBoxFigure) {
+      b = nullptr;
+      continue;
+    }
     if (b->kind == kBoxPrnCtrl) {
       list.Add(*b);
       if (options.twoPass) list.Add(*b);
@@ -58,13 +65,12 @@ void CollectPrinterText(const Box* root, const CollectOptions& options, PrinterT
     }
     const std::string_view text = b->Text();
     if (b->kind == kBoxAnswer || text == "emp" || text == "ans") {
-      const Box* shown = options.answerPrint ? b->A : b->B;
-      if (shown) stack.push_back(shown);
+      b = options.answerPrint ? b->A : b->B;
       continue;
     }
     if (b->C) stack.push_back(b->C);
     if (b->B) stack.push_back(b->B);
-    if (b->A) stack.push_back(b->A);
+    b = b->A;
   }
 }
 
@@ -77,8 +83,7 @@ void PrintTextItem(PrinterPort& port, const PrinterTextItem& item, const PageSet
   const bool kanji = BeginsDoubleByte(b);
   switch (b.size) {
     case 4:
-      PrnTab(port, kanji ? item.x + (s.KW - 24) / 2 : item.x + s.EW - 16, family);
-      PrnText(port, b.Text(), family);
+      PrnTabText(port, kanji ? item.x + (s.KW - 24) / 2 : item.x + s.EW - 16, b.Text(), family);
       break;
     case 5:
       PrnTab(port, kanji ? item.x + s.KW - 24 : item.x + 2 * s.EW - 32, family);

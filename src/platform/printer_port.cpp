@@ -90,6 +90,32 @@ void PrinterPort::PutRoom() {
   roomBytes_ = 0;
 }
 
+// ---------------------------------------------------------------- memory
+
+// Cuts the bytes to those written and closes the window.
+void MemoryPrinterPort::Settle() {
+  if (!WindowPut()) return;
+  bytes_.resize(size_t(WindowPut() - bytes_.data()));
+  SetWindow(nullptr, nullptr);
+}
+
+// The kept bytes grow by n zero bytes, which the caller writes, and a
+// window of zero bytes past them (the string keeps its room, so that
+// growing it moves the bytes only now and then). Returns the n bytes.
+char* MemoryPrinterPort::Grow(size_t n) {
+  Settle();
+  const size_t at = bytes_.size();
+  const size_t window = Failed() ? 0 : kWindowBytes;
+  bytes_.resize(at + n + window);
+  char* const p = &bytes_[at];
+  SetWindow(window ? p + n : nullptr, window ? p + n + window : nullptr);
+  return p;
+}
+
+void MemoryPrinterPort::Accept(const char* data, size_t n) { std::memcpy(Grow(n), data, n); }
+
+char* MemoryPrinterPort::LendRoom(size_t n) { return Grow(n); }
+
 // ---------------------------------------------------------------- file
 
 FilePrinterPort::FilePrinterPort(const std::string& hostPath) : path_(hostPath) {

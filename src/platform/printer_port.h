@@ -42,6 +42,16 @@ class PrinterPort {
     }
     if (!failed_) Accept(bytes.data(), n);
   }
+  // Room for a short write of at most n bytes that the caller makes in
+  // place when it does not know its length beforehand (a printer command,
+  // a piece of text): the window's free bytes, or null when fewer than n
+  // are free (the caller then writes its bytes elsewhere and hands them to
+  // Write). Spanned(end) hands on the bytes written up to end as one
+  // write; nothing else is written between the two. Bytes made in place
+  // are not copied and not read back until the buffer is written out.
+  char* Span(size_t n) { return n <= WindowLeft() ? put_ : nullptr; }
+  void Spanned(char* end) { put_ = end; }
+
   // Room for one write of n bytes that the caller makes in place: n zero
   // bytes, valid until PutRoom(), which hands them on as that one write.
   // Nothing else is written between the two. A port with a buffer of its
@@ -98,28 +108,43 @@ class PrinterPort {
   size_t roomBytes_ = 0;    // the room's size while it is out (0: lent or none)
 };
 
-// Keeps every byte; for tests and for callers that want the stream itself.
+// Keeps every byte; for tests and for callers that want the stream itself
+// (a print thread's line). Writes land in a window past the kept bytes, as
+// in the file port's buffer.
 class MemoryPrinterPort : public PrinterPort {
  public:
-  const std::string& Bytes() const { return bytes_; }
-  void Clear() { bytes_.clear(); }
+  const std::string& Bytes() const {
+    // Only the bytes written are kept: the window past them is let go.
+    const_cast<MemoryPrinterPort*>(this)->Settle();
+    return bytes_;
+  }
+  void Clear() {
+    Settle();
+    bytes_.clear();
+  }
   // Moves the bytes kept so far into `out` (its old bytes are dropped); the
   // port starts empty again, in out's room.
   void TakeBytes(std::string& out) {
+    Settle();
     out.clear();
     out.swap(bytes_);
   }
   // Makes the port fail as a real one would (for tests of the callers).
-  void SimulateFailure(std::string text) { Fail(std::move(text)); }
-
- protected:
-  void Accept(const char* data, size_t n) override { bytes_.append(data, n); }
-  char* LendRoom(size_t n) override {
-    bytes_.resize(bytes_.size() + n);
-    return &bytes_[bytes_.size() - n];
+  void SimulateFailure(std::string text) {
+    Settle();
+    Fail(std::move(text));
   }
 
+ protected:
+  void Accept(const char* data, size_t n) override;
+  char* LendRoom(size_t n) override;
+
  private:
+  // The window's free bytes past the kept ones at a time: about what a
+  // line's printer text takes between two bands.
+  static constexpr size_t kWindowBytes = 1024;
+  void Settle();
+  char* Grow(size_t n);
   std::string bytes_;
 };
 

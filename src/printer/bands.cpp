@@ -247,13 +247,19 @@ class BandPlane {
     // bit 7): two columns to a vector. The top bit of every byte is then
     // one dot of the columns, and doubling the bytes brings up the next.
     __m128i v[3][4];
+    const bool whole = plane_ && in0_ == 0 && in1_ == kBandRows;
+    const uint8_t* const top = whole ? Row(0) + start : nullptr;
     for (int g = 0; g < 3; ++g) {
       __m128i r[8];
       for (int i = 0; i < 8; ++i) {
         const int row = g * 8 + (nec_ ? i : 7 - i);
-        r[i] = plane_ && row >= in0_ && row < in1_
-                   ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row(row) + start))
-                   : _mm_setzero_si128();
+        if (whole) {
+          r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + size_t(row) * size_t(rowBytes_)));
+        } else {
+          r[i] = plane_ && row >= in0_ && row < in1_
+                     ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row(row) + start))
+                     : _mm_setzero_si128();
+        }
       }
       const __m128i a = _mm_unpacklo_epi8(r[0], r[1]), b = _mm_unpacklo_epi8(r[2], r[3]);
       const __m128i c = _mm_unpacklo_epi8(r[4], r[5]), d = _mm_unpacklo_epi8(r[6], r[7]);
@@ -266,21 +272,23 @@ class BandPlane {
     }
     for (int pair = 0; pair < 4; ++pair) {
       if (((cols >> (2 * pair)) & 3u) == 0) continue;
-      __m128i w0 = v[0][pair], w1 = v[1][pair], w2 = v[2][pair];
+      // The first two bytes of a dot column of each of the pair's columns
+      // come from one vector, the third of both from another.
+      __m128i first = _mm_unpacklo_epi64(v[0][pair], v[1][pair]);
+      __m128i second = _mm_unpackhi_epi64(v[0][pair], v[1][pair]);
+      __m128i last = v[2][pair];
       char* lo = dst + 48 * pair;  // the pair's first column; its second 24 bytes on
       for (int k = 0; k < 8; ++k) {
-        const unsigned m0 = unsigned(_mm_movemask_epi8(w0));
-        const unsigned m1 = unsigned(_mm_movemask_epi8(w1));
-        const unsigned m2 = unsigned(_mm_movemask_epi8(w2));
-        lo[3 * k] = char(m0);
-        lo[3 * k + 1] = char(m1);
-        lo[3 * k + 2] = char(m2);
-        lo[24 + 3 * k] = char(m0 >> 8);
-        lo[24 + 3 * k + 1] = char(m1 >> 8);
-        lo[24 + 3 * k + 2] = char(m2 >> 8);
-        w0 = _mm_add_epi8(w0, w0);
-        w1 = _mm_add_epi8(w1, w1);
-        w2 = _mm_add_epi8(w2, w2);
+        const uint16_t f = uint16_t(_mm_movemask_epi8(first));
+        const uint16_t n = uint16_t(_mm_movemask_epi8(second));
+        const unsigned l = unsigned(_mm_movemask_epi8(last));
+        std::memcpy(lo + 3 * k, &f, 2);
+        lo[3 * k + 2] = char(l);
+        std::memcpy(lo + 24 + 3 * k, &n, 2);
+        lo[24 + 3 * k + 2] = char(l >> 8);
+        first = _mm_add_epi8(first, first);
+        second = _mm_add_epi8(second, second);
+        last = _mm_add_epi8(last, last);
       }
     }
   }

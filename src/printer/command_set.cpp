@@ -14,13 +14,96 @@ bool Prints(PrnFamily f) { return f < kPrnScreen; }
 
 void Send(PrinterPort& port, std::string_view bytes) { port.Write(bytes); }
 
-// A short command of byte values, built on the stack.
+// A short command of byte values, made in place when the port has room.
 void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
-  char s[8];
+  char stack[8];
+  char* const start = port.Span(sizeof stack);
+  char* p = start ? start : stack;
   size_t n = 0;
   for (int b : bytes)
-    if (n < sizeof s) s[n++] = char(uint8_t(b));
-  port.Write(std::string_view(s, n));
+    if (n < sizeof stack) p[n++] = char(uint8_t(b));
+  if (start)
+    port.Spanned(p + n);
+  else
+    port.Write(std::string_view(stack, n));
+}
+
+// The most bytes of a head move.
+constexpr size_t kTabMost = 8;
+
+// The bytes of a head move to x at p; returns their end.
+char* PutTab(char* p, int x, PrnFamily family) {
+  x = std::max(x, 0);
+  if (IsNec(family)) {
+    // Four digits: positions from kNecTabLimit on are dropped.
+    if (x >= kNecTabLimit) return p;
+    p[0] = '\x1b';
+    p[1] = 'F';
+    p[2] = char('0' + x / 1000);
+    p[3] = char('0' + x / 100 % 10);
+    p[4] = char('0' + x / 10 % 10);
+    p[5] = char('0' + x % 10);
+    return p + 6;
+  }
+  // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
+  // is a relative move.
+  p[0] = '\x1b';
+  p[1] = '$';
+  p[2] = char(uint8_t((x / 3) % 256));
+  p[3] = char(uint8_t(x / 768));
+  if (x % 3 == 0) return p + 4;
+  p[4] = '\x1b';
+  p[5] = '\x5c';
+  p[6] = char(x % 3);
+  p[7] = 0;
+  return p + 8;
+}
+
+// The most bytes the text s (at most kPrnTextMax) takes: three a byte (a
+// one-byte code after a shift out) and the closing shift.
+size_t TextMost(std::string_view s) { return s.size() * 3 + 2; }
+
+// The bytes of PrnText of s at p; returns their end.
+char* PutText(char* p, std::string_view s, PrnFamily family) {
+  const bool nec = IsNec(family);
+  const char shift = nec ? '\x1b' : '\x1c';
+  const char in = nec ? 'K' : '&', out = nec ? 'H' : '.';
+  bool kanji = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (IsLead(b) && i + 1 < s.size()) {
+      unsigned char t = static_cast<unsigned char>(s[i + 1]);
+      SjisToJis(b, t);
+      if (!kanji) {
+        p[0] = shift;
+        p[1] = in;
+        p += 2;
+        kanji = true;
+      }
+      p[0] = char(b);
+      p[1] = char(t);
+      p += 2;
+      i += 2;
+      continue;
+    }
+    // A lead byte without its trail byte is sent as a one-byte code, like
+    // every byte that does not begin a two-byte character.
+    if (kanji) {
+      p[0] = shift;
+      p[1] = out;
+      p += 2;
+      kanji = false;
+    }
+    *p++ = char(b);
+    ++i;
+  }
+  if (kanji) {
+    p[0] = shift;
+    p[1] = out;
+    p += 2;
+  }
+  return p;
 }
 
 }  // namespace
@@ -35,43 +118,24 @@ void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
 
 void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
   if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
-  const std::string_view kanjiIn = IsNec(family) ? std::string_view("\x1bK") : std::string_view("\x1c&");
-  const std::string_view kanjiOut = IsNec(family) ? std::string_view("\x1bH") : std::string_view("\x1c.");
-  // At most three bytes a byte of text (a one-byte code after a shift out)
-  // and the closing shift: room on the stack for the longest text.
-  char out[kPrnTextMax * 3 + 8];
-  size_t n = 0;
-  auto put = [&](std::string_view bytes) {
-    std::memcpy(out + n, bytes.data(), bytes.size());
-    n += bytes.size();
-  };
-  bool kanji = false;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (IsLead(b) && i + 1 < s.size()) {
-      unsigned char t = static_cast<unsigned char>(s[i + 1]);
-      SjisToJis(b, t);
-      if (!kanji) {
-        put(kanjiIn);
-        kanji = true;
-      }
-      out[n++] = char(b);
-      out[n++] = char(t);
-      i += 2;
-      continue;
-    }
-    // A lead byte without its trail byte is sent as a one-byte code, like
-    // every byte that does not begin a two-byte character.
-    if (kanji) {
-      put(kanjiOut);
-      kanji = false;
-    }
-    out[n++] = char(b);
-    ++i;
-  }
-  if (kanji) put(kanjiOut);
-  Send(port, std::string_view(out, n));
+  char stack[kPrnTextMax * 3 + 2];
+  char* const start = port.Span(TextMost(s));
+  char* const end = PutText(start ? start : stack, s, family);
+  if (start)
+    port.Spanned(end);
+  else
+    Send(port, std::string_view(stack, size_t(end - stack)));
+}
+
+void PrnTabText(PrinterPort& port, int x, std::string_view s, PrnFamily family) {
+  if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
+  char stack[kTabMost + kPrnTextMax * 3 + 2];
+  char* const start = port.Span(kTabMost + TextMost(s));
+  char* const end = PutText(PutTab(start ? start : stack, x, family), s, family);
+  if (start)
+    port.Spanned(end);
+  else
+    Send(port, std::string_view(stack, size_t(end - stack)));
 }
 
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {
@@ -112,16 +176,13 @@ void PrnFeed(PrinterPort& port, int dots, PrnFamily family) {
 }
 
 void PrnTab(PrinterPort& port, int x, PrnFamily family) {
-  x = std::max(x, 0);
-  if (IsNec(family)) {
-    if (x < kNecTabLimit) Send(port, "\x1b" "F" + NumberField(x, 4));
-    return;
-  }
-  // ESC/P moves absolutely in 1/60 inch (3 dots); the rest of 1 or 2 dots
-  // is a relative move. Both go as one write.
-  const char s[8] = {'\x1b', '$', char(uint8_t((x / 3) % 256)), char(uint8_t(x / 768)),
-                     '\x1b', '\x5c', char(x % 3), 0};
-  port.Write(std::string_view(s, x % 3 > 0 ? 8 : 4));
+  char stack[kTabMost];
+  char* const start = port.Span(kTabMost);
+  char* const end = PutTab(start ? start : stack, x, family);
+  if (start)
+    port.Spanned(end);
+  else
+    Send(port, std::string_view(stack, size_t(end - stack)));
 }
 
 void PrnTall(PrinterPort& port, PrnFamily family) {

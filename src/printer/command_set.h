@@ -41,6 +41,9 @@ void PrnByte(PrinterPort& port, uint8_t b);
 // code.
 void PrnText(PrinterPort& port, std::string_view s, PrnFamily family);
 
+// PrnTab to x, then PrnText of s, as one write.
+void PrnTabText(PrinterPort& port, int x, std::string_view s, PrnFamily family);
+
 // Left margin in character columns (0..255; values outside are held to it).
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family);
 // Line feed amount in dots for the following LFs (0..255, held to it).

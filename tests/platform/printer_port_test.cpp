@@ -30,6 +30,35 @@ TEST(MemoryPrinterPort, KeepsBytesUntilItFails) {
   EXPECT_FALSE(p.EndJob());
 }
 
+TEST(MemoryPrinterPort, KeepsExactlyTheBytesWrittenAcrossItsWindow) {
+  // Pieces that cross the edge of the window again and again, a room, and
+  // the port used again after its bytes were taken and after a clear.
+  MemoryPrinterPort p;
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece(size_t(i % 7), char('a' + i % 26));
+    p.Write(piece);
+    want += piece;
+  }
+  std::memset(p.Room(5000), 0, 5000);  // the room is zero already
+  p.PutRoom();
+  want += std::string(5000, '\0');
+  p.PutByte('z');
+  want += 'z';
+  EXPECT_TRUE(p.Bytes() == want);
+  std::string taken = "old bytes";
+  p.TakeBytes(taken);
+  EXPECT_TRUE(taken == want);
+  EXPECT_EQ(p.Bytes(), "");
+  p.Write("next");
+  EXPECT_EQ(p.Bytes(), "next");
+  p.Write(" line");
+  EXPECT_EQ(p.Bytes(), "next line");
+  p.Clear();
+  p.PutByte('q');
+  EXPECT_EQ(p.Bytes(), "q");
+}
+
 TEST(FilePrinterPort, TruncatesAndKeepsEveryByte) {
   const test_support::ScratchDir tmp("port");
   const std::string& dir = tmp.path();

@@ -14,16 +14,24 @@ using testing::B;
 using testing::HexDump;
 
 struct Case {
-  const char* name;
+  std::string name;
   std::function<void(PrinterPort&)> run;
   std::string want;
 };
 
+// Each case on a port that keeps its bytes, and on ports whose buffer has
+// from one byte to some thousand free (the commands are then made in
+// place, or not, wherever the buffer's edge falls).
 void Check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     MemoryPrinterPort port;
     c.run(port);
     EXPECT_EQ(HexDump(port.Bytes()), HexDump(c.want)) << c.name;
+    for (size_t size : {1, 3, 5, 8, 4096}) {
+      testing::BufferedPort buffered(size);
+      c.run(buffered);
+      EXPECT_EQ(HexDump(buffered.Bytes()), HexDump(c.want)) << c.name << ", a buffer of " << size;
+    }
   }
 }
 
@@ -57,9 +65,7 @@ TEST(PrnText, ModeSequencesOnlyAroundKanji) {
 }
 
 TEST(PrnText, CutAt255Bytes) {
-  MemoryPrinterPort port;
-  PrnText(port, std::string(300, 'a'), kPrnVP);
-  EXPECT_EQ(port.Bytes(), std::string(255, 'a'));
+  Check({{"300 bytes", [](PrinterPort& p) { PrnText(p, std::string(300, 'a'), kPrnVP); }, std::string(255, 'a')}});
 }
 
 TEST(PrnText, TheLongestTextShiftsAtEveryCharacter) {
@@ -71,11 +77,16 @@ TEST(PrnText, TheLongestTextShiftsAtEveryCharacter) {
     nec += "\x1bK\x30\x21\x1bHx";
     vp += "\x1c&\x30\x21\x1c.x";
   }
-  MemoryPrinterPort pr, escp;
-  PrnText(pr, text + "\x88\x9f", kPrnPR);
-  PrnText(escp, text, kPrnVP);
-  EXPECT_EQ(pr.Bytes(), nec);
-  EXPECT_EQ(escp.Bytes(), vp);
+  Check({
+      {"NEC", [&](PrinterPort& p) { PrnText(p, text + "\x88\x9f", kPrnPR); }, nec},
+      {"VP", [&](PrinterPort& p) { PrnText(p, text, kPrnVP); }, vp},
+      // The buffer has room for the text but not for the most it could take.
+      {"VP after 3000 bytes", [&](PrinterPort& p) {
+         p.Write(std::string(3000, 'z'));
+         PrnText(p, text, kPrnVP);
+       },
+       std::string(3000, 'z') + vp},
+  });
 }
 
 TEST(PrnMargin, PerFamily) {
@@ -151,6 +162,26 @@ TEST(PrnTab, EscpSplitAndNecLimit) {
   });
 }
 
+TEST(PrnTabText, TheHeadMoveAndTheTextOfEachFamily) {
+  const std::string sjis = "\x88\x9f" "a";
+  std::string longest;  // a kanji then a one-byte code, to 255 bytes
+  for (int i = 0; i < 85; ++i) longest += "\x88\x9fx";
+  std::vector<Case> cases;
+  for (PrnFamily f : {kPrnPR, kPrnNM, kPrnVP}) {
+    for (int x : {-5, 0, 100, 101, 1279, 1280, 1807}) {
+      for (const std::string& text : {sjis, std::string(), longest + "zz"}) {
+        MemoryPrinterPort apart;
+        PrnTab(apart, x, f);
+        PrnText(apart, text, f);
+        cases.push_back({"family " + std::to_string(f) + " x " + std::to_string(x) + " text of " +
+                             std::to_string(text.size()),
+                         [=](PrinterPort& p) { PrnTabText(p, x, text, f); }, apart.Bytes()});
+      }
+    }
+  }
+  Check(cases);
+}
+
 TEST(Enlargement, SwitchesPerFamily) {
   using Op = void (*)(PrinterPort&, PrnFamily);
   struct Row {
@@ -205,6 +236,15 @@ TEST(PrnByte, DroppedAfterAPortFailure) {
   EXPECT_EQ(port.Bytes(), "a");
   EXPECT_TRUE(port.Failed());
   EXPECT_FALSE(port.EndJob());
+
+  // A port with a buffer of its own takes nothing in place once it failed.
+  testing::BufferedPort buffered(4096);
+  PrnByte(buffered, 'a');
+  buffered.SimulateFailure("Printer not ready for 30 s");
+  PrnText(buffered, "bc\x88\x9f", kPrnVP);
+  PrnTab(buffered, 100, kPrnVP);
+  PrnPitch(buffered, 24, kPrnVP);
+  EXPECT_EQ(buffered.Bytes(), "a");
 }
 
 }  // namespace
