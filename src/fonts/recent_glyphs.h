@@ -15,7 +15,18 @@ namespace vm {
 // The packed word of a directory code (0-255) and a name; false for names
 // it does not pack (empty, longer than seven characters, a byte of 80h or
 // more), which are looked up by their text. Never 0.
-bool PackGlyphName(int dirCode, std::string_view name, uint64_t& packed);
+inline bool PackGlyphName(int dirCode, std::string_view name, uint64_t& packed) {
+  if (name.empty() || name.size() > 7 || dirCode < 0 || dirCode > 255) return false;
+  uint64_t v = 0;
+  for (const char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return false;
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    v = v << 7 | c;
+  }
+  packed = v | uint64_t(name.size()) << 49 | uint64_t(dirCode) << 52;
+  return true;
+}
 
 // What the packed names found last: each slot keeps one word and what it
 // found (not owned). The owner empties it whenever what it found may go.
