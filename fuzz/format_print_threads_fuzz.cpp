@@ -9,7 +9,9 @@
 //
 // Input: byte 0 the family (mod 3), byte 1 the paper (mod 5), byte 2 the
 // print options (mod 4; bit 2 proportional text from the start, bit 3
-// English mode from the start, bit 4 a line that fails somewhere) and byte
+// English mode from the start, bit 4 a line that fails somewhere, bit 5 one
+// print thread that takes even a short job's lines, the formatter drawing
+// those it is behind with, instead of three as the program starts them) and byte
 // 3 the page values; every later byte chooses the next part of the
 // document and its pieces (a small grammar, so that every input is a
 // document that prints). VELMORA_PRINT_THREADS_FUZZ_DUMP=FILE
@@ -29,6 +31,7 @@
 #include "format/figure_include.h"
 #include "format/formatter_world.h"
 #include "format/print_job.h"
+#include "format/print_pipeline.h"
 #include "format/screen_device.h"
 #include "layout/document_lines.h"
 #include "platform/char_patterns.h"
@@ -309,7 +312,8 @@ vm::SynchronizedPatterns& SharedPatterns() {
   return shared;
 }
 
-Outcome Print(const std::string& home, const std::vector<std::string>& doc, const std::string& options, int threads) {
+Outcome Print(const std::string& home, const std::vector<std::string>& doc, const std::string& options, int threads,
+              bool shortJobsHere = true) {
   vm::SynchronizedPatterns& patterns = SharedPatterns();
   vm::ScreenDevice screen(patterns);
   screen.Start();
@@ -319,6 +323,7 @@ Outcome Print(const std::string& home, const std::vector<std::string>& doc, cons
   vm::FormatterWorld world(console, budget, home, VELMORA_BUILD_DATA_DIR);
   world.BuildFormatter(screen, patterns, threads);
   vm::Formatter& f = world.Format();
+  if (f.Pipeline()) f.Pipeline()->DrawShortJobsHere(shortJobsHere);
   KeptPrinter printer;
   f.printer = &printer;
   f.job.automatic = true;
@@ -387,7 +392,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         << " pages, " << (serial.ok ? "ok" : "failed: " + vm::hostfs::SjisToUtf8(serial.error)) << "\n";
     for (const std::string& l : doc) out << l << "\n";
   }
-  const Outcome threaded = Print(home.Path(), doc, options, 3);
+  const bool oneThread = (data[2] & 32) != 0;
+  const Outcome threaded = Print(home.Path(), doc, options, oneThread ? 1 : 3, !oneThread);
   if (serial.bytes != threaded.bytes) Differ("bytes", serial, threaded);
   if (serial.ok != threaded.ok || serial.error != threaded.error) Differ("error", serial, threaded);
   if (serial.pages != threaded.pages) Differ("pages", serial, threaded);

@@ -74,6 +74,9 @@ struct Pen {
 void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
   const std::string_view text = b.Text();
   if (text.empty()) return;
+  // Printer-font characters in the text colour that the painter leaves out.
+  const bool leftOut = dc.textColourLeftOut && PrinterFontSize(size);
+  if (leftOut && b.kind == kBoxChar) return;
   Drawing& d = dc.drawing;
   const int rot = dc.rotation;
   // A wide line is drawn once per strip, and most of its text lies outside
@@ -97,9 +100,12 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
       if (k >= text.size()) reach = int64_t(chars) * KanjiStep(size, dc.settings);
     }
     if (reach >= 0) {
-      const double spread = std::max(1.0, std::min(dc.stretch, 64.0));
+      if (dc.stretch > 1.0) {
+        const double spread = std::min(dc.stretch, 64.0);
+        reach = int64_t(double(reach) * spread * spread);
+      }
       const int64_t x1 = int64_t(b.x) - kTextOverhang;
-      const int64_t x2 = int64_t(b.x) + int64_t(double(reach) * spread * spread) + kTextOverhang;
+      const int64_t x2 = int64_t(b.x) + reach + kTextOverhang;
       if (x1 > INT_MIN && x2 < INT_MAX && !d.ColumnsVisible(int(x1), int(x2))) return;
     }
   }
@@ -126,23 +132,28 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
     i = 1;
   }
   // The stretch of a justified line, spread over the characters.
-  int chars = 0;
-  for (size_t k = i; k < text.size(); k += IsLead(static_cast<unsigned char>(text[k])) ? 2 : 1) ++chars;
-  const double extra = chars > 0 && dc.stretch > 1.0 ? (dc.stretch - 1.0) * b.width / chars : 0.0;
+  double extra = 0.0;
+  if (dc.stretch > 1.0) {
+    int chars = 0;
+    for (size_t k = i; k < text.size(); k += IsLead(static_cast<unsigned char>(text[k])) ? 2 : 1) ++chars;
+    if (chars > 0) extra = (dc.stretch - 1.0) * b.width / chars;
+  }
   double carry = 0.0;  // fractions of the spread not yet placed
   auto spread = [&](double dots) {
+    if (dots == 0.0) return;  // nothing to place (carry stays as it is)
     carry += dots;
     const int whole = static_cast<int>(carry);
     carry -= whole;
     if (whole) pen.Skip(whole);
   };
   static const char kHex[] = "0123456789ABCDEF";
+  int step = -1;  // the kanji advance, once a kanji needs it
   while (i < text.size() && dc.errorText.empty()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (IsLead(c)) {
       const size_t len = i + 1 < text.size() ? 2 : 1;
       const std::string_view ch = text.substr(i, len);
-      const int step = KanjiStep(size, dc.settings);
+      if (step < 0) step = KanjiStep(size, dc.settings);
       int gx, gy;
       pen.Place(step, gx, gy);
       if (len == 2) {
@@ -150,7 +161,7 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
         if (fullSpace && !dc.printing && !dc.reduced) {
           ColourScope colour(d, 2);
           dc.painter.DrawText(gx + 1, gy, "\x81\xa0", size, rot);  // "□"
-        } else if (!fullSpace) {
+        } else if (!fullSpace && !leftOut) {
           ColourScope colour(d, PrinterFontSize(size) ? dc.textColour : dc.normalColour);
           dc.painter.DrawText(gx + 1, gy, ch, size, rot);
         }
@@ -187,8 +198,10 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
   const int half = size / 2;
   const int s = size;
   switch (b->kind) {
-    case kBoxLeaf:
-    case kBoxChar: DrawBoxText(dc, mode, s, *b); break;
+    case kBoxLeaf: DrawBoxText(dc, mode, s, *b); break;
+    case kBoxChar:
+      if (!(dc.textColourLeftOut && PrinterFontSize(s))) DrawBoxText(dc, mode, s, *b);  // else left out
+      break;
     case kBoxBrackets:
       DrawBrackets(dc, *b);
       DrawTree(dc, mode, s, b->B);

@@ -61,6 +61,10 @@ struct DrawContext {
   bool reduced = false;      // the screen shows the line reduced
   double stretch = 1.0;      // the line's stretch factor (full-width mode)
   int rotation = 0;          // rotation code in force ("rotft")
+  // The painter leaves out what is drawn in the text colour (a job that
+  // prints: those characters reach the paper as printer text), so the text
+  // drawing skips them without asking it.
+  bool textColourLeftOut = false;
 
   int normalColour = 15;  // the screen's highest colour: lands in the printed plane
   int textColour = 11;    // printer-font characters: on the screen, out of the bit image

@@ -1,6 +1,7 @@
 #include "format/document_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "format/line_kind.h"
@@ -33,6 +34,45 @@ bool IsKnownCommand(std::string_view cmd) {
   for (std::string_view w : kWords)
     if (IsCommand(w, cmd)) return true;
   return cmd.find('=') != std::string_view::npos;
+}
+
+// What a byte is to BracketsBalanced: 0 nothing, 1 a lead byte, or the
+// closing bracket it opens or the bracket it closes (with bit 7 set).
+constexpr std::array<unsigned char, 256> MakeBracketBytes() {
+  std::array<unsigned char, 256> a{};
+  for (int c = 0; c < 256; ++c)
+    if (IsLead(static_cast<unsigned char>(c))) a[size_t(c)] = 1;
+  a['('] = ')';
+  a['['] = ']';
+  a['{'] = '}';
+  a[')'] = 0x80 | ')';
+  a[']'] = 0x80 | ']';
+  a['}'] = 0x80 | '}';
+  return a;
+}
+constexpr std::array<unsigned char, 256> kBracketBytes = MakeBracketBytes();
+
+// Whether every bracket of a math line is closed by its own kind, innermost
+// first, and none stays open: BracketFault's verdict without its message,
+// which only a faulty line needs. (Nested deeper than it keeps count of, it
+// leaves the verdict to BracketFault.)
+bool BracketsBalanced(std::string_view line) {
+  unsigned char open[64];
+  size_t depth = 0;
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char k = kBracketBytes[static_cast<unsigned char>(line[i])];
+    if (k == 0) continue;
+    if (k == 1) {
+      ++i;  // the trail byte
+    } else if (k < 0x80) {
+      if (depth == sizeof open) return false;
+      open[depth++] = k;
+    } else if (depth == 0 || open[--depth] != (k & 0x7f)) {
+      return false;
+    }
+  }
+  return depth == 0;
 }
 
 }  // namespace
@@ -248,7 +288,9 @@ void DocumentReader::HandleCurrentLine(LineSink& sink) {
     if (kind == LineKind::kCommand && !IsKnownCommand(CommandText(st_.current))) {
       Warn("unknown command line, skipped");
     } else if (kind == LineKind::kText) {
-      const std::string fault = st_.englishMode ? FormulaBracketFault(st_.current) : BracketFault(st_.current);
+      const std::string fault = st_.englishMode                   ? FormulaBracketFault(st_.current)
+                                : BracketsBalanced(st_.current) ? std::string()
+                                                                : BracketFault(st_.current);
       if (!fault.empty()) Warn("unbalanced brackets: " + fault);
     }
   }

@@ -37,6 +37,7 @@ DrawContext LineDrawContext(Drawing& drawing, PrintPainter& printPainter, GlyphP
   dc.stretch = stretch;
   if (s.crtDig8) dc.UseDig8Colours();
   printPainter.SetTextColour(dc.textColour);
+  dc.textColourLeftOut = line.printing;
   return dc;
 }
 

@@ -1,6 +1,7 @@
 #include "format/print_pipeline.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,14 @@ constexpr size_t kBatchLines = 32;
 // Lines out at once: enough to keep every thread busy across a page break
 // while the formatter runs ahead, few enough that little memory waits.
 constexpr size_t kMaxPending = 512;
+// The room a print thread's port has for a line's bytes (most lines take
+// a few kilobytes, a tall formula across wide paper a few more).
+constexpr size_t kLineBytesRoom = 16 * 1024;
+// Batches that may wait for a thread: beyond them the formatter draws the
+// oldest itself (and whenever it would wait otherwise), so that its
+// processor draws while the threads are behind instead of sleeping or
+// taking turns with them.
+constexpr size_t kWaitingBatches = 1;
 
 // The character patterns of one lane: those asked before are remembered, so
 // that the shared source (one request at a time) is seldom asked.
@@ -176,6 +185,11 @@ class PrintLane {
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
+      // The port keeps the string it is given back for the next line: one
+      // with room for nearly any line, so that its bytes seldom make it
+      // grow (the strings come back from the port's writer with the room of
+      // whatever was written in them last).
+      if (job.bytes.capacity() < kLineBytesRoom) job.bytes.reserve(kLineBytesRoom);
       port_.TakeBytes(job.bytes);
     }
     texts_.Clear();
@@ -246,6 +260,21 @@ PrintLane& PrintPipeline::MainLane() {
   return *mainLane_;
 }
 
+namespace {
+
+// The CPUs this process may use less the one the calling thread runs on;
+// false when that leaves none.
+bool CpusBesideThisOne(cpu_set_t& set) {
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  const int here = sched_getcpu();
+  if (here < 0 || !CPU_ISSET(here, &set) || CPU_COUNT(&set) < 2) return false;
+  CPU_CLR(here, &set);
+  return true;
+}
+
+}  // namespace
+
 bool PrintPipeline::StartWorkers() {
   if (started_) return !workers_.empty();
   started_ = true;
@@ -255,9 +284,10 @@ bool PrintPipeline::StartWorkers() {
     lanes_.back()->UseTable(table_);
     lanes_.back()->BeginJob(sink_ != nullptr);
   }
+  const bool beside = CpusBesideThisOne(besideFormatter_);
   for (auto& lane : lanes_) {
     try {
-      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get());
+      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get(), beside ? &besideFormatter_ : nullptr);
     } catch (const std::system_error&) {
       // No more threads to be had: print with those there are (none: every
       // line is drawn on the formatter's thread, as without threads).
@@ -284,8 +314,11 @@ PrintPipeline::~PrintPipeline() {
   for (std::thread& t : workers_) t.join();
 }
 
-void PrintPipeline::Worker(PrintLane* lane) {
+void PrintPipeline::Worker(PrintLane* lane, const cpu_set_t* cpus) {
   pthread_setname_np(pthread_self(), "velmora-print");
+  // Off the formatter's processor from the start: a new thread would
+  // otherwise wait beside the formatter until the system moves it.
+  if (cpus) pthread_setaffinity_np(pthread_self(), sizeof *cpus, cpus);
   for (;;) {
     std::vector<PrintLineJob*> batch;
     {
@@ -295,9 +328,11 @@ void PrintPipeline::Worker(PrintLane* lane) {
       batch = std::move(todo_.front());
       todo_.pop_front();
     }
-    for (PrintLineJob* job : batch) {
-      lane->Render(*job);
-      job->done.store(true, std::memory_order_release);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      // The next line's tree is fetched while this one is drawn.
+      if (i + 1 < batch.size()) batch[i + 1]->tree.Prefetch(false);
+      lane->Render(*batch[i]);
+      batch[i]->done.store(true, std::memory_order_release);
     }
     // The formatter's thread checks the flags under the lock before it
     // sleeps, so taking the lock once here means no wake-up is lost.
@@ -312,12 +347,34 @@ void PrintPipeline::SendBatch() {
     DrawBatchHere();
     return;
   }
+  bool behind;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(std::move(batch_));
+    behind = todo_.size() > kWaitingBatches;
   }
   batch_.clear();
   work_.notify_one();
+  if (behind && behindHere_) DrawWaitingBatch();
+}
+
+bool PrintPipeline::DrawWaitingBatch() {
+  std::vector<PrintLineJob*> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (todo_.empty()) return false;
+    batch = std::move(todo_.front());
+    todo_.pop_front();
+  }
+  for (size_t i = 0; i < batch.size(); ++i) {
+    PrintLineJob* job = batch[i];
+    if (i + 1 < batch.size()) batch[i + 1]->tree.Prefetch(false);
+    MainLane().Render(*job);
+    ++drawnHere_;
+    job->drawnHere = true;
+    job->done.store(true, std::memory_order_relaxed);
+  }
+  return true;
 }
 
 PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
@@ -420,6 +477,7 @@ void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
 void PrintPipeline::DrawBatchHere() {
   for (PrintLineJob* job : batch_) {
     MainLane().Render(*job);
+    job->drawnHere = true;
     job->done.store(true, std::memory_order_relaxed);
   }
   batch_.clear();
@@ -434,10 +492,13 @@ bool PrintPipeline::RetireHead(bool wait) {
     // document) are drawn here: starting threads would cost more.
     if (!started_ && shortJobsHere_) DrawBatchHere();
     SendBatch();
+    // Rather than wait, lines that no thread has taken yet are drawn here.
+    while (behindHere_ && !head.done.load(std::memory_order_acquire) && DrawWaitingBatch()) {
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return head.done.load(std::memory_order_acquire); });
   }
-  if (!dropping_ && (head.missed || !head.error.empty())) {
+  if (!dropping_ && !head.drawnHere && (head.missed || !head.error.empty())) {
     // Drawn again here, through the glyph cache, which loads what the table
     // lacked and reports what exists nowhere.
     MainLane().Render(head);
@@ -468,7 +529,10 @@ std::unique_ptr<PrintLineJob> PrintPipeline::NewJob() {
 
 void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   if (spare_.size() >= kMaxPending) return;
-  // The lists keep their room for the next line.
+  // The lists keep their room for the next line. The tree's room was last
+  // written on a print thread: it is fetched back while the next line is
+  // laid out (the job is the next one handed out).
+  job->tree.Prefetch(true);
   job->tree.Clear();
   job->bytes.clear();
   job->error.clear();
@@ -477,6 +541,7 @@ void PrintPipeline::Recycle(std::unique_ptr<PrintLineJob> job) {
   job->drawing = LineDrawing{};
   job->text.clear();
   job->missed = false;
+  job->drawnHere = false;
   job->done.store(false, std::memory_order_relaxed);
   spare_.push_back(std::move(job));
 }
@@ -512,9 +577,8 @@ int DefaultPrintThreads() {
     const long n = std::strtol(v, &end, 10);
     if (end != v && *end == '\0' && n >= 0) return int(std::min<long>(n, 64));
   }
-  const unsigned cpus = unsigned(UsableCpus());
-  if (cpus <= 1) return 0;
-  return int(std::min<unsigned>(cpus, 4));
+  const int cpus = UsableCpus();
+  return std::clamp(cpus - 1, 0, 4);
 }
 
 }  // namespace vm

@@ -12,6 +12,8 @@
 // the formatter's thread when its turn comes, through the glyph cache, so
 // that loading and error reports stay where they always were.
 #pragma once
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -52,6 +54,7 @@ struct PrintLineJob {
   std::string bytes;
   std::string error;    // the drawing failed
   bool missed = false;  // a glyph was not in the shared table
+  bool drawnHere = false;  // on the formatter's thread, through the glyph cache
   std::atomic<bool> done{false};
   // Bytes the formatter wrote after this line was handed over and before
   // the next one was.
@@ -95,6 +98,10 @@ class PrintPipeline {
   // on the formatter's thread (the default); false starts the threads for
   // any line (tests of the threads on small documents).
   void DrawShortJobsHere(bool here) { shortJobsHere_ = here; }
+  // Whether the formatter draws lines that wait for a thread rather than
+  // sleep or run ahead (the default); false leaves every line to the
+  // threads (tests of what they do).
+  void DrawHereWhenBehind(bool here) { behindHere_ = here; }
 
   // The port the formatter writes to while a job prints on `real` (null
   // ends that): bytes go to the real port at once while no line is out,
@@ -131,6 +138,8 @@ class PrintPipeline {
   // the formatter's thread (for tests).
   size_t Printed() const { return printed_; }
   size_t Redrawn() const { return redrawn_; }
+  // Lines the formatter drew itself instead of a thread (for tests).
+  size_t DrawnHere() const { return drawnHere_; }
 
  private:
   class OrderedPort : public PrinterPort {
@@ -146,13 +155,16 @@ class PrintPipeline {
     PrintPipeline& owner_;
   };
 
-  void Worker(PrintLane* lane);
+  void Worker(PrintLane* lane, const cpu_set_t* cpus);
   // Starts the threads once; false when none could start.
   bool StartWorkers();
   // The lane of the formatter's thread, made when first needed.
   PrintLane& MainLane();
   // Draws the batch being filled on the formatter's thread.
   void DrawBatchHere();
+  // Draws the oldest batch no thread has taken yet on the formatter's
+  // thread; false when there is none.
+  bool DrawWaitingBatch();
   // Writes the head of the queue when it is done (or waits for it).
   bool RetireHead(bool wait);
   void SendBatch();
@@ -174,12 +186,14 @@ class PrintPipeline {
   int threads_ = 0;
   bool started_ = false;
   bool shortJobsHere_ = true;
+  bool behindHere_ = true;
   GlyphTable table_;
   std::unique_ptr<CharPatternSource> mainPatterns_;
   std::unique_ptr<PrintLane> mainLane_;  // the formatter's thread draws again here
   std::vector<std::unique_ptr<CharPatternSource>> lanePatterns_;
   std::vector<std::unique_ptr<PrintLane>> lanes_;
   std::vector<std::thread> workers_;
+  cpu_set_t besideFormatter_;  // where the threads run
   std::mutex patternMutex_;
 
   std::mutex mutex_;
@@ -198,14 +212,16 @@ class PrintPipeline {
   bool dropping_ = false;
   std::string failedError_, failedLine_;
   size_t redrawn_ = 0;
+  size_t drawnHere_ = 0;
   size_t printed_ = 0;
 };
 
 // The number of print threads for this machine: the VELMORA_PRINT_THREADS
-// environment variable when it is set (0 switches them off), else none on
-// one processor and one a processor, at most 4 (the formatter lays lines
-// out in about a third of the time their drawing takes, so its processor
-// also draws; more threads mostly wait to be woken).
+// environment variable when it is set (0 switches them off), else one for
+// every processor the process may use but the formatter's own, at most 4
+// (none on one processor). The formatter draws lines too whenever the
+// threads are behind, so its processor is never idle; a thread more than
+// there are processors would only take turns with it.
 int DefaultPrintThreads();
 
 }  // namespace vm

@@ -1,46 +1,74 @@
 #include "format/tree_copy.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vm {
 
 namespace {
 
-constexpr uint32_t kNoParent = UINT32_MAX;
-
-// Where a copied box hangs: its parent's place in the block and the link.
-struct Link {
-  uint32_t parent;
-  uint8_t slot;  // 0 A, 1 B, 2 C
-};
-struct Pending {
-  const Box* box;
-  Link link;
-  bool point;  // a polygon's point (its C is the next point)
-};
-
-// The walk's lists stay with the thread that copies (the formatter's), so
-// that only the block itself travels with the line.
-struct Scratch {
-  std::vector<Link> links;
-  std::vector<Pending> stack;
-};
-thread_local Scratch scratch;
+// A block's first room: most lines have fewer boxes, so a new block seldom
+// grows while it is filled.
+constexpr size_t kFirstRoom = 256;
 
 bool IsSequence(uint8_t kind) { return kind == kBoxSequence || kind == kBoxFixedHeight; }
 
+// A box still to copy: where its copy hangs (its parent's place in the
+// block and the link) and whether it is a polygon's point (its C is the
+// next point).
+struct Pending {
+  const Box* box;
+  uint32_t parent;
+  uint8_t slot;  // 0 A, 1 B, 2 C
+  bool point;
+};
+
+// The walk's stack stays with the thread that copies (the formatter's), so
+// that only the block itself travels with the line.
+thread_local std::vector<Pending> stack;
+
+Box*& Link(Box& b, int slot) { return slot == 0 ? b.A : slot == 1 ? b.B : b.C; }
+
 }  // namespace
+
+void FlatTree::Prefetch(bool forWrite) const {
+  constexpr size_t kLine = 64;
+  const char* at = reinterpret_cast<const char*>(boxes_.data());
+  const size_t bytes = boxes_.size() * sizeof(Box);
+  for (size_t i = 0; i < bytes; i += kLine) {
+    if (forWrite) {
+      __builtin_prefetch(at + i, 1);
+    } else {
+      __builtin_prefetch(at + i, 0);
+    }
+  }
+}
 
 bool FlatTree::CopyForThreads(const Box* root) { return Copy(root, true); }
 
 void FlatTree::CopyAll(const Box* root) { Copy(root, false); }
 
+void FlatTree::Grow() {
+  // The links keep their places in the block while it moves.
+  const uintptr_t old = reinterpret_cast<uintptr_t>(boxes_.data());
+  boxes_.reserve(std::max(kFirstRoom, boxes_.capacity() * 2));
+  Box* const base = boxes_.data();
+  auto moved = [&](Box*& p) {
+    if (p) p = base + (reinterpret_cast<uintptr_t>(p) - old) / sizeof(Box);
+  };
+  for (Box& b : boxes_) {
+    moved(b.A);
+    moved(b.B);
+    moved(b.C);
+  }
+}
+
 bool FlatTree::Copy(const Box* root, bool prune) {
   boxes_.clear();
-  std::vector<Link>& links = scratch.links;
-  std::vector<Pending>& stack = scratch.stack;
-  links.clear();
   stack.clear();
   if (!root) return false;
-  stack.push_back({root, {kNoParent, 0}, false});
+  if (boxes_.capacity() < kFirstRoom) boxes_.reserve(kFirstRoom);
+  stack.push_back({root, 0, 0, false});
   while (!stack.empty()) {
     const Pending at = stack.back();
     stack.pop_back();
@@ -50,12 +78,14 @@ bool FlatTree::Copy(const Box* root, bool prune) {
       stack.clear();
       return false;
     }
-    // The links are set once the block has all its boxes (it may move
-    // while it grows).
+    // The block never moves while a copy is linked into it but here, and
+    // then its links move with it.
+    if (boxes_.size() == boxes_.capacity()) Grow();
+    const bool first = boxes_.empty();
     boxes_.push_back(*b);
     Box& copy = boxes_.back();
     copy.A = copy.B = copy.C = nullptr;
-    links.push_back(at.link);
+    if (!first) Link(boxes_[at.parent], at.slot) = &copy;
     const uint32_t self = static_cast<uint32_t>(boxes_.size() - 1);
     // Under a sequence, a box with neither text nor children draws nothing
     // and holds no printer text, and the sequence draws its children only
@@ -70,16 +100,7 @@ bool FlatTree::Copy(const Box* root, bool prune) {
       const Box* k = kids[slot];
       if (!k) continue;
       if (sequence && IsSequence(k->kind) && k->textLen == 0 && !k->A && !k->B && !k->C) continue;
-      stack.push_back({k, {self, static_cast<uint8_t>(slot)}, points});
-    }
-  }
-  for (size_t i = 1; i < boxes_.size(); ++i) {
-    Box& parent = boxes_[links[i].parent];
-    Box* const at = &boxes_[i];
-    switch (links[i].slot) {
-      case 0: parent.A = at; break;
-      case 1: parent.B = at; break;
-      default: parent.C = at; break;
+      stack.push_back({k, self, static_cast<uint8_t>(slot), points});
     }
   }
   return true;

@@ -40,8 +40,16 @@ class FlatTree {
   size_t Size() const { return boxes_.size(); }
   void Clear() { boxes_.clear(); }
 
+  // Asks the processor to fetch the copy's boxes ahead of a walk over them
+  // on another thread than the one that made it (they come from the other
+  // processor's cache); forWrite fetches them to be written over by the
+  // next copy.
+  void Prefetch(bool forWrite) const;
+
  private:
   bool Copy(const Box* root, bool prune);
+  // More room for the block, its links moved with it.
+  void Grow();
 
   std::vector<Box> boxes_;
 };

@@ -854,6 +854,50 @@ void GraphicsDevice::CurveDots(int cx, int cy, const std::vector<CurvePoint>& ri
   }
 }
 
+void GraphicsDevice::PlotCurve(int cx, int cy, const std::vector<CurvePoint>& ring, size_t first, size_t last,
+                               bool full) {
+  const size_t n = ring.size();
+  const size_t count = full ? n : (last + n - first) % n + 1;
+  const bool thick = line_.thickness == kThickWidth;
+  const size_t rowBytes = size_t(view_.rowBytes);
+  uint8_t* base[4];
+  PlaneOp ops[4];
+  int used = 0;
+  for (int p = 0; p < WritePlanes(); ++p) {
+    const PlaneOp op = PlaneOpOf(writeMode_, (colour_ >> p) & 1);
+    if (!Writes(p) || op == PlaneOp::kKeep) continue;
+    base[used] = view_.Row(activePage_, p, 0);
+    ops[used++] = op;
+  }
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  auto put = [&](int64_t x, int64_t y) {
+    if (x < clipL_ || x > clipR_ || y < clipT_ || y > clipB_) return;
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    const size_t off = size_t(y) * rowBytes + size_t(x >> 3);
+    const uint8_t m = uint8_t(0x80 >> (x & 7));
+    for (int k = 0; k < used; ++k) {
+      uint8_t& b = base[k][off];
+      if (ops[k] == PlaneOp::kSet) b |= m;
+      else if (ops[k] == PlaneOp::kClear) b &= uint8_t(~m);
+      else b ^= m;
+    }
+  };
+  size_t at = n > 0 ? first % n : 0;
+  for (size_t k = 0; k < count; ++k, at = at + 1 == n ? 0 : at + 1) {
+    const CurvePoint& p = ring[at];
+    const int64_t x = int64_t(cx) + p.x, y = int64_t(cy) + p.y;
+    put(x, y);
+    if (thick) {
+      if (p.flatRun)
+        put(x, y - 1), put(x, y + 1);
+      else
+        put(x - 1, y), put(x + 1, y);
+    }
+  }
+  if (top <= bottom) Touch(activePage_, int(top), int(bottom));
+}
+
 namespace {
 // Bounds of the arc caches; past them they start afresh.
 constexpr size_t kRingCacheMax = 64;
@@ -878,8 +922,22 @@ GraphicsDevice::ArcSpan GraphicsDevice::CachedArcRange(const std::vector<CurvePo
   if (arcSpans_.size() >= kArcCacheMax) arcSpans_.clear();
   ArcSpan span;
   ArcRange(ring, rx, ry, startAngle, endAngle, span.first, span.last, span.full);
+  const size_t n = ring.size();
+  const size_t count = span.full ? n : (span.last + n - span.first) % n + 1;
+  span.left = span.right = ring[span.first].x;
+  span.top = span.bottom = ring[span.first].y;
+  for (size_t k = 0, at = span.first; k < count; ++k, at = at + 1 == n ? 0 : at + 1) {
+    span.left = std::min(span.left, ring[at].x), span.right = std::max(span.right, ring[at].x);
+    span.top = std::min(span.top, ring[at].y), span.bottom = std::max(span.bottom, ring[at].y);
+  }
   arcSpans_[key] = span;
   return span;
+}
+
+bool GraphicsDevice::ArcReachesClip(int cx, int cy, const ArcSpan& span) const {
+  const int64_t t = line_.thickness == kThickWidth ? 1 : 0;
+  return int64_t(cx) + span.left - t <= clipR_ && int64_t(cx) + span.right + t >= clipL_ &&
+         int64_t(cy) + span.top - t <= clipB_ && int64_t(cy) + span.bottom + t >= clipT_;
 }
 
 void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector) {
@@ -898,6 +956,13 @@ void GraphicsDevice::DrawEllipseArc(int x, int y, int startAngle, int endAngle, 
     DrawShape s = ShapeOf(sector ? DrawShape::Kind::kSector : DrawShape::Kind::kArc, {{cx, cy}});
     s.rx = rx, s.ry = ry, s.startAngle = startAngle, s.endAngle = endAngle;
     if (Offer(s)) return;
+  }
+  // An arc that cannot reach the clipping area has no dot to draw (a
+  // bracket of a wide line drawn for the strips it is not on).
+  if (!sector && !ArcReachesClip(cx, cy, span)) return;
+  if (!sector && writeMode_ != kXorPut) {
+    PlotCurve(cx, cy, ring, first, last, full);
+    return;
   }
   std::vector<DevicePoint>& dots = curveDots_;
   dots.clear();
@@ -1181,6 +1246,14 @@ std::vector<TextChar> SplitText(std::string_view text) {
   return out;
 }
 
+// The eight dots of a byte each twice, in sixteen.
+uint16_t DoubledBits(uint8_t b) {
+  uint16_t out = 0;
+  for (int k = 0; k < 8; ++k)
+    if (b & (0x80 >> k)) out |= uint16_t(0xC000 >> (2 * k));
+  return out;
+}
+
 }  // namespace
 
 int GraphicsDevice::TextWidth(std::string_view text) const {
@@ -1251,6 +1324,40 @@ void GraphicsDevice::DrawTextAbs(int ax, int ay, std::string_view text) {
       cellX = int64_t(ax) + offset;
     offset += sw;
     if (!have || sw <= 0 || sh <= 0) continue;
+    if (steps[0] == '\0' && dx_ == 1 && (sx == 1 || sx == 2)) {
+      // Unturned and one or two dots across a pattern dot: each dot row of
+      // the cell is the pattern row (every bit doubled), put a byte at a
+      // time under the clip; the same dots as the loop below.
+      const int64_t uFirst = std::max<int64_t>(0, clipL_ - cellX), uLast = std::min<int64_t>(sw - 1, clipR_ - cellX);
+      if (uFirst > uLast) continue;
+      const int usable = std::min(std::min(patBytes, 2) * 8, ch.width);  // pattern columns drawn
+      uint64_t clip = ~uint64_t(0) >> uFirst;
+      clip &= ~uint64_t(0) << (63 - uLast);
+      for (int v = 0; v < sh; ++v) {
+        const int r = int(int64_t(v) * dy_ / sy);
+        if (r >= rows || r >= 16) continue;
+        const int64_t py = cellY + v;
+        if (py < clipT_ || py > clipB_) continue;
+        const uint8_t* row = pat + 2 + r * patBytes;
+        uint64_t bits = uint64_t(row[0]) << 56 | (patBytes > 1 ? uint64_t(row[1]) << 48 : 0);
+        bits &= ~(~uint64_t(0) >> usable);
+        if (sx == 2) bits = uint64_t(DoubledBits(uint8_t(bits >> 56))) << 48 | uint64_t(DoubledBits(uint8_t(bits >> 48))) << 32;
+        bits &= clip;
+        if (bits == 0) continue;
+        const int64_t x0 = cellX + uFirst, x1 = cellX + uLast;
+        for (int64_t b = x0 >> 3; b <= x1 >> 3; ++b) {
+          const int64_t off = b * 8 - cellX;  // the cell column of the byte's first dot, -7 .. 63
+          const uint8_t m = uint8_t((off >= 0 ? bits << off : bits >> -off) >> 56);
+          if (m == 0) continue;
+          const size_t at = size_t(py) * rowBytes + size_t(b);
+          for (int p = 0; p < planes; ++p)
+            if (Writes(p)) base[p][at] = on[p] ? uint8_t(base[p][at] | m) : uint8_t(base[p][at] & ~m);
+        }
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+      continue;
+    }
     columnOf.resize(size_t(sw));
     for (int u = 0; u < sw; ++u) columnOf[size_t(u)] = int(int64_t(u) * dx_ / sx);
     for (int v = 0; v < sh; ++v) {

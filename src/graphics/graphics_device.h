@@ -388,13 +388,21 @@ class GraphicsDevice {
                        size_t& first, size_t& last, bool& full);
   void CurveDots(int cx, int cy, const std::vector<CurvePoint>& ring, size_t first, size_t last, bool full,
                  std::vector<DevicePoint>& out) const;
+  // The same dots put straight onto the raster in the write mode, for every
+  // mode but exclusive-or (where a dot met twice must flip once).
+  void PlotCurve(int cx, int cy, const std::vector<CurvePoint>& ring, size_t first, size_t last, bool full);
   // The ring and arc range of a radius pair and angles, kept from earlier
   // arcs: a formula's brackets draw the same few arcs over and over, and
   // both depend on nothing else.
   struct ArcSpan {
     size_t first = 0, last = 0;
     bool full = false;
+    // The box around the arc's dots, relative to the centre.
+    int left = 0, right = 0, top = 0, bottom = 0;
   };
+  // Whether any dot of the arc about (cx, cy) (absolute), thickened as the
+  // line is, lies inside the clipping area.
+  bool ArcReachesClip(int cx, int cy, const ArcSpan& span) const;
   const std::vector<CurvePoint>& CachedRing(int rx, int ry);
   ArcSpan CachedArcRange(const std::vector<CurvePoint>& ring, int rx, int ry, int startAngle, int endAngle);
   void DrawEllipseArc(int x, int y, int startAngle, int endAngle, int rx, int ry, bool sector);

@@ -8,53 +8,13 @@
 
 namespace vm {
 
-void Box::SetText(std::string_view s) {
+void Box::SetLongerText(std::string_view s) {
   const size_t n = std::min(s.size(), kTextMax);
   if (n) std::memcpy(text, s.data(), n);
   textLen = static_cast<uint8_t>(n);
 }
 
-namespace {
-
-// A fresh box, copied over a box handed out again (a copy from memory, not
-// one built on the stack field by field and read back at once).
-const Box kFreshBox{};
-
-// How far ahead of New the boxes taken back are fetched.
-constexpr size_t kFetchAhead = 4;
-
-}  // namespace
-
-Box* BoxPool::New() {
-  if (!budget_.Take(kBoxCharge)) return nullptr;
-  Box* b;
-  if (!returned_.empty()) {
-    // A box of a tree taken back: from the list, so that no box that
-    // another thread read last is read to find the next one.
-    b = returned_.back();
-    returned_.pop_back();
-    // Those boxes were last read on another core: a few are fetched ahead,
-    // for writing, while the layout fills this one.
-    if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
-  } else if (free_) {
-    b = free_;
-    free_ = b->A;
-    // The free boxes were last touched when their tree was freed, and the
-    // drawing since may have pushed them out of the nearer caches: the next
-    // one is fetched while this one is filled.
-    if (free_) __builtin_prefetch(free_, 1);
-  } else {
-    // The next box never handed out since the pool was last all free, in
-    // the order of the chunks: the boxes of a line lie side by side, and
-    // the walks over its tree read memory in order.
-    if (fresh_.chunk == chunks_.size()) chunks_.emplace_back(new Box[kChunkBoxes]);
-    b = &chunks_[fresh_.chunk][fresh_.next];
-    if (++fresh_.next == kChunkBoxes) fresh_ = FreshBoxes{fresh_.chunk + 1, 0};
-  }
-  *b = kFreshBox;
-  ++live_;
-  return b;
-}
+void BoxPool::AddChunk() { chunks_.emplace_back(new Box[kChunkBoxes]); }
 
 void BoxPool::Delete(Box* b) {
   if (!b) return;
@@ -104,20 +64,35 @@ void FreeChildren(BoxPool& pool, Box* b) {
   for (Box*& k : kids) FreeTree(pool, k);
 }
 
-void FreeTree(BoxPool& pool, Box*& root) {
+void BoxPool::DeleteTree(Box* root) {
   if (!root) return;
-  std::vector<Box*>& stack = pool.Scratch();
-  const size_t base = stack.size();
-  stack.push_back(root);
-  root = nullptr;
-  while (stack.size() > base) {
-    Box* b = stack.back();
-    stack.pop_back();
-    if (b->A) stack.push_back(b->A);
-    if (b->B) stack.push_back(b->B);
-    if (b->C) stack.push_back(b->C);
-    pool.Delete(b);
+  // Each box goes onto the free list as Delete would put it there, in the
+  // same order; the counts and the budget are settled once at the end.
+  const size_t base = scratch_.size();
+  scratch_.push_back(root);
+  Box* list = free_;
+  size_t n = 0;
+  while (scratch_.size() > base) {
+    Box* b = scratch_.back();
+    scratch_.pop_back();
+    if (b->A) scratch_.push_back(b->A);
+    if (b->B) scratch_.push_back(b->B);
+    if (b->C) scratch_.push_back(b->C);
+    b->A = list;
+    b->B = b->C = nullptr;
+    list = b;
+    ++n;
   }
+  free_ = list;
+  live_ -= n;
+  budget_.Give(n * kBoxCharge);
+  StartOverWhenAllFree();
+}
+
+void FreeTree(BoxPool& pool, Box*& root) {
+  Box* b = root;
+  root = nullptr;
+  pool.DeleteTree(b);
 }
 
 namespace {

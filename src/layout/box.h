@@ -74,7 +74,21 @@ struct Box {
   std::string_view Text() const { return std::string_view(text, textLen); }
   // Sets the text, cut to 12 bytes (bytes, not characters: PrnCtrl boxes
   // carry binary data; callers that store Shift-JIS cut with CutSJ first).
-  void SetText(std::string_view s);
+  void SetText(std::string_view s) {
+    // One and two bytes (a letter, a double-byte character) without a call.
+    const size_t n = s.size();
+    if (n == 2) {
+      text[0] = s[0];
+      text[1] = s[1];
+      textLen = 2;
+    } else if (n == 1) {
+      text[0] = s[0];
+      textLen = 1;
+    } else {
+      SetLongerText(s);
+    }
+  }
+  void SetLongerText(std::string_view s);
   void ClearText() { textLen = 0; }
 };
 
@@ -91,8 +105,45 @@ class BoxPool {
   BoxPool(const BoxPool&) = delete;
   BoxPool& operator=(const BoxPool&) = delete;
 
-  Box* New();
+  Box* New() {
+    Box* b = NewUnfilled();
+    if (b) *b = Box{};
+    return b;
+  }
+  // As New, but the box's fields are left as they were: for a caller that
+  // sets every one of them (the text's bytes past its length excepted).
+  Box* NewUnfilled() {
+    if (!budget_.Take(kBoxCharge)) return nullptr;
+    Box* b;
+    if (!returned_.empty()) {
+      // A box of a tree taken back: from the list, so that no box that
+      // another thread read last is read to find the next one.
+      b = returned_.back();
+      returned_.pop_back();
+      // Those boxes were last read on another core: a few are fetched
+      // ahead, for writing, while the layout fills this one.
+      if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
+    } else if (free_) {
+      b = free_;
+      free_ = b->A;
+      // The free boxes were last touched when their tree was freed, and
+      // the drawing since may have pushed them out of the nearer caches:
+      // the next one is fetched while this one is filled.
+      if (free_) __builtin_prefetch(free_, 1);
+    } else {
+      // The next box never handed out since the pool was last all free,
+      // in the order of the chunks: the boxes of a line lie side by side,
+      // and the walks over its tree read memory in order.
+      if (fresh_.chunk == chunks_.size()) AddChunk();
+      b = &chunks_[fresh_.chunk][fresh_.next];
+      if (++fresh_.next == kChunkBoxes) fresh_ = FreshBoxes{fresh_.chunk + 1, 0};
+    }
+    ++live_;
+    return b;
+  }
   void Delete(Box* b);
+  // Deletes a box and all its children (FreeTree).
+  void DeleteTree(Box* root);
 
   // Lends a whole tree out, to a print thread: the budget and Live() count
   // it freed, as FreeTree would, but its boxes (listed into `boxes`) stay
@@ -112,6 +163,10 @@ class BoxPool {
   // When no box is handed out or lent, every box is free again and the
   // boxes are handed out from the first chunk on.
   void StartOverWhenAllFree();
+  void AddChunk();
+
+  // How far ahead of New the boxes taken back are fetched.
+  static constexpr size_t kFetchAhead = 4;
 
   struct FreshBoxes {
     size_t chunk = 0, next = 0;

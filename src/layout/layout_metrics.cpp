@@ -137,6 +137,66 @@ int TextHeight(LayoutContext& ctx, std::string_view text, int size) {
   return best;
 }
 
+void TextWidthAndHeight(LayoutContext& ctx, std::string_view text, int mode, int size, int& width, int& height) {
+  if (ctx.calculating) {
+    width = 1;
+    height = GlyphHeightOfSize(size);
+    return;
+  }
+  width = height = 0;
+  if (text.empty()) return;
+  int w = 0, h = 0;
+  // The width's look-ups are the width's own; when all of them found their
+  // glyph, the height's would find the same glyphs again. After a failure
+  // (the error text set, which changes what a look-up answers) the height
+  // is measured apart, as it would have been.
+  if (text[0] == '$' && text.size() > 1) {
+    if (!ctx.glyphs.NamedGlyph(text.substr(1), size, w, h, ctx.state.errorText)) {
+      width = size;
+      height = TextHeight(ctx, text, size);
+      return;
+    }
+    width = size + w;
+    height = h + 1;
+    return;
+  }
+  const bool upright = text[0] == '@';
+  if (mode == kModeText && !upright) {
+    width = TextWidth(ctx, text, mode, size);
+    height = TextHeight(ctx, text, size);
+    return;
+  }
+  size_t i = upright ? 1 : 0;
+  int total = 0, best = 0;
+  bool allFound = true;
+  const int blank = BlankAdvance(size, ctx.settings);
+  const int kanji = DoubleByteAdvance(size, ctx.settings);
+  const int cell = TextCellHeight(size);
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      total += blank;
+      best = std::max(best, cell);
+      ++i;
+    } else if (IsLead(c)) {
+      total += kanji;
+      best = std::max(best, cell);
+      i += 2;
+    } else {
+      if (ctx.glyphs.CharGlyph(c, upright && IsLetter(c), size, w, h, ctx.state.errorText)) {
+        total += w;
+        best = std::max(best, h);
+      } else {
+        allFound = false;
+      }
+      total += size;
+      ++i;
+    }
+  }
+  width = total;
+  height = allFound ? best : TextHeight(ctx, text, size);
+}
+
 // ---- GlyphCacheMetrics ----
 
 GlyphCacheMetrics::GlyphCacheMetrics(GlyphCache& cache) : cache_(cache) {}

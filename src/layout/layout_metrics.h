@@ -52,6 +52,13 @@ int TextWidth(LayoutContext& ctx, std::string_view text, int mode, int size);
 // leading "@"). While calculating nothing is looked up: H.
 int TextHeight(LayoutContext& ctx, std::string_view text, int size);
 
+// TextWidth and TextHeight of the same text, each glyph looked up once where
+// both measure the same glyphs and every look-up finds its glyph; otherwise
+// (a glyph missing; letters in text mode without a leading "@", whose width
+// comes from the upright glyphs and height from the others) the height is
+// measured after the width, as two calls would.
+void TextWidthAndHeight(LayoutContext& ctx, std::string_view text, int mode, int size, int& width, int& height);
+
 // Glyph measures from the glyph cache, remembered per directory so that the
 // layout's inner loop does not build names or search the cache.
 class GlyphCacheMetrics : public GlyphMetrics {

@@ -221,8 +221,8 @@ struct Step {
   void Infix(int p, std::string_view op, int leftLen) {
     LayPrefix(Sub(t, 0, size_t(leftLen)), mode, s, x, y, b->A);
     const int wa = WidthOf(b->A);
-    const int wo = TextWidth(ctx, op, mode, s);
-    const int ho = TextHeight(ctx, op, s);
+    int wo = 0, ho = 0;
+    TextWidthAndHeight(ctx, op, mode, s, wo, ho);
     Lay(Sub(t, size_t(p)), mode, s, x + wa + wo, y, b->C);
     b->x = x + wa;
     b->width = wa + wo + WidthOf(b->C);
@@ -366,8 +366,8 @@ struct Step {
     b->kind = kBoxLeaf;
     b->SetText(CutSJ(text, Box::kTextMax));
     const std::string_view stored = b->Text();
-    int w = TextWidth(ctx, stored, mode, s);
-    int h = TextHeight(ctx, stored, s);
+    int w = 0, h = 0;
+    TextWidthAndHeight(ctx, stored, mode, s, w, h);
     if (ctx.rotation & 1) std::swap(w, h);
     b->width = w;
     b->height = h;
@@ -513,38 +513,47 @@ struct Step {
 
 namespace {
 
-// The start of every layout step: the memory and depth checks, the box in
-// the slot (children freed) or a new one, the depth count, the plain
-// fields. Null when the step fails; with the stop flag set unless it was
-// the box itself that could not be had.
-Box* BeginStep(LayoutContext& ctx, Box*& slot, int size, int x, int y) {
+// A layout step that cannot go on: the memory and depth checks in their
+// order, the error text and the stop flag. Out of line: it is rare.
+[[gnu::noinline]] Box* RefuseStep(LayoutContext& ctx) {
   if (ctx.pool.Budget().LargestFree() < LayoutContext::kHeapReserve)
     ctx.Fail("Mem.Over.");
   else if (ctx.depth > LayoutContext::kMaxDepth || ctx.StackLow())
     ctx.Fail("Err:Syntax#L");
-  if (ctx.Failed()) {
-    ctx.state.stopFlag = true;
-    return nullptr;
-  }
-  if (!slot) {
-    slot = ctx.pool.New();
-    if (!slot) {
-      ctx.Fail("Mem.Over.");
-      return nullptr;
-    }
-  } else {
-    FreeChildren(ctx.pool, slot);
-  }
+  ctx.state.stopFlag = true;
+  return nullptr;
+}
+
+[[gnu::noinline]] Box* NoBox(LayoutContext& ctx) {
+  ctx.Fail("Mem.Over.");
+  return nullptr;
+}
+
+// The start of every layout step: the memory and depth checks, the box in
+// the slot (children freed) or a new one, the depth count, the plain
+// fields. Null when the step fails; with the stop flag set unless it was
+// the box itself that could not be had.
+inline Box* BeginStep(LayoutContext& ctx, Box*& slot, int size, int x, int y) {
+  if (ctx.pool.Budget().LargestFree() < LayoutContext::kHeapReserve || ctx.depth > LayoutContext::kMaxDepth ||
+      ctx.StackLow() || ctx.Failed())
+    return RefuseStep(ctx);
   Box* b = slot;
+  if (!b) {
+    b = slot = ctx.pool.NewUnfilled();
+    if (!b) return NoBox(ctx);
+    b->A = b->B = b->C = nullptr;
+  } else if (b->A || b->B || b->C) {
+    FreeChildren(ctx.pool, b);
+  }
   if (++ctx.depth > ctx.maxDepth) ctx.maxDepth = ctx.depth;
   b->kind = kBoxSequence;
+  b->size = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
+  b->rotation = 0;
+  b->ClearText();
   b->x = x;
   b->y = y;
   b->width = 0;
   b->height = 0;
-  b->size = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
-  b->rotation = 0;
-  b->ClearText();
   return b;
 }
 
@@ -614,11 +623,18 @@ Box* LayoutTextKnowing(LayoutContext& ctx, std::string_view text, int mode, int 
       Step st{ctx, text, mode, size, x, y, GlyphHeightOfSize(size), b, {}};
       SplitPrefixes::Position found[LayoutContext::kTextMax];
       SplitPrefixes own{found, 0};
-      if (known)
-        own = *known;
-      else
-        SplitPosition(text, ctx.settings, found, own.count);
-      const int p = own.Split(text.size(), &st.left);
+      int p;
+      if (text.size() == 1) {
+        // One byte: a lone lead byte is its own split point, and of any other
+        // byte the split point is not looked at (it is a leaf, a character).
+        p = IsLead(static_cast<unsigned char>(text[0])) ? 1 : 0;
+      } else {
+        if (known)
+          own = *known;
+        else
+          SplitPosition(text, ctx.settings, found, own.count);
+        p = own.Split(text.size(), &st.left);
+      }
       if (mode == kModeEnglish)
         st.English(p);
       else

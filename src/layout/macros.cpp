@@ -92,8 +92,9 @@ void Summation(LayoutContext& ctx, GroupState& g) {
   const int s = g.size, h = HalfSize(s);
   b->kind = kBoxSum;
   b->SetText("$sum");
-  const int signW = TextWidth(ctx, "$sum", g.mode, s);
-  const int signH = std::max(TextHeight(ctx, "$sum", s) - 1, 0);
+  int signW = 0, signH = 0;
+  TextWidthAndHeight(ctx, "$sum", g.mode, s, signW, signH);
+  signH = std::max(signH - 1, 0);
   LayoutText(ctx, g.Arg(1), g.mode, h, g.x, g.y, b->A);
   LayoutText(ctx, g.Arg(2), g.mode, h, g.x, g.y, b->C);
   if (ctx.Failed()) return;

@@ -173,33 +173,55 @@ bool PrepareLine(std::string& line, const PrepareContext& ctx, std::string& erro
   }
   if (ctx.englishMode) return true;
 
-  // One pass: copy into the working buffer (cut at its capacity), insert the
-  // "*" separators, and count brackets on what is kept.
-  LineBuffer out;
+  // Most lines need no "*" and fit: one pass counts their brackets and
+  // leaves them as they are.
   BracketStats st;
-  bool changed = line.size() > kWorkLineMax;
   bool prevWordChar = false;  // the previous character is a letter or a two-byte character
   const size_t n = line.size();
   size_t i = 0;
-  while (i < n && out.size() < kWorkLineMax) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    if (IsLead(b)) {
-      out.Put(line.data() + i, i + 1 < n ? 2 : 1);
-      i += 2;
-      prevWordChar = true;
-      continue;
+  if (n <= kWorkLineMax) {
+    while (i < n) {
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (IsLead(b)) {
+        i += 2;
+        prevWordChar = true;
+        continue;
+      }
+      if ((b == '$' || b == '@') && prevWordChar) break;
+      st.Add(b);
+      prevWordChar = IsAsciiLetter(b);
+      ++i;
     }
-    if ((b == '$' || b == '@') && prevWordChar) {
-      out.Put('*');
-      changed = true;
-      if (out.size() >= kWorkLineMax) break;
-    }
-    out.Put(static_cast<char>(b));
-    st.Add(b);
-    prevWordChar = IsAsciiLetter(b);
-    ++i;
   }
-  if (changed) Assign(line, out);
+  if (n > kWorkLineMax || i < n) {
+    // Otherwise a pass copies it into the working buffer (cut at its
+    // capacity), inserts the "*" separators and counts brackets on what is
+    // kept.
+    st = BracketStats{};
+    prevWordChar = false;
+    i = 0;
+    LineBuffer out;
+    bool changed = n > kWorkLineMax;
+    while (i < n && out.size() < kWorkLineMax) {
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (IsLead(b)) {
+        out.Put(line.data() + i, i + 1 < n ? 2 : 1);
+        i += 2;
+        prevWordChar = true;
+        continue;
+      }
+      if ((b == '$' || b == '@') && prevWordChar) {
+        out.Put('*');
+        changed = true;
+        if (out.size() >= kWorkLineMax) break;
+      }
+      out.Put(static_cast<char>(b));
+      st.Add(b);
+      prevWordChar = IsAsciiLetter(b);
+      ++i;
+    }
+    if (changed) Assign(line, out);
+  }
 
   std::string_view err = st.NestingError();
   if (err.empty() && ctx.ruleBlock) err = st.BalanceError();

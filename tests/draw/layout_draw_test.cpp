@@ -59,6 +59,7 @@ struct Canvas {
     drawing.Start();
     drawing.SetScale(1);
   }
+  bool textColourLeftOut = false;
   std::vector<std::string> Draw(Session& s, const char* line, bool english = false, double stretch = 1.0) {
     Box* root = s->LayoutLine(hostfs::Utf8ToSjis(line), english);
     EXPECT_NE(root, nullptr) << line;
@@ -67,6 +68,7 @@ struct Canvas {
     painter.log.clear();
     DrawContext dc(drawing, painter, s->settings, error);
     dc.stretch = stretch;
+    dc.textColourLeftOut = textColourLeftOut;
     DrawTree(dc, english ? 2 : 0, 4, root);
     s->Free(root);
     return painter.log;
@@ -121,6 +123,31 @@ TEST(LayoutDraw, PrinterFontCharactersInTheTextColour) {
   EXPECT_EQ(c.Draw(s, "a {@B16(b)}", true),
             (Log{"text \"a\" s4 1,40 c11", "text \" \" s4 19,40 c11", "glyph I62 s2 37,40 c15"}));
   EXPECT_EQ(c.Draw(s, "B16(漢)"), (Log{"text \"漢\" s2 2,40 c15"}));
+}
+
+// A job that prints leaves out what is drawn in the text colour: the text
+// drawing skips those characters, and draws everything else where it drew
+// it before, in the same order.
+TEST(LayoutDraw, TextColourLeftOutSkipsOnlyThoseCharacters) {
+  struct LineCase {
+    const char* line;
+    bool english;
+  };
+  const LineCase cases[] = {{"漢x漢字y", false}, {"a {@B16(b)} 漢字 c", true}, {"B16(漢) 漢字^2 x_{漢}", false},
+                            {"(漢/字) sqrt(漢x)", false}, {"bai(漢字)B32(漢)z", false}};
+  for (const LineCase& lc : cases) {
+    SCOPED_TRACE(lc.line);
+    Session s;
+    Canvas c;
+    const Log all = c.Draw(s, lc.line, lc.english);
+    c.textColourLeftOut = true;
+    const Log drawn = c.Draw(s, lc.line, lc.english);
+    Log kept;
+    for (const std::string& e : all)
+      if (e.compare(0, 5, "text ") != 0 || e.substr(e.size() - 4) != " c11") kept.push_back(e);
+    EXPECT_LT(kept.size(), all.size());
+    EXPECT_EQ(drawn, kept);
+  }
 }
 
 TEST(LayoutDraw, StretchIsSpreadAroundSingleByteCharacters) {

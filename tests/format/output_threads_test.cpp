@@ -106,15 +106,20 @@ struct Outcome {
   int pages = 0;
   size_t byThreads = 0;
   size_t redrawn = 0;  // of those, drawn again on the formatter's thread
+  size_t drawnHere = 0;  // of those, drawn on the formatter's thread while the threads were behind
 };
 
+// threadsOnly: the formatter leaves every line to the threads, even when
+// they are behind (so that the lines they draw again are counted).
 Outcome Print(const std::string& settings, const std::vector<std::string>& doc, const std::string& options,
-              int threads, long failAfter = -1) {
+              int threads, long failAfter = -1, bool threadsOnly = false) {
   GlyphRig rig(settings, threads);
+  if (threadsOnly && rig.f->Pipeline()) rig.f->Pipeline()->DrawHereWhenBehind(false);
   rig.printer.failAfter = failAfter;
   const PrintJobResult r = rig.Run(doc, options);
   const PrintPipeline* p = rig.f->Pipeline();
-  return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), p ? p->Redrawn() : 0};
+  return Outcome{rig.printer.bytes, r.ok, r.error, r.pages, rig.LinesByThreads(), p ? p->Redrawn() : 0,
+                 p ? p->DrawnHere() : 0};
 }
 
 void ExpectSame(const Outcome& serial, const Outcome& threaded) {
@@ -194,14 +199,44 @@ TEST(PrintThreads, MixedPagesPrintTheSameBytesOnEveryPrinterAndPaper) {
     const Outcome serial = Print(settings, doc, c.options, 0);
     ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
     EXPECT_EQ(serial.byThreads, 0u);
-    const Outcome threaded = Print(settings, doc, c.options, 4);
+    const Outcome threaded = Print(settings, doc, c.options, 4, -1, true);
     // Nearly every line went to the threads; a glyph that only drawing
     // asks for (a piece of a bracket) is not in their table at first.
     EXPECT_GT(threaded.byThreads, doc.size() / 2);
     EXPECT_GT(threaded.redrawn, 0u);
     EXPECT_LT(threaded.redrawn, 10u);
+    EXPECT_EQ(threaded.drawnHere, 0u);
     ExpectSame(serial, threaded);
   }
+}
+
+TEST(PrintThreads, OneThreadAndTheFormatterDrawingBesideItPrintTheSameBytes) {
+  // One thread for a long job: the formatter draws the lines that wait for
+  // it, through the glyph cache, between those the thread draws.
+  struct Case {
+    const char* family;
+    const char* paper;
+    const char* options;
+  };
+  const Case cases[] = {{"VP", "A4", "NP"}, {"PR", "A3Y", "AP"}};
+  const std::vector<std::string> doc = MixedDocument(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + c.paper + " " + c.options);
+    const std::string settings = SettingsText(c.family, c.paper);
+    const Outcome serial = Print(settings, doc, c.options, 0);
+    ASSERT_TRUE(serial.ok) << hostfs::SjisToUtf8(serial.error);
+    const Outcome threaded = Print(settings, doc, c.options, 1);
+    EXPECT_GT(threaded.byThreads, doc.size() / 2);
+    ExpectSame(serial, threaded);
+  }
+  // A line that fails, drawn by whichever: the job ends after it as
+  // without threads.
+  std::vector<std::string> failing = doc;
+  failing.insert(failing.begin() + 200, "x=$nosuchglyph+1");
+  const std::string settings = SettingsText("VP", "A4");
+  const Outcome serial = Print(settings, failing, "NP", 0);
+  ASSERT_FALSE(serial.ok);
+  ExpectSame(serial, Print(settings, failing, "NP", 1));
 }
 
 TEST(PrintThreads, ALineThatFailsEndsTheJobAfterItAsWithoutThreads) {

@@ -163,8 +163,10 @@ TEST(TreeCopy, ABlockThatHeldABiggerTreeHoldsASmallerOneAlone) {
   FlatTree copy;
   copy.CopyAll(big);
   EXPECT_EQ(copy.Size(), 301u);
-  // A chain that deep is copied without recursion; then the block is used
-  // again.
+  // A chain that deep is copied without recursion, the block growing under
+  // it with its links; then the block is used again.
+  EXPECT_EQ(DumpLayout(copy.Root()), DumpLayout(big));
+  ExpectInBlock(copy);
   ASSERT_TRUE(copy.CopyForThreads(small));
   EXPECT_EQ(copy.Size(), 3u);
   EXPECT_EQ(DumpLayout(copy.Root()), DumpLayout(small));

@@ -454,6 +454,14 @@ TEST_F(DeviceTest, ClippingKeepsTheDotsOfTheUnclippedShape) {
     d.SetFillStyle(GD::kHatchFill, 5);
     d.FillPoly({{ox - 20, oy + 30}, {ox + 60, oy - 40}, {ox + 130, oy + 70}, {ox + 30, oy + 120}});
     d.Sector(ox + 100, oy + 100, 100, 200, 50, 30);
+    // Arcs one dot outside each edge: only their thickened dots reach in.
+    for (int t : {1, 3}) {
+      d.SetLineStyle(GD::kSolidLine, 0, t);
+      d.Arc(ox - 11, oy + 50 + 30 * t, 300, 60, 10);
+      d.Arc(ox + 111, oy + 50 + 30 * t, 120, 240, 10);
+      d.Ellipse(ox + 20 * t, oy - 8, 200, 340, 20, 7);
+      d.Ellipse(ox + 20 * t, oy + 108, 20, 160, 20, 7);
+    }
   };
   draw(dev, 0, 0);
   draw(ref, L, T);
@@ -902,6 +910,64 @@ TEST_F(TextTest, MagnificationAndJustification) {
   EXPECT_EQ(raster->GetDot(0, 99, 99), 15);
   EXPECT_EQ(raster->GetDot(0, 100, 100), 0);
   EXPECT_EQ(raster->GetDot(0, 83, 68), 0);
+}
+
+// Every dot of an unturned text is its pattern's dot at row v * dy / sy and
+// column u * dx / sx of its cell (sx, sy: size times mx, my), in the drawing
+// colour over what was there, whatever the magnification, the cell's place
+// against the bytes and the clip.
+TEST_F(DeviceTest, UnturnedTextMatchesTheDotModel) {
+  struct Irregular : PatternSource {
+    static uint8_t Byte(uint16_t code, int i) { return uint8_t((code * 37 + i * 91) ^ (i * i) ^ (code >> 8)); }
+    bool GetPattern(uint16_t code, uint8_t out[kPatternBytes]) override {
+      out[0] = 2;
+      out[1] = code < 0x100 ? 1 : 2;
+      for (int i = 2; i < kPatternBytes; ++i) out[i] = Byte(code, i);
+      return true;
+    }
+  } source;
+  dev.SetPatternSource(&source);
+  struct Mag {
+    int size, mx, dx, my, dy;
+  };
+  const Mag mags[] = {{1, 1, 1, 1, 1}, {1, 2, 1, 1, 1}, {1, 2, 1, 2, 1}, {2, 1, 1, 1, 1}, {1, 1, 1, 1, 2},
+                      {1, 3, 1, 1, 1}, {1, 3, 2, 1, 2}, {1, 2, 1, 3, 2}};
+  const std::string text = "A\x82\xA0" "b";  // codes 41h, 2422h, 62h
+  const uint16_t codes[] = {0x41, 0x2422, 0x62};
+  const int widths[] = {8, 16, 8};
+  const int L = 9, T = 3, R = 70, B = 40;  // the viewport, clipping
+  for (const Mag& m : mags) {
+    for (const int xr : {-5, 0, 3, 54}) {
+      for (const int yr : {-4, 2, 30}) {
+        dev.SetViewport(0, 0, 639, 399, true);
+        dev.SetFillStyle(GD::kSolidFill, 10);
+        dev.Bar(0, 0, 100, 60);
+        dev.SetViewport(L, T, R, B, true);
+        dev.SetTextStyle(0, 0, m.size);
+        dev.SetUserCharSize(m.mx, m.dx, m.my, m.dy);
+        dev.SetColour(5);
+        dev.OutTextXY(xr, yr, text);
+        const int sx = m.size * m.mx, sy = m.size * m.my;
+        std::vector<std::vector<int>> want(61, std::vector<int>(101, 10));
+        int cellX = L + xr;
+        for (int k = 0; k < 3; ++k) {
+          const int sw = widths[k] * sx / m.dx, sh = 16 * sy / m.dy, bytes = widths[k] / 8;
+          for (int v = 0; v < sh; ++v)
+            for (int u = 0; u < sw; ++u) {
+              const int r = v * m.dy / sy, c = u * m.dx / sx, x = cellX + u, y = T + yr + v;
+              if (r >= 16 || c >= widths[k] || x < L || x > R || y < T || y > B) continue;
+              if (Irregular::Byte(codes[k], 2 + r * bytes + c / 8) & (0x80 >> (c % 8))) want[size_t(y)][size_t(x)] = 5;
+            }
+          cellX += sw;
+        }
+        for (int y = 0; y <= 60; ++y)
+          for (int x = 0; x <= 100; ++x)
+            ASSERT_EQ(raster->GetDot(0, x, y), want[size_t(y)][size_t(x)])
+                << "size " << m.size << " mag " << m.mx << "/" << m.dx << " x " << m.my << "/" << m.dy << " at " << xr
+                << "," << yr << ": dot " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(TextTest, DirectionTurnsEachCharacterAndTheRunningDirection) {

@@ -6,8 +6,11 @@
 
 #include <deque>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "layout/box.h"
+#include "platform/memory_budget.h"
 
 namespace vm {
 namespace {
@@ -133,6 +136,48 @@ TEST(BoxWalks, DeepAndWideTreesAreWalkedWhole) {
   EXPECT_EQ(bottom, 900);
   EXPECT_EQ(Top(root), -10);
   EXPECT_EQ(Bottom(root), 900);
+}
+
+// Freeing a tree gives its boxes and their budget back at once, and the
+// boxes are handed out again; when nothing is live the pool starts over
+// from its first box.
+TEST(BoxWalks, FreeTreeGivesEveryBoxBack) {
+  MemoryBudget budget;
+  BoxPool pool(budget);
+  Box* first = pool.New();
+  Box* keep = pool.New();
+  Box* root = first;
+  std::set<Box*> tree = {first};
+  // A few levels on every link.
+  std::vector<Box*> open = {first};
+  for (int i = 0; i < 40; ++i) {
+    Box* parent = open[size_t(i) / 3];
+    Box* b = pool.New();
+    (i % 3 == 0 ? parent->A : i % 3 == 1 ? parent->B : parent->C) = b;
+    open.push_back(b);
+    tree.insert(b);
+  }
+  ASSERT_EQ(pool.Live(), 42u);
+  ASSERT_EQ(budget.Used(), 42 * BoxPool::kBoxCharge);
+  FreeTree(pool, root);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(pool.Live(), 1u);
+  EXPECT_EQ(budget.Used(), BoxPool::kBoxCharge);
+  // The freed boxes come back, blank, before any new one.
+  for (size_t i = 0; i < tree.size(); ++i) {
+    Box* b = pool.New();
+    EXPECT_EQ(tree.count(b), 1u);
+    EXPECT_EQ(b->A, nullptr);
+    EXPECT_EQ(b->B, nullptr);
+    EXPECT_EQ(b->C, nullptr);
+    b->A = root;  // chained, to be freed as one tree
+    root = b;
+  }
+  FreeTree(pool, root);
+  pool.Delete(keep);
+  EXPECT_EQ(pool.Live(), 0u);
+  EXPECT_EQ(budget.Used(), 0u);
+  EXPECT_EQ(pool.New(), first);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"eleven nested", Repeat("(", 11) + Repeat(")", 11), false, false, Repeat("(", 11) + Repeat(")", 11),
              kDeep},
         Case{"mixed kinds nested", "{[({[({[({[x]})]})]})]}", false, false, "{[({[({[({[x]})]})]})]}", kDeep},
+        // Brackets on both sides of an inserted "*" count once.
+        Case{"nested around a star", "((((((x$a(((((", false, false, "((((((x*$a(((((", kDeep},
+        Case{"closers around a star", ")))))x$a))))))", false, false, ")))))x*$a))))))", kShallow},
         Case{"eleven closers", Repeat(")", 11), false, false, Repeat(")", 11), kShallow},
         // Summed from the end, eleven closers reach -11 before the opener.
         Case{"opener then eleven closers", "(" + Repeat(")", 11), false, false, "(" + Repeat(")", 11), kShallow},

@@ -192,13 +192,16 @@ TEST_F(JobCli, PrinterDestinationsByPrefixAndByName) {
 
 TEST_F(JobCli, WarningsNameTheLineAndTheJobGoesOn) {
   WriteFile(Path("warn.src"),
-            SjisDoc({"!Math", "x=((a+b]", "!Foobar", "sqrt(x", "y=1", "!English", "(text) and {@sqrt(x} here"}));
+            SjisDoc({"!Math", "x=((a+b]", "!Foobar", "sqrt(x", "y=1", "a)b", "ー(x)", "!English",
+                     "(text) and {@sqrt(x} here"}));
   EXPECT_EQ(Run("-q --printer=raw:out.prn warn.src/AP"), 0) << err_;
+  // ("ー" carries a "[" as its trail byte: no bracket.)
   EXPECT_EQ(err_,
             "warn.src:2: warning: unbalanced brackets: '(' at column 4 is closed by ']' at column 8: \"x=((a+b]\"\n"
             "warn.src:3: warning: unknown command line, skipped: \"!Foobar\"\n"
             "warn.src:4: warning: unbalanced brackets: '(' at column 5 is not closed: \"sqrt(x\"\n"
-            "warn.src:7: warning: unbalanced brackets: '(' at column 18 is not closed: "
+            "warn.src:6: warning: unbalanced brackets: ')' at column 2 has no '(': \"a)b\"\n"
+            "warn.src:9: warning: unbalanced brackets: '(' at column 18 is not closed: "
             "\"(text) and {@sqrt(x} here\"\n");
   EXPECT_TRUE(fs::exists(Path("out.prn")));
   // Definitions and the commands the formatter knows are no warnings; nor
