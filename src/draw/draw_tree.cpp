@@ -76,7 +76,14 @@ void DrawBoxText(DrawContext& dc, int mode, int size, const Box& b) {
   if (text.empty()) return;
   // Printer-font characters in the text colour that the painter leaves out.
   const bool leftOut = dc.textColourLeftOut && PrinterFontSize(size);
-  if (leftOut && b.kind == kBoxChar) return;
+  if (leftOut) {
+    // A character, or a text of double-byte characters only: nothing of
+    // it is drawn.
+    if (b.kind == kBoxChar) return;
+    size_t k = 0;
+    while (k < text.size() && IsLead(static_cast<unsigned char>(text[k]))) k += 2;
+    if (k >= text.size()) return;
+  }
   Drawing& d = dc.drawing;
   const int rot = dc.rotation;
   // A wide line is drawn once per strip, and most of its text lies outside
@@ -230,7 +237,7 @@ void DrawTree(DrawContext& dc, int mode, int size, const Box* b) {
     case kBoxSequence:
       DrawTree(dc, mode, s, b->A);
       DrawTree(dc, mode, s, b->B);
-      DrawBoxText(dc, mode, s, *b);
+      if (b->textLen != 0) DrawBoxText(dc, mode, s, *b);
       DrawTree(dc, mode, s, b->C);
       break;
     case kBoxIntegral: {

@@ -27,37 +27,18 @@ std::vector<uint8_t> LoadImageOf(const CachedGlyph& g) {
   return out;
 }
 
-// A name of one to seven one-byte characters in upper case, packed with
-// its length into a word that no other name has; false for longer names
-// and names with other bytes (they are looked up by their text).
-bool PackName(std::string_view name, uint64_t& packed) {
-  if (name.empty() || name.size() > 7) return false;
-  uint64_t v = 0;
-  for (const char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) return false;
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    v = v << 8 | c;
-  }
-  packed = v | uint64_t(name.size()) << 56;
-  return true;
-}
-
-// The slot of a name: the top bits of a multiplicative hash (kRecentSlots
-// is 2^10).
-size_t RecentSlot(int dirCode, uint64_t packed) {
-  return size_t(((packed ^ uint64_t(dirCode) << 48) * 0x9E3779B97F4A7C15ULL) >> 54);
-}
+// A glyph's load image is a few hundred bytes: the library's copy, not an
+// inlined string move that takes longer to start than to copy them.
+__attribute__((noinline)) void CopyImage(uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); }
 
 }  // namespace
 
 CachedGlyph* GlyphCache::Find(int dirCode, std::string_view name) {
   uint64_t packed = 0;
-  if (!PackName(name, packed)) return Lookup(dirCode, UpperSJ(name));
-  RecentGlyph& r = recent_[RecentSlot(dirCode, packed)];
-  if (r.name == packed && r.dirCode == dirCode) return r.glyph;
+  if (!PackGlyphName(dirCode, name, packed)) return Lookup(dirCode, UpperSJ(name));
+  if (CachedGlyph* g = recent_.Find(packed)) return g;
   CachedGlyph* g = Lookup(dirCode, UpperSJ(name));
-  if (g) r = RecentGlyph{packed, dirCode, g};
+  if (g) recent_.Put(packed, g);
   return g;
 }
 
@@ -69,11 +50,11 @@ CachedGlyph* GlyphCache::Lookup(int dirCode, const std::string& upperName) {
 }
 
 void GlyphCache::Expand(const CachedGlyph& g) {
-  std::memcpy(files_.Image(), g.loadImage.data(), std::min(g.loadImage.size(), kLoadBufferBytes));
+  CopyImage(files_.Image(), g.loadImage.data(), std::min(g.loadImage.size(), kLoadBufferBytes));
 }
 
 void GlyphCache::Evict() {
-  recent_.fill(RecentGlyph{});
+  recent_.Clear();
   const size_t n = entries_.size() < kEvictCount ? 1 : kEvictCount;
   for (size_t i = 0; i < n && !entries_.empty(); ++i) {
     const CachedGlyph& g = entries_.front();

@@ -9,7 +9,6 @@
 // is too short for even one cached glyph. Nothing is looked up while the
 // error text is not empty.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "fonts/glyph_files.h"
 #include "fonts/glyph_outlines.h"
+#include "fonts/recent_glyphs.h"
 #include "fonts/glyph_table.h"
 #include "platform/memory_budget.h"
 
@@ -111,17 +111,9 @@ class GlyphCache {
   // glyphs thousands of times. Deque elements stay in place when the ends
   // change, so the pointers hold until their entry is dropped.
   std::unordered_map<std::string, CachedGlyph*> byName_[256];  // by directory code
-  // The recent lookups of short names (up to seven one-byte characters,
-  // upper case, packed into a word with their length), by directory code
-  // and name: a hit hashes no string. They point at kept entries only and
-  // are forgotten whenever entries are dropped.
-  struct RecentGlyph {
-    uint64_t name = 0;  // 0: an empty slot
-    int dirCode = -1;
-    CachedGlyph* glyph = nullptr;
-  };
-  static constexpr size_t kRecentSlots = 1024;  // RecentSlot takes 10 bits
-  std::array<RecentGlyph, kRecentSlots> recent_{};
+  // The recent lookups of short names; emptied whenever entries are
+  // dropped.
+  RecentGlyphs<CachedGlyph> recent_;
 };
 
 }  // namespace vm

@@ -306,11 +306,11 @@ bool FigureDrawExtension::DrawBox(DrawContext& dc, int /*mode*/, int /*size*/, c
   PictureSettings& settings = includer_.Picture();
   const Drawn* before = nullptr;
   for (const Drawn& d : drawn_)
-    if (d.box == &b && d.text == rq.text) before = &d;
+    if (d.x == b.x && d.y == b.y && d.text == rq.text) before = &d;
   if (before) settings = before->settings;
   const PictureSettings used = settings;
   const FigureOutcome outcome = includer_.Include(rq);
-  if (!before && outcome != FigureOutcome::kSettings && drawn_.size() < 64) drawn_.push_back({&b, rq.text, used});
+  if (!before && outcome != FigureOutcome::kSettings && drawn_.size() < 64) drawn_.push_back({b.x, b.y, rq.text, used});
   includer_.labels = saved;
   return true;
 }

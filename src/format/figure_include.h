@@ -200,9 +200,11 @@ class FigureDrawExtension : public DrawExtension {
   const FormatterState& state_;
   LayoutContext* layout_;
   // The line whose figures were drawn last (its document line, vertical
-  // position and page), and the settings each of its figures used.
+  // position and page), and the settings each of its figures used, known
+  // by the figure's place in the line and its text (strips are drawn at an
+  // origin, so a box keeps its place from strip to strip).
   struct Drawn {
-    const Box* box;
+    int x, y;
     std::string text;
     PictureSettings settings;
   };

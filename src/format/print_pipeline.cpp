@@ -13,6 +13,7 @@
 #include "draw/layout_render.h"
 #include "fonts/glyph_image.h"
 #include "fonts/pattern_text.h"
+#include "fonts/recent_glyphs.h"
 #include "format/line_output.h"
 #include "format/printer_text.h"
 #include "format/screen_device.h"
@@ -101,11 +102,23 @@ class TablePainter : public GlyphPainter {
   bool Missed() const { return missed_; }
   void ResetMissed() { missed_ = false; }
   // Forgets the glyphs found before (a new job shares them anew).
-  void Forget() { known_.clear(); }
+  void Forget() {
+    recent_.Clear();
+    known_.clear();
+  }
 
  private:
   const TableGlyph* Find(std::string_view name, int sizeCode) {
     const int dir = table_.DirCodeOfSize(sizeCode);
+    uint64_t packed = 0;
+    const bool short_ = PackGlyphName(dir, name, packed);
+    if (short_)
+      if (const TableGlyph* g = recent_.Find(packed)) return g;
+    const TableGlyph* found = FindByText(dir, name);
+    if (found && short_) recent_.Put(packed, found);
+    return found;
+  }
+  const TableGlyph* FindByText(int dir, std::string_view name) {
     std::string upper = UpperSJ(name);
     key_.assign(1, char(uint8_t(dir)));
     key_ += upper;
@@ -125,6 +138,7 @@ class TablePainter : public GlyphPainter {
   Drawing& drawing_;
   PatternText text_;
   std::unordered_map<std::string, std::shared_ptr<const TableGlyph>> known_;
+  RecentGlyphs<const TableGlyph> recent_;  // of the glyphs in known_
   std::string key_;
   bool missed_ = false;
 };

@@ -64,26 +64,49 @@ void FreeChildren(BoxPool& pool, Box* b) {
   for (Box*& k : kids) FreeTree(pool, k);
 }
 
+namespace {
+
+// Links a tree's boxes in front of `list` (through A, B and C cleared) and
+// counts them; the subtrees waiting are kept on a small stack of its own,
+// and past it walked at once.
+Box* LinkTree(Box* b, Box* list, size_t& n) {
+  Box* later[48];
+  int waiting = 0;
+  for (;;) {
+    while (b) {
+      Box* const a = b->A;
+      Box* const c = b->C;
+      if (b->B) {
+        if (waiting < 48)
+          later[waiting++] = b->B;
+        else
+          list = LinkTree(b->B, list, n);
+      }
+      if (a) {
+        if (waiting < 48)
+          later[waiting++] = a;
+        else
+          list = LinkTree(a, list, n);
+      }
+      b->A = list;
+      b->B = b->C = nullptr;
+      list = b;
+      ++n;
+      b = c;
+    }
+    if (waiting == 0) return list;
+    b = later[--waiting];
+  }
+}
+
+}  // namespace
+
 void BoxPool::DeleteTree(Box* root) {
   if (!root) return;
-  // Each box goes onto the free list as Delete would put it there, in the
-  // same order; the counts and the budget are settled once at the end.
-  const size_t base = scratch_.size();
-  scratch_.push_back(root);
-  Box* list = free_;
+  // The boxes go onto the free list in one walk; the counts and the budget
+  // are settled once at its end.
   size_t n = 0;
-  while (scratch_.size() > base) {
-    Box* b = scratch_.back();
-    scratch_.pop_back();
-    if (b->A) scratch_.push_back(b->A);
-    if (b->B) scratch_.push_back(b->B);
-    if (b->C) scratch_.push_back(b->C);
-    b->A = list;
-    b->B = b->C = nullptr;
-    list = b;
-    ++n;
-  }
-  free_ = list;
+  free_ = LinkTree(root, free_, n);
   live_ -= n;
   budget_.Give(n * kBoxCharge);
   StartOverWhenAllFree();

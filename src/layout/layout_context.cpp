@@ -35,9 +35,8 @@ uintptr_t MainStackLowEnd() {
 }
 
 // The lowest address of the current thread's stack. When neither way can
-// tell, the guard allows 1 MiB below the first frame that asked. (Not
-// inlined: StackBytesLeft, which runs at every layout step, stays a leaf.)
-[[gnu::noinline]] uintptr_t FindStackLowEnd() {
+// tell, the guard allows 1 MiB below the first frame that asked.
+uintptr_t FindStackLowEnd() {
   uintptr_t result = MainStackLowEnd();
   pthread_attr_t attr;
   if (result == 0 && pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -53,17 +52,14 @@ uintptr_t MainStackLowEnd() {
   return result;
 }
 
-// Found once per thread. A plain zero-initialised value, so that reading it
-// is one load: every layout step asks.
-thread_local uintptr_t stackLowEnd = 0;
-
 }  // namespace
 
-size_t StackBytesLeft() {
-  uintptr_t low = stackLowEnd;
-  if (low == 0) low = stackLowEnd = FindStackLowEnd();
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return here > low ? here - low : 0;
-}
+namespace stack_guard {
+
+thread_local uintptr_t lowEnd = 0;
+
+uintptr_t FindLowEnd() { return lowEnd = FindStackLowEnd(); }
+
+}  // namespace stack_guard
 
 }  // namespace vm

@@ -66,8 +66,21 @@ class FormulaEvaluator {
   virtual bool EvalFormula(LayoutContext& ctx, std::string_view text, double& value) = 0;
 };
 
+namespace stack_guard {
+// The lowest address of the current thread's stack, once found (0 before).
+extern thread_local uintptr_t lowEnd;
+// Finds it (and keeps it in lowEnd).
+uintptr_t FindLowEnd();
+}  // namespace stack_guard
+
 // Stack left below the caller's frame on the current thread, in bytes.
-size_t StackBytesLeft();
+// Inline: every layout step asks.
+inline size_t StackBytesLeft() {
+  uintptr_t low = stack_guard::lowEnd;
+  if (low == 0) low = stack_guard::FindLowEnd();
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return here > low ? here - low : 0;
+}
 
 class LayoutContext {
  public:

@@ -9,60 +9,9 @@ namespace vm {
 
 namespace {
 
-inline int Clamp8(int size) { return size < 0 ? 0 : (size > 8 ? 8 : size); }
 inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
-
-int DoubleByteAdvance(int size, const PageSettings& s) {
-  switch (Clamp8(size)) {
-    case 0:
-    case 1: return 9;
-    case 2: return 18;
-    case 3: return 36;
-    case 4: return s.KW;
-    case 6: return 36;
-    default: return 2 * s.KW;  // 5, 7, 8
-  }
-}
-
-int BlankAdvance(int size, const PageSettings& s) {
-  switch (Clamp8(size)) {
-    case 0:
-    case 1: return 5;
-    case 2: return 9;
-    case 3: return 18;
-    case 4: return s.EW;
-    case 6: return 18;
-    default: return 2 * s.EW;  // 5, 7, 8
-  }
-}
-
-int GlyphHeightOfSize(int size) {
-  switch (Clamp8(size)) {
-    case 0:
-    case 1: return 12;
-    case 2:
-    case 3: return 16;
-    case 4:
-    case 5: return 24;
-    case 6: return 36;
-    default: return 48;
-  }
-}
-
-int TextCellHeight(int size) {
-  switch (Clamp8(size)) {
-    case 2:
-    case 3: return 16;
-    case 4:
-    case 5: return 24;
-    case 6: return 32;
-    case 7:
-    case 8: return 48;
-    default: return 12;
-  }
-}
 
 int SingleByteWidth(LayoutContext& ctx, unsigned char c, int size) {
   const PageSettings& s = ctx.settings;

@@ -25,13 +25,31 @@ namespace vm {
 
 class GlyphCache;
 
-int DoubleByteAdvance(int size, const PageSettings& s);
-int BlankAdvance(int size, const PageSettings& s);
+// Size codes below 0 measure like 0, above 8 like 8.
+inline int Clamp8(int size) { return size < 0 ? 0 : (size > 8 ? 8 : size); }
+
+// (Inline, from small tables: the layout asks at every step.)
+inline int DoubleByteAdvance(int size, const PageSettings& s) {
+  static constexpr int16_t kFixed[9] = {9, 9, 18, 36, -1, -2, 36, -2, -2};  // -1: KW, -2: 2 KW
+  const int v = kFixed[Clamp8(size)];
+  return v > 0 ? v : -v * s.KW;
+}
+inline int BlankAdvance(int size, const PageSettings& s) {
+  static constexpr int16_t kFixed[9] = {5, 5, 9, 18, -1, -2, 18, -2, -2};  // -1: EW, -2: 2 EW
+  const int v = kFixed[Clamp8(size)];
+  return v > 0 ? v : -v * s.EW;
+}
 // H, the glyph height of a size.
-int GlyphHeightOfSize(int size);
+inline int GlyphHeightOfSize(int size) {
+  static constexpr int16_t kHeight[9] = {12, 12, 16, 16, 24, 24, 36, 48, 48};
+  return kHeight[Clamp8(size)];
+}
 // The height TextHeight gives blanks and double-byte characters: 12, 16
 // (sizes 2, 3), 24 (4, 5), 32 (6), 48 (7, 8).
-int TextCellHeight(int size);
+inline int TextCellHeight(int size) {
+  static constexpr int16_t kHeight[9] = {12, 12, 16, 16, 24, 24, 32, 48, 48};
+  return kHeight[Clamp8(size)];
+}
 
 // Advance of a one-byte character printed in the printer's font (kBoxChar):
 // the blank advance of the size, or at sizes 4 and 5 the proportional width

@@ -113,9 +113,10 @@ class PrinterPort {
 // in the file port's buffer.
 class MemoryPrinterPort : public PrinterPort {
  public:
-  const std::string& Bytes() const {
-    // Only the bytes written are kept: the window past them is let go.
-    const_cast<MemoryPrinterPort*>(this)->Settle();
+  // The bytes written so far. Not const: the open window past them is let
+  // go first, so only the port's own thread may ask.
+  const std::string& Bytes() {
+    Settle();
     return bytes_;
   }
   void Clear() {

@@ -68,6 +68,22 @@ char* PutText(char* p, std::string_view s, PrnFamily family) {
   const bool nec = IsNec(family);
   const char shift = nec ? '\x1b' : '\x1c';
   const char in = nec ? 'K' : '&', out = nec ? 'H' : '.';
+  // One character, as most printer-text items are: no walk.
+  if (s.size() == 1) {
+    *p = s[0];
+    return p + 1;
+  }
+  if (s.size() == 2 && IsLead(static_cast<unsigned char>(s[0]))) {
+    unsigned char b = static_cast<unsigned char>(s[0]), t = static_cast<unsigned char>(s[1]);
+    SjisToJis(b, t);
+    p[0] = shift;
+    p[1] = in;
+    p[2] = char(b);
+    p[3] = char(t);
+    p[4] = shift;
+    p[5] = out;
+    return p + 6;
+  }
   bool kanji = false;
   size_t i = 0;
   while (i < s.size()) {

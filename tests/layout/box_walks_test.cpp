@@ -174,6 +174,26 @@ TEST(BoxWalks, FreeTreeGivesEveryBoxBack) {
     root = b;
   }
   FreeTree(pool, root);
+  EXPECT_EQ(pool.Live(), 1u);
+
+  // Deeper and wider than the walk's own stack: a long chain down A with a
+  // box on B and on C at every step (the B boxes wait while the chain goes
+  // on), and a long chain down C.
+  root = pool.New();
+  Box* a = root;
+  for (int i = 0; i < 200; ++i) {
+    a->B = pool.New();
+    a->C = pool.New();
+    a->A = pool.New();
+    a = a->A;
+  }
+  for (Box* c = a; c; c = c->C)
+    if (pool.Live() < 1u + 1u + 600u + 300u) c->C = pool.New();
+  ASSERT_EQ(pool.Live(), 1u + 1u + 600u + 300u);
+  FreeTree(pool, root);
+  EXPECT_EQ(pool.Live(), 1u);
+  EXPECT_EQ(budget.Used(), BoxPool::kBoxCharge);
+
   pool.Delete(keep);
   EXPECT_EQ(pool.Live(), 0u);
   EXPECT_EQ(budget.Used(), 0u);

@@ -46,5 +46,26 @@ TEST(LayoutMetrics, WidthAndHeightTogetherAreTheSeparateMeasures) {
   }
 }
 
+// The table of the measures per size code, with KW 30 and EW 14; codes
+// outside 0..8 measure like the nearest end.
+TEST(LayoutMetrics, MeasuresOfEverySizeCode) {
+  PageSettings s = layout_test::TestSettings();
+  s.KW = 30;
+  s.EW = 14;
+  const struct {
+    int size, advance, blank, height, cell;
+  } cases[] = {
+      {-3, 9, 5, 12, 12},  {0, 9, 5, 12, 12},   {1, 9, 5, 12, 12},   {2, 18, 9, 16, 16},
+      {3, 36, 18, 16, 16}, {4, 30, 14, 24, 24}, {5, 60, 28, 24, 24}, {6, 36, 18, 36, 32},
+      {7, 60, 28, 48, 48}, {8, 60, 28, 48, 48}, {12, 60, 28, 48, 48},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DoubleByteAdvance(c.size, s), c.advance) << c.size;
+    EXPECT_EQ(BlankAdvance(c.size, s), c.blank) << c.size;
+    EXPECT_EQ(GlyphHeightOfSize(c.size), c.height) << c.size;
+    EXPECT_EQ(TextCellHeight(c.size), c.cell) << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace vm

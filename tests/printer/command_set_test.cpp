@@ -56,6 +56,12 @@ TEST(PrnText, ModeSequencesOnlyAroundKanji) {
        "\xb1\xdf\xf0\xff"},
       {"kanji, one-byte, kanji", [](PrinterPort& p) { PrnText(p, "\x88\x9f" "x\x88\x9f", kPrnNM); },
        "\x1bK\x30\x21\x1bHx\x1bK\x30\x21\x1bH"},
+      // One character, as most printer-text items are.
+      {"one kanji NEC", [](PrinterPort& p) { PrnText(p, "\x88\x9f", kPrnNM); }, "\x1bK\x30\x21\x1bH"},
+      {"one kanji VP", [](PrinterPort& p) { PrnText(p, "\xea\xa4", kPrnVP); }, "\x1c&\x74\x26\x1c."},
+      {"one one-byte code", [](PrinterPort& p) { PrnText(p, "a", kPrnVP); }, "a"},
+      {"one katakana", [](PrinterPort& p) { PrnText(p, "\xb1", kPrnPR); }, "\xb1"},
+      {"a lone lead byte", [](PrinterPort& p) { PrnText(p, "\x88", kPrnVP); }, "\x88"},
       // A lead byte without a trail byte goes as a one-byte code.
       {"lone lead byte at the end", [](PrinterPort& p) { PrnText(p, std::string("A\x88", 2), kPrnPR); },
        "A\x88"},
