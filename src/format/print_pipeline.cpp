@@ -512,11 +512,14 @@ bool PrintPipeline::RetireHead(bool wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return head.done.load(std::memory_order_acquire); });
   }
-  if (!dropping_ && !head.drawnHere && (head.missed || !head.error.empty())) {
+  if (!dropping_ && (head.missed || !head.error.empty())) {
     // Drawn again here, through the glyph cache, which loads what the table
-    // lacked and reports what exists nowhere.
-    MainLane().Render(head);
-    ++redrawn_;
+    // lacked and reports what exists nowhere (a line drawn here already
+    // was drawn that way).
+    if (!head.drawnHere) {
+      MainLane().Render(head);
+      ++redrawn_;
+    }
     if (!head.error.empty()) {
       failedError_ = head.error;
       failedLine_ = head.text;
