@@ -27,34 +27,9 @@ void BoxPool::Delete(Box* b) {
 }
 
 void BoxPool::StartOverWhenAllFree() {
-  if (live_ != 0 || lent_ != 0) return;
+  if (live_ != 0) return;
   free_ = nullptr;
-  returned_.clear();
   fresh_ = FreshBoxes{};
-}
-
-void BoxPool::Lend(Box* root, std::vector<Box*>& boxes) {
-  const size_t base = scratch_.size();
-  if (root) scratch_.push_back(root);
-  while (scratch_.size() > base) {
-    Box* b = scratch_.back();
-    scratch_.pop_back();
-    if (b->A) scratch_.push_back(b->A);
-    if (b->B) scratch_.push_back(b->B);
-    if (b->C) scratch_.push_back(b->C);
-    boxes.push_back(b);
-    --live_;
-    ++lent_;
-    budget_.Give(kBoxCharge);
-  }
-}
-
-void BoxPool::TakeBack(const std::vector<Box*>& boxes) {
-  // Listed, not linked: the boxes were last read on another thread, and
-  // are written again only when New hands them out.
-  returned_.insert(returned_.end(), boxes.begin(), boxes.end());
-  lent_ -= std::min(lent_, boxes.size());
-  StartOverWhenAllFree();
 }
 
 void FreeChildren(BoxPool& pool, Box* b) {

@@ -115,15 +115,7 @@ class BoxPool {
   Box* NewUnfilled() {
     if (!budget_.Take(kBoxCharge)) return nullptr;
     Box* b;
-    if (!returned_.empty()) {
-      // A box of a tree taken back: from the list, so that no box that
-      // another thread read last is read to find the next one.
-      b = returned_.back();
-      returned_.pop_back();
-      // Those boxes were last read on another core: a few are fetched
-      // ahead, for writing, while the layout fills this one.
-      if (returned_.size() >= kFetchAhead) __builtin_prefetch(returned_[returned_.size() - kFetchAhead], 1);
-    } else if (free_) {
+    if (free_) {
       b = free_;
       free_ = b->A;
       // The free boxes were last touched when their tree was freed, and
@@ -145,13 +137,6 @@ class BoxPool {
   // Deletes a box and all its children (FreeTree).
   void DeleteTree(Box* root);
 
-  // Lends a whole tree out, to a print thread: the budget and Live() count
-  // it freed, as FreeTree would, but its boxes (listed into `boxes`) stay
-  // as they are until TakeBack makes them free again (from the pool's own
-  // thread).
-  void Lend(Box* root, std::vector<Box*>& boxes);
-  void TakeBack(const std::vector<Box*>& boxes);
-
   MemoryBudget& Budget() { return budget_; }
   // Boxes handed out and not yet deleted.
   size_t Live() const { return live_; }
@@ -160,13 +145,10 @@ class BoxPool {
   std::vector<Box*>& Scratch() { return scratch_; }
 
  private:
-  // When no box is handed out or lent, every box is free again and the
+  // When no box is handed out, every box is free again and the
   // boxes are handed out from the first chunk on.
   void StartOverWhenAllFree();
   void AddChunk();
-
-  // How far ahead of New the boxes taken back are fetched.
-  static constexpr size_t kFetchAhead = 4;
 
   struct FreshBoxes {
     size_t chunk = 0, next = 0;
@@ -176,9 +158,7 @@ class BoxPool {
   std::vector<std::unique_ptr<Box[]>> chunks_;
   FreshBoxes fresh_;     // the first box not handed out since all were free
   Box* free_ = nullptr;  // free list, linked through A
-  std::vector<Box*> returned_;  // free boxes of trees taken back
   size_t live_ = 0;
-  size_t lent_ = 0;  // boxes lent out and not yet taken back
   std::vector<Box*> scratch_;
 };
 

@@ -41,42 +41,6 @@ TEST(LayoutLimits, BoxesAreChargedWhileTheyLive) {
   EXPECT_EQ(s->budget.Used(), 0u);
 }
 
-TEST(LayoutLimits, ALentTreeCountsFreedAndStaysWholeUntilTakenBack) {
-  Session s;
-  Box* lent = s->LayoutLine("sqrt(x^2+y^2)/2", false);
-  ASSERT_NE(lent, nullptr);
-  const size_t boxes = CountBoxes(lent);
-  const int width = lent->width;
-  std::vector<Box*> boxesLent;
-  s->pool.Lend(lent, boxesLent);
-  EXPECT_EQ(boxesLent.size(), boxes);
-  EXPECT_EQ(s->pool.Live(), 0u);
-  EXPECT_EQ(s->budget.Used(), 0u);
-  // New lines take other boxes: the lent tree is as it was.
-  Box* other = s->LayoutLine("a+b+c+d+e+f", false);
-  ASSERT_NE(other, nullptr);
-  EXPECT_EQ(CountBoxes(lent), boxes);
-  EXPECT_EQ(lent->width, width);
-  s->Free(other);
-  // No box is handed out now, but the lent ones are still not free: lines
-  // laid out now leave them alone too.
-  for (const char* line : {"a+b+c+d+e+f", "(p+q)/(r+s)+t^2"}) {
-    Box* more = s->LayoutLine(line, false);
-    ASSERT_NE(more, nullptr);
-    EXPECT_EQ(CountBoxes(lent), boxes) << line;
-    EXPECT_EQ(lent->width, width) << line;
-    s->Free(more);
-  }
-  // Taken back, its boxes are there for the next lines, charged anew.
-  s->pool.TakeBack(boxesLent);
-  EXPECT_EQ(s->pool.Live(), 0u);
-  EXPECT_EQ(s->budget.Used(), 0u);
-  Box* next = s->LayoutLine("sqrt(x^2+y^2)/2", false);
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(s->pool.Live(), boxes);
-  s->Free(next);
-}
-
 TEST(LayoutLimits, DepthCounterAndItsMaximum) {
   Session s;
   Box* root = s->LayoutLine("sqrt(sqrt(x))", false);
