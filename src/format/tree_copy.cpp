@@ -16,11 +16,18 @@ bool IsSequence(uint8_t kind) { return kind == kBoxSequence || kind == kBoxFixed
 // A box still to copy: where its copy hangs (its parent's place in the
 // block and the link) and whether it is a polygon's point (its C is the
 // next point).
+// Its parent's place, the link and the point flag are one word, written
+// and read back whole: a record written field by field and read back at
+// once as wider words (the walk pops what it has just pushed) is not
+// forwarded from the processor's stores and waits for them.
 struct Pending {
+  Pending(const Box* b, uint32_t parent, int slot, bool point)
+      : box(b), word(uint64_t(parent) | uint64_t(slot) << 32 | uint64_t(point) << 40) {}
   const Box* box;
-  uint32_t parent;
-  uint8_t slot;  // 0 A, 1 B, 2 C
-  bool point;
+  uint64_t word;
+  uint32_t Parent() const { return uint32_t(word); }
+  int Slot() const { return int(word >> 32) & 0xFF; }  // 0 A, 1 B, 2 C
+  bool Point() const { return (word >> 40) & 1; }
 };
 
 // The walk's stack stays with the thread that copies (the formatter's), so
@@ -68,7 +75,7 @@ bool FlatTree::Copy(const Box* root, bool prune) {
   stack.clear();
   if (!root) return false;
   if (boxes_.capacity() < kFirstRoom) boxes_.reserve(kFirstRoom);
-  stack.push_back({root, 0, 0, false});
+  stack.emplace_back(root, 0, 0, false);
   while (!stack.empty()) {
     const Pending at = stack.back();
     stack.pop_back();
@@ -85,7 +92,7 @@ bool FlatTree::Copy(const Box* root, bool prune) {
     boxes_.push_back(*b);
     Box& copy = boxes_.back();
     copy.A = copy.B = copy.C = nullptr;
-    if (!first) Link(boxes_[at.parent], at.slot) = &copy;
+    if (!first) Link(boxes_[at.Parent()], at.Slot()) = &copy;
     const uint32_t self = static_cast<uint32_t>(boxes_.size() - 1);
     // Under a sequence, a box with neither text nor children draws nothing
     // and holds no printer text, and the sequence draws its children only
@@ -93,14 +100,14 @@ bool FlatTree::Copy(const Box* root, bool prune) {
     // Japanese run is one). A polygon's points are such boxes too, but each
     // is a corner (the chain runs from the polygon's A along C): they all
     // stay.
-    const bool points = b->kind == kBoxPoly || at.point;
+    const bool points = b->kind == kBoxPoly || at.Point();
     const bool sequence = prune && !points && IsSequence(b->kind);
     const Box* kids[3] = {b->A, b->B, b->C};
     for (int slot = 2; slot >= 0; --slot) {
       const Box* k = kids[slot];
       if (!k) continue;
       if (sequence && IsSequence(k->kind) && k->textLen == 0 && !k->A && !k->B && !k->C) continue;
-      stack.push_back({k, self, static_cast<uint8_t>(slot), points});
+      stack.emplace_back(k, self, slot, points);
     }
   }
   return true;
