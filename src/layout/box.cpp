@@ -109,25 +109,29 @@ struct Extent {
 // Subtrees a walk keeps for later on its own stack.
 constexpr int kLater = 48;
 
-void MeasureFull(const Box* b, Extent& out) {
-  const Box* later[kLater];
+// The walk behind MeasureFull and MoveMeasured: down the A links with the
+// B and C links kept for later (beyond kLater of them, walked at once by
+// recursion), so that the extents stay in registers. visit(b, top, bottom)
+// takes each box into the extents and says whether its children are
+// walked too.
+template <typename BoxT, typename Visit>
+void WalkExtents(BoxT* b, Extent& out, Visit visit) {
+  BoxT* later[kLater];
   int n = 0;
   int top = out.top, bottom = out.bottom;
-  auto keep = [&](const Box* k) {
+  auto keep = [&](BoxT* k) {
     if (n < kLater) {
       later[n++] = k;
     } else {
       Extent e{top, bottom};
-      MeasureFull(k, e);
+      WalkExtents(k, e, visit);
       top = e.top;
       bottom = e.bottom;
     }
   };
   for (;;) {
     while (b) {
-      top = std::min(top, b->y);
-      bottom = std::max(bottom, OwnBottom(b));
-      if (ChildrenDoNotCount(b->kind)) break;
+      if (!visit(b, top, bottom)) break;
       if (b->C) keep(b->C);
       if (b->B) keep(b->B);
       b = b->A;
@@ -137,6 +141,14 @@ void MeasureFull(const Box* b, Extent& out) {
   }
   out.top = top;
   out.bottom = bottom;
+}
+
+void MeasureFull(const Box* b, Extent& out) {
+  WalkExtents(b, out, [](const Box* x, int& top, int& bottom) {
+    top = std::min(top, x->y);
+    bottom = std::max(bottom, OwnBottom(x));
+    return !ChildrenDoNotCount(x->kind);
+  });
 }
 
 void MeasureCore(const Box* b, Extent& e, bool insideIntegral) {
@@ -175,47 +187,24 @@ void MoveUnmeasured(Box* b, double xScale, int dy) {
   }
 }
 
-// The walk of MoveTreeMeasured, down the A links with the B and C links
-// kept for later (beyond kLater of them, walked at once by recursion), so
-// that the extents stay in registers.
+// The walk of MoveTreeMeasured.
 template <bool kScale>
 void MoveMeasured(Box* b, double xScale, int dy, Extent& out) {
-  Box* later[kLater];
-  int n = 0;
-  int top = out.top, bottom = out.bottom;
-  auto keep = [&](Box* k) {
-    if (n < kLater) {
-      later[n++] = k;
-    } else {
-      Extent e{top, bottom};
-      MoveMeasured<kScale>(k, xScale, dy, e);
-      top = e.top;
-      bottom = e.bottom;
+  WalkExtents(b, out, [xScale, dy](Box* x, int& top, int& bottom) {
+    if (kScale) {
+      x->x = RoundHalfAway(x->x * xScale);
+      x->width = RoundHalfAway(x->width * xScale);
     }
-  };
-  for (;;) {
-    while (b) {
-      if (kScale) {
-        b->x = RoundHalfAway(b->x * xScale);
-        b->width = RoundHalfAway(b->width * xScale);
-      }
-      b->y += dy;
-      top = std::min(top, b->y);
-      bottom = std::max(bottom, OwnBottom(b));
-      if (ChildrenAreParameters(b->kind)) break;
-      if (ChildrenDoNotCount(b->kind)) {
-        for (Box* k : {b->A, b->B, b->C}) MoveUnmeasured<kScale>(k, xScale, dy);
-        break;
-      }
-      if (b->C) keep(b->C);
-      if (b->B) keep(b->B);
-      b = b->A;
+    x->y += dy;
+    top = std::min(top, x->y);
+    bottom = std::max(bottom, OwnBottom(x));
+    if (ChildrenAreParameters(x->kind)) return false;
+    if (ChildrenDoNotCount(x->kind)) {
+      for (Box* k : {x->A, x->B, x->C}) MoveUnmeasured<kScale>(k, xScale, dy);
+      return false;
     }
-    if (n == 0) break;
-    b = later[--n];
-  }
-  out.top = top;
-  out.bottom = bottom;
+    return true;
+  });
 }
 
 }  // namespace
