@@ -238,19 +238,12 @@ bool PrepareTreeForThreads(BoxPool& pool, Box* root) {
     stack.pop_back();
     Box* b = at.box;
     if (b->kind == kBoxFigure) return false;
-    // Under a sequence, a box with neither text nor children draws nothing
-    // and holds no printer text, and the sequence draws its children only
-    // as such: it goes (the empty step before every character of a
-    // Japanese run is one). A polygon's points are such boxes too, but each
-    // is a corner (the chain runs from the polygon's A along C): they all
-    // stay.
-    const bool points = b->kind == kBoxPoly || at.point;
-    const bool sequence = !points && (b->kind == kBoxSequence || b->kind == kBoxFixedHeight);
+    // The boxes a copy for the threads leaves out (tree_copy.h) go.
+    const bool points = HoldsPolygonPoints(*b, at.point);
     for (Box** link : {&b->C, &b->B, &b->A}) {
       Box* k = *link;
       if (!k) continue;
-      if (sequence && (k->kind == kBoxSequence || k->kind == kBoxFixedHeight) && k->textLen == 0 && !k->A && !k->B &&
-          !k->C) {
+      if (LeftOutForThreads(*b, points, *k)) {
         *link = nullptr;
         pool.Delete(k);
         continue;

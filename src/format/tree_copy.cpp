@@ -11,8 +11,6 @@ namespace {
 // grows while it is filled.
 constexpr size_t kFirstRoom = 256;
 
-bool IsSequence(uint8_t kind) { return kind == kBoxSequence || kind == kBoxFixedHeight; }
-
 // A box still to copy: where its copy hangs (its parent's place in the
 // block and the link) and whether it is a polygon's point (its C is the
 // next point).
@@ -94,19 +92,12 @@ bool FlatTree::Copy(const Box* root, bool prune) {
     copy.A = copy.B = copy.C = nullptr;
     if (!first) Link(boxes_[at.Parent()], at.Slot()) = &copy;
     const uint32_t self = static_cast<uint32_t>(boxes_.size() - 1);
-    // Under a sequence, a box with neither text nor children draws nothing
-    // and holds no printer text, and the sequence draws its children only
-    // as such: it is left out (the empty step before every character of a
-    // Japanese run is one). A polygon's points are such boxes too, but each
-    // is a corner (the chain runs from the polygon's A along C): they all
-    // stay.
-    const bool points = b->kind == kBoxPoly || at.Point();
-    const bool sequence = prune && !points && IsSequence(b->kind);
+    const bool points = HoldsPolygonPoints(*b, at.Point());
     const Box* kids[3] = {b->A, b->B, b->C};
     for (int slot = 2; slot >= 0; --slot) {
       const Box* k = kids[slot];
       if (!k) continue;
-      if (sequence && IsSequence(k->kind) && k->textLen == 0 && !k->A && !k->B && !k->C) continue;
+      if (prune && LeftOutForThreads(*b, points, *k)) continue;
       stack.emplace_back(k, self, slot, points);
     }
   }

@@ -9,11 +9,27 @@
 // any tree.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "layout/box.h"
 
 namespace vm {
+
+// What a tree for the print threads leaves out. Under a sequence, a box
+// with neither text nor children draws nothing and holds no printer text,
+// and the sequence draws its children only as such: it goes (the empty
+// step before every character of a Japanese run is one). A polygon's
+// points are such boxes too, but each is a corner (the chain runs from the
+// polygon's A along C): they all stay.
+inline bool IsSequenceBox(uint8_t kind) { return kind == kBoxSequence || kind == kBoxFixedHeight; }
+// Whether a box is a polygon or one of its points (`point`: its parent's
+// answer), whose children all stay.
+inline bool HoldsPolygonPoints(const Box& b, bool point) { return point || b.kind == kBoxPoly; }
+// Whether child k of b goes (`points`: HoldsPolygonPoints of b).
+inline bool LeftOutForThreads(const Box& b, bool points, const Box& k) {
+  return !points && IsSequenceBox(b.kind) && IsSequenceBox(k.kind) && k.textLen == 0 && !k.A && !k.B && !k.C;
+}
 
 class FlatTree {
  public:
