@@ -173,5 +173,29 @@ TEST(TreeCopy, ABlockThatHeldABiggerTreeHoldsASmallerOneAlone) {
   ExpectInBlock(copy);
 }
 
+TEST(TreeCopy, ABlockGrowsForABiggerTreeAndAMovedCopyTakesItsBlock) {
+  Trees t;
+  Box* small = t.Make(kBoxFraction, 7, {}, t.Make(kBoxLeaf, 8, "a"), nullptr, t.Make(kBoxLeaf, 9, "b"));
+  Box* big = t.Make(kBoxSequence, 1);
+  for (int i = 0; i < 300; ++i) big = t.Make(kBoxFraction, i % 50, "k", t.Make(kBoxLeaf, i, "x"), big);
+  FlatTree copy;
+  copy.CopyAll(small);
+  ASSERT_EQ(copy.Size(), 3u);
+  // The first block is too small: a new one takes the bigger tree whole.
+  copy.CopyAll(big);
+  EXPECT_EQ(copy.Size(), 601u);
+  EXPECT_EQ(DumpLayout(copy.Root()), DumpLayout(big));
+  ExpectInBlock(copy);
+  const std::string dump = DumpLayout(copy.Root());
+  FlatTree moved(std::move(copy));
+  EXPECT_EQ(DumpLayout(moved.Root()), dump);
+  ExpectInBlock(moved);
+  EXPECT_EQ(copy.Size(), 0u);  // NOLINT(bugprone-use-after-move): a moved copy is empty
+  EXPECT_EQ(copy.Root(), nullptr);
+  // It can copy again.
+  copy.CopyAll(small);
+  EXPECT_EQ(DumpLayout(copy.Root()), DumpLayout(small));
+}
+
 }  // namespace
 }  // namespace vm
