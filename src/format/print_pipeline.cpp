@@ -31,9 +31,13 @@ constexpr size_t kBatchLines = 32;
 // Lines out at once: enough to keep every thread busy across a page break
 // while the formatter runs ahead, few enough that little memory waits.
 constexpr size_t kMaxPending = 512;
-// The room a print thread's port has for a line's bytes (most lines take
-// a few kilobytes, a tall formula across wide paper a few more).
-constexpr size_t kLineBytesRoom = 16 * 1024;
+// The room a print thread's port has for a line's bytes: most lines take
+// two or three kilobytes; a tall formula across wide paper takes more, and
+// the string it grew keeps that room. A few hundred of these strings are
+// out at once (with the lines, and queued for the port's writer), each
+// touched for the first time when it is first written: a larger room
+// would only make more pages to fault in.
+constexpr size_t kLineBytesRoom = 4 * 1024;
 // Batches that may wait for a thread: beyond them the formatter draws the
 // oldest itself (and whenever it would wait otherwise), so that its
 // processor draws while the threads are behind instead of sleeping or
@@ -200,8 +204,8 @@ class PrintLane {
       port_.Clear();
       PrintDrawnLine(port_, screen_, texts_, job.settings, job.twoPass, job.line, job.reach, job.gap, false);
       // The port keeps the string it is given back for the next line: one
-      // with room for nearly any line, so that its bytes seldom make it
-      // grow (the strings come back from the port's writer with the room of
+      // with room for most lines, so that its bytes seldom make it grow
+      // (the strings come back from the port's writer with the room of
       // whatever was written in them last).
       if (job.bytes.capacity() < kLineBytesRoom) job.bytes.reserve(kLineBytesRoom);
       port_.TakeBytes(job.bytes);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "layout/box.h"
@@ -38,8 +39,14 @@ class FlatTree {
   // copied.
   FlatTree(const FlatTree&) = delete;
   FlatTree& operator=(const FlatTree&) = delete;
-  FlatTree(FlatTree&&) = default;
-  FlatTree& operator=(FlatTree&&) = default;
+  FlatTree(FlatTree&& other) noexcept { *this = std::move(other); }
+  FlatTree& operator=(FlatTree&& other) noexcept {
+    boxes_ = std::move(other.boxes_);
+    size_ = other.size_;
+    other.boxes_.clear();
+    other.size_ = 0;
+    return *this;
+  }
 
   // The tree at `root` without the boxes that draw and print nothing where
   // they are (as PrepareTreeForThreads drops them). False, and an empty
@@ -51,10 +58,10 @@ class FlatTree {
   void CopyAll(const Box* root);
 
   // The copy's root (null when empty).
-  Box* Root() { return boxes_.empty() ? nullptr : boxes_.data(); }
-  const Box* Root() const { return boxes_.empty() ? nullptr : boxes_.data(); }
-  size_t Size() const { return boxes_.size(); }
-  void Clear() { boxes_.clear(); }
+  Box* Root() { return size_ == 0 ? nullptr : boxes_.data(); }
+  const Box* Root() const { return size_ == 0 ? nullptr : boxes_.data(); }
+  size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
 
   // Asks the processor to fetch the copy's boxes ahead of a walk over them
   // on another thread than the one that made it (they come from the other
@@ -64,10 +71,11 @@ class FlatTree {
 
  private:
   bool Copy(const Box* root, bool prune);
-  // More room for the block, its links moved with it.
-  void Grow();
+  // More room for the block, the links of its first n boxes moved with it.
+  void Grow(size_t n);
 
-  std::vector<Box> boxes_;
+  std::vector<Box> boxes_;  // the block's room; the copy is its first size_ boxes
+  size_t size_ = 0;
 };
 
 }  // namespace vm
