@@ -1,6 +1,7 @@
 #include "format/port_writer.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <system_error>
 
@@ -96,6 +97,12 @@ void PortWriter::Wait() {
 
 void PortWriter::Run() {
   pthread_setname_np(pthread_self(), "velmora-port");
+  // Woken, the writer does not take the processor from the thread that
+  // woke it (the formatter, which hands it bytes all the time and would
+  // wait for every write): it runs on a free processor, or in its turn.
+  // Where the system refuses, it runs as any thread.
+  sched_param plain{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &plain);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });

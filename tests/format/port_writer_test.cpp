@@ -4,6 +4,7 @@
 #include "format/port_writer.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -71,6 +72,28 @@ TEST(PortWriter, ThePortGetsTheSameWritesShortOrLong) {
     EXPECT_EQ(port.pieces, want);
     EXPECT_FALSE(port.Failed());
   }
+}
+
+// The policy of the thread that writes the port.
+class PolicyPort : public PrinterPort {
+ public:
+  int policy = -1;
+
+ protected:
+  void Accept(const char*, size_t) override { policy = sched_getscheduler(0); }
+};
+
+TEST(PortWriter, TheWriterThreadDoesNotTakeTheProcessorFromTheOneThatWakesIt) {
+  PolicyPort port;
+  {
+    PortWriter writer(port);
+    const std::string chunk(PortWriter::kChunkBytes, 'x');
+    for (int i = 0; i < 3; ++i) writer.Write(chunk);
+    writer.Wait();
+  }
+  // A batch thread is not run ahead of the running one when it is woken.
+  EXPECT_EQ(port.policy, SCHED_BATCH);
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }
 
 TEST(PortWriter, AFailingPortTakesWhatItTakesWrittenDirectly) {
