@@ -97,6 +97,7 @@ void PortWriter::Wait() {
 
 void PortWriter::Run() {
   pthread_setname_np(pthread_self(), "velmora-port");
+  if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof cpus_, &cpus_);
   // Woken, the writer does not take the processor from the thread that
   // woke it (the formatter, which hands it bytes all the time and would
   // wait for every write): it runs on a free processor, or in its turn.

@@ -12,6 +12,8 @@
 // same bytes as when written directly).
 // Only the caller touches the port while nothing is queued (after Wait()).
 #pragma once
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -37,8 +39,15 @@ class PortWriter {
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kMaxQueuedBytes = 512 * 1024;
 
-  // sink: where the noted drawings go (none: they are dropped).
-  explicit PortWriter(PrinterPort& port, DrawingSink* sink = nullptr) : port_(port), sink_(sink) {}
+  // sink: where the noted drawings go (none: they are dropped). cpus: the
+  // processors the thread keeps to (none: any). For a port that only
+  // passes the bytes on, the print threads give it the processors beside
+  // the formatter's: wherever the system wakes it, it then never makes the
+  // formatter wait.
+  explicit PortWriter(PrinterPort& port, DrawingSink* sink = nullptr, const cpu_set_t* cpus = nullptr)
+      : port_(port), sink_(sink), pinned_(cpus != nullptr) {
+    if (cpus) cpus_ = *cpus;
+  }
   // Writes what is still queued and ends the thread.
   ~PortWriter();
   PortWriter(const PortWriter&) = delete;
@@ -88,6 +97,8 @@ class PortWriter {
 
   PrinterPort& port_;
   DrawingSink* sink_;
+  bool pinned_;
+  cpu_set_t cpus_{};
   Chunk fill_;  // the chunk being gathered (the caller's thread)
   std::mutex mutex_;
   std::condition_variable work_, written_;

@@ -295,10 +295,10 @@ bool PrintPipeline::StartWorkers() {
     lanes_.back()->UseTable(table_);
     lanes_.back()->BeginJob(sink_ != nullptr);
   }
-  const bool beside = CpusBesideThisOne(besideFormatter_);
+  beside_ = CpusBesideThisOne(besideFormatter_);
   for (auto& lane : lanes_) {
     try {
-      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get(), beside ? &besideFormatter_ : nullptr);
+      workers_.emplace_back(&PrintPipeline::Worker, this, lane.get(), beside_ ? &besideFormatter_ : nullptr);
     } catch (const std::system_error&) {
       // No more threads to be had: print with those there are (none: every
       // line is drawn on the formatter's thread, as without threads).
@@ -308,10 +308,18 @@ bool PrintPipeline::StartWorkers() {
   lanes_.resize(workers_.size());
   // Every earlier write has reached the port: the writer takes over in order.
   if (real_ && !workers_.empty() && !writer_) {
-    writer_ = std::make_unique<PortWriter>(*real_, sink_);
+    writer_ = MakeWriter();
     cache_.ShareWith(&table_, sink_ != nullptr);
   }
   return !workers_.empty();
+}
+
+std::unique_ptr<PortWriter> PrintPipeline::MakeWriter() {
+  // A port that only passes the bytes on keeps to the print threads'
+  // processors; one that makes pages (often the slowest part of the job)
+  // may take any.
+  const bool beside = beside_ && real_->PassesBytesOn();
+  return std::make_unique<PortWriter>(*real_, sink_, beside ? &besideFormatter_ : nullptr);
 }
 
 PrintPipeline::~PrintPipeline() {
@@ -395,7 +403,7 @@ PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
   sink_ = real ? sink : nullptr;
   // While lines are handed over, the port is written beside the formatter;
   // until the print threads start (a short job never starts them), here.
-  if (real_ && !workers_.empty()) writer_ = std::make_unique<PortWriter>(*real_, sink_);
+  if (real_ && !workers_.empty()) writer_ = MakeWriter();
   dropping_ = false;
   ClearFailure();
   // A port of its own for each job, so that no failure carries over.

@@ -169,6 +169,8 @@ class PrintPipeline {
   bool RetireHead(bool wait);
   void SendBatch();
   void Recycle(std::unique_ptr<PrintLineJob> job);
+  // The port's writer for the real port.
+  std::unique_ptr<PortWriter> MakeWriter();
   // Bytes for the real port, through its writer while there is one.
   void WriteReal(std::string_view bytes);
   // The same for a line's bytes, which the port's writer takes without
@@ -193,7 +195,8 @@ class PrintPipeline {
   std::vector<std::unique_ptr<CharPatternSource>> lanePatterns_;
   std::vector<std::unique_ptr<PrintLane>> lanes_;
   std::vector<std::thread> workers_;
-  cpu_set_t besideFormatter_;  // where the threads run
+  cpu_set_t besideFormatter_;  // where the threads run (when beside_)
+  bool beside_ = false;
   std::mutex patternMutex_;
 
   std::mutex mutex_;

@@ -69,6 +69,11 @@ class PrinterPort {
   // when the job failed now or earlier. Calling it again returns the same.
   virtual bool EndJob() { return !failed_; }
 
+  // Whether the port only hands its bytes on (to a file, a device, a
+  // command) and takes little processor time of its own; false for a port
+  // that does real work on them (the virtual printer making pages).
+  virtual bool PassesBytesOn() const { return false; }
+
   bool Failed() const { return failed_; }
   // A short message for the formatter's error text (at most 32 characters)
   // and a longer one with the reason for the console or a log line.
@@ -151,6 +156,9 @@ class MemoryPrinterPort : public PrinterPort {
 
 // Drops every byte (no printer output at all).
 class NullPrinterPort : public PrinterPort {
+ public:
+  bool PassesBytesOn() const override { return true; }
+
  protected:
   void Accept(const char*, size_t) override {}
 };
@@ -170,6 +178,7 @@ class FilePrinterPort : public PrinterPort {
   ~FilePrinterPort() override;
   void Flush() override { Flush(false); }
   bool EndJob() override;
+  bool PassesBytesOn() const override { return true; }
 
  protected:
   void Accept(const char* data, size_t n) override;
@@ -200,6 +209,7 @@ class DevicePrinterPort : public PrinterPort {
     if (!Failed() && !ended_) Drain(true);
   }
   bool EndJob() override;
+  bool PassesBytesOn() const override { return true; }
 
  protected:
   void Accept(const char* data, size_t n) override;
@@ -229,6 +239,7 @@ class CommandPrinterPort : public PrinterPort {
     if (!Failed() && !ended_ && in_ >= 0) Drain(true);
   }
   bool EndJob() override;
+  bool PassesBytesOn() const override { return true; }
 
  protected:
   void Accept(const char* data, size_t n) override;

@@ -74,25 +74,43 @@ TEST(PortWriter, ThePortGetsTheSameWritesShortOrLong) {
   }
 }
 
-// The policy of the thread that writes the port.
-class PolicyPort : public PrinterPort {
+// How the thread that writes the port is scheduled.
+class SchedulingPort : public PrinterPort {
  public:
   int policy = -1;
+  cpu_set_t cpus{};
 
  protected:
-  void Accept(const char*, size_t) override { policy = sched_getscheduler(0); }
+  void Accept(const char*, size_t) override {
+    policy = sched_getscheduler(0);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+  }
 };
 
 TEST(PortWriter, TheWriterThreadDoesNotTakeTheProcessorFromTheOneThatWakesIt) {
-  PolicyPort port;
-  {
-    PortWriter writer(port);
-    const std::string chunk(PortWriter::kChunkBytes, 'x');
-    for (int i = 0; i < 3; ++i) writer.Write(chunk);
-    writer.Wait();
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  // One of this process's processors, as the print threads' set would be.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &mine)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  for (const bool pinned : {false, true}) {
+    SCOPED_TRACE(pinned ? "pinned" : "free");
+    SchedulingPort port;
+    {
+      PortWriter writer(port, nullptr, pinned ? &one : nullptr);
+      const std::string chunk(PortWriter::kChunkBytes, 'x');
+      for (int i = 0; i < 3; ++i) writer.Write(chunk);
+      writer.Wait();
+    }
+    // Woken, a batch thread does not run ahead of the one running.
+    EXPECT_EQ(port.policy, SCHED_BATCH);
+    EXPECT_TRUE(CPU_EQUAL(&port.cpus, pinned ? &one : &mine));
   }
-  // A batch thread is not run ahead of the running one when it is woken.
-  EXPECT_EQ(port.policy, SCHED_BATCH);
   EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }
 

@@ -116,6 +116,8 @@ TEST(OpenPrinterJob, FileIsTruncatedByEveryJob) {
   PrinterJobInfo job;
   {
     auto port = OpenPrinterJob(d, job);
+    // A file takes little of the processor: its writer may keep beside the formatter.
+    EXPECT_TRUE(port->PassesBytesOn());
     PrnText(*port, "first job, longer", kPrnVP);
     EXPECT_TRUE(port->EndJob());
   }
@@ -133,6 +135,7 @@ TEST(OpenPrinterJob, CommandGetsTheStreamAndAFailureIsReported) {
   const std::string& dir = tmp.path();
   PrinterJobInfo job;
   auto ok = OpenPrinterJob({PrinterDestKind::kCommand, "cat > '" + dir + "/piped.prn'"}, job);
+  EXPECT_TRUE(ok->PassesBytesOn());
   PrnText(*ok, "\x88\x9f", kPrnPR);
   EXPECT_TRUE(ok->EndJob()) << ok->ErrorDetail();
   EXPECT_EQ(ReadFile(dir + "/piped.prn"), "\x1bK\x30\x21\x1bH");
@@ -153,6 +156,8 @@ TEST(OpenPrinterJob, PdfThroughTheVirtualPrinter) {
   PrinterDestination d;  // the default: beside the document
   auto port = OpenPrinterJob(d, job);
   ASSERT_FALSE(port->Failed()) << port->ErrorDetail();
+  // Making pages is work of its own.
+  EXPECT_FALSE(port->PassesBytesOn());
   PrnPassStart(*port, kPrnNM);
   PrnText(*port, "Hello", kPrnNM);
   PrnFormFeed(*port);
@@ -173,6 +178,7 @@ TEST(OpenPrinterJob, PngPagesThroughTheVirtualPrinter) {
   job.family = kPrnVP;
   job.paper = kPaperB5;
   auto port = OpenPrinterJob({PrinterDestKind::kPng, dir + "/pg"}, job);
+  EXPECT_FALSE(port->PassesBytesOn());
   PrnText(*port, "one\x0c" "two\x0c", kPrnVP);
   EXPECT_TRUE(port->EndJob()) << port->ErrorDetail();
   struct stat st;
