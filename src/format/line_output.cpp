@@ -36,18 +36,6 @@ void ForEachBox(Box* root, F f) {
 
 }  // namespace
 
-void ScaleTreeX(Box* b, double factor, int dy) {
-  while (b) {
-    b->x = RoundHalfAway(b->x * factor);
-    b->width = RoundHalfAway(b->width * factor);
-    b->y += dy;
-    if (b->kind == kBoxArc || b->kind == kBoxFigure) return;
-    ScaleTreeX(b->A, factor, dy);
-    ScaleTreeX(b->B, factor, dy);
-    b = b->C;
-  }
-}
-
 LineOutput::LineOutput(PageSettings& settings, FormatterState& state, JobState& job, LayoutContext& layout,
                        ScreenDevice& screen, GlyphPainter& painter, Console& console)
     : s_(settings),

@@ -168,9 +168,4 @@ class LineOutput {
   PrintPainter printPainter_;
 };
 
-// Multiplies every x position and width of the tree by factor (rounded) and
-// moves it down by dy, in one walk; the parameter children of arcs and
-// figures stay.
-void ScaleTreeX(Box* root, double factor, int dy = 0);
-
 }  // namespace vm

@@ -41,24 +41,27 @@ void FreeChildren(BoxPool& pool, Box* b) {
 
 namespace {
 
+// Subtrees a walk keeps for later on its own stack.
+constexpr int kLater = 48;
+
 // Links a tree's boxes in front of `list` (through A, B and C cleared) and
 // counts them; the subtrees waiting are kept on a small stack of its own,
 // and past it walked at once.
 Box* LinkTree(Box* b, Box* list, size_t& n) {
-  Box* later[48];
+  Box* later[kLater];
   int waiting = 0;
   for (;;) {
     while (b) {
       Box* const a = b->A;
       Box* const c = b->C;
       if (b->B) {
-        if (waiting < 48)
+        if (waiting < kLater)
           later[waiting++] = b->B;
         else
           list = LinkTree(b->B, list, n);
       }
       if (a) {
-        if (waiting < 48)
+        if (waiting < kLater)
           later[waiting++] = a;
         else
           list = LinkTree(a, list, n);
@@ -105,9 +108,6 @@ struct Extent {
   int top = INT_MAX;
   int bottom = INT_MIN;
 };
-
-// Subtrees a walk keeps for later on its own stack.
-constexpr int kLater = 48;
 
 // The walk behind MeasureFull and MoveMeasured: down the A links with the
 // B and C links kept for later (beyond kLater of them, walked at once by
@@ -208,6 +208,8 @@ void MoveMeasured(Box* b, double xScale, int dy, Extent& out) {
 }
 
 }  // namespace
+
+void ScaleTreeX(Box* root, double factor, int dy) { MoveUnmeasured<true>(root, factor, dy); }
 
 void MoveTreeMeasured(Box* b, double xScale, int dy, int& top, int& bottom) {
   Extent e;

@@ -141,9 +141,6 @@ class BoxPool {
   // Boxes handed out and not yet deleted.
   size_t Live() const { return live_; }
 
-  // Scratch stack for the tree walks that must not recurse.
-  std::vector<Box*>& Scratch() { return scratch_; }
-
  private:
   // When no box is handed out, every box is free again and the
   // boxes are handed out from the first chunk on.
@@ -159,7 +156,6 @@ class BoxPool {
   FreshBoxes fresh_;     // the first box not handed out since all were free
   Box* free_ = nullptr;  // free list, linked through A
   size_t live_ = 0;
-  std::vector<Box*> scratch_;
 };
 
 // Frees a box and all its children (matrix cell chains included) and sets
@@ -172,6 +168,11 @@ void FreeChildren(BoxPool& pool, Box* b);
 // Moves a box and its children by (dx, dy); the children of kBoxArc and
 // kBoxFigure carry parameters, not positions, and stay.
 void ShiftTree(Box* b, int dx, int dy);
+
+// Multiplies every x position and width of the tree by factor (rounded
+// halves away from zero) and moves it down by dy, in one walk; the
+// parameter children of arcs and figures stay.
+void ScaleTreeX(Box* root, double factor, int dy = 0);
 
 // Moves a tree down by dy as ShiftTree does and, in the same walk, scales
 // every x and width by xScale (rounded halves away from zero; not when it is

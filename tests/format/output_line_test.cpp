@@ -305,26 +305,5 @@ TEST_F(LineOutputTest, BlankLinePrintsOneEmptyLineAndNotItsComment) {
   EXPECT_EQ(images, 4);  // head, a, the blank line, b
 }
 
-TEST_F(LineOutputTest, ScaleTreeXScalesPositionsAndWidths) {
-  Box a = Leaf(kBoxLeaf, 4, 10, 3, "a");
-  a.width = 20;
-  Box root = Leaf(kBoxSequence, 4, 0, 0, "");
-  root.width = 40;
-  root.B = &a;
-  ScaleTreeX(&root, 1.5);
-  EXPECT_EQ(root.width, 60);
-  EXPECT_EQ(a.x, 15);
-  EXPECT_EQ(a.width, 30);
-  EXPECT_EQ(a.y, 3);
-  // The same walk can move the tree down; halves round away from zero.
-  a.x = -5;
-  ScaleTreeX(&root, 0.5, 7);
-  EXPECT_EQ(root.width, 30);
-  EXPECT_EQ(a.x, -3);
-  EXPECT_EQ(a.width, 15);
-  EXPECT_EQ(root.y, 7);
-  EXPECT_EQ(a.y, 10);
-}
-
 }  // namespace
 }  // namespace vm

@@ -200,5 +200,25 @@ TEST(BoxWalks, FreeTreeGivesEveryBoxBack) {
   EXPECT_EQ(pool.New(), first);
 }
 
+TEST(BoxWalks, ScaleTreeXScalesPositionsAndWidths) {
+  Boxes boxes;
+  Box* a = boxes.Make(kBoxLeaf, 10, 3, 20, 24);
+  Box* root = boxes.Make(kBoxSequence, 0, 0, 40, 24);
+  root->B = a;
+  ScaleTreeX(root, 1.5);
+  EXPECT_EQ(root->width, 60);
+  EXPECT_EQ(a->x, 15);
+  EXPECT_EQ(a->width, 30);
+  EXPECT_EQ(a->y, 3);
+  // The same walk can move the tree down; halves round away from zero.
+  a->x = -5;
+  ScaleTreeX(root, 0.5, 7);
+  EXPECT_EQ(root->width, 30);
+  EXPECT_EQ(a->x, -3);
+  EXPECT_EQ(a->width, 15);
+  EXPECT_EQ(root->y, 7);
+  EXPECT_EQ(a->y, 10);
+}
+
 }  // namespace
 }  // namespace vm
