@@ -51,8 +51,8 @@ void CollectLineText(const Box* root, const PageSettings& s, const StripLine& li
   texts.KeepLine(line.top, line.bottom);
 }
 
-int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
-               const PageSettings& s, int reach, bool /*putBack*/) {
+void DrawStrips(ScreenDevice& screen, DrawContext& dc, const Box* root, const StripLine& line, bool ruleRow,
+                const PageSettings& s, int reach) {
   GraphicsDevice& dev = screen.Device();
   Drawing& d = dc.drawing;
   LineRecorder* rec = screen.Recording() ? &screen.Recorder() : nullptr;
@@ -84,7 +84,6 @@ int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine
   }
   if (rec) rec->EndPass();
   dev.SetActivePage(0);
-  return 0;
 }
 
 void PrintStripRows(PrinterPort& port, ScreenDevice& screen, const PageSettings& s, const StripLine& line, int first,

@@ -103,10 +103,9 @@ class PrinterPlanesOnly {
 // Draws the tree on page 0 and, when it is wide (or a rule-block row), on
 // page 1 and in page 0's second plane as its strips need; page 0 is active
 // afterwards. The strips are drawn with the drawing's x origin moved, so
-// the tree itself never moves: the return value, how far left the tree
-// stays moved, is always 0 (putBack is left from callers that put it back).
-int DrawStrips(ScreenDevice& screen, DrawContext& dc, Box* root, const StripLine& line, bool ruleRow,
-               const PageSettings& s, int reach, bool putBack = true);
+// the tree itself never moves.
+void DrawStrips(ScreenDevice& screen, DrawContext& dc, const Box* root, const StripLine& line, bool ruleRow,
+                const PageSettings& s, int reach);
 
 // Prints raster rows r0..r1 of a line wider than one page as bands of its
 // strips: three (page 0, page 0's second plane, page 1) when threeStrips,

@@ -186,19 +186,15 @@ class PrintLane {
     DrawContext dc =
         LineDrawContext(d, *printPainter_, *painter_, job.settings, job.error, job.line, job.answers, job.stretch);
     Box* root = job.Root();
-    // The printer text is collected before the drawing, which leaves the
-    // tree moved: it is put back only for a line drawn again.
     texts_.Clear();
     CollectLineText(root, job.settings, job.line, job.answers, job.twoPass, texts_);
-    int moved;
     {
       // Only the printer reads this screen, and a handed-over tree holds
       // no figure.
       PrinterPlanesOnly planes(screen_.Device(), true);
-      moved = DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach, false);
+      DrawStrips(screen_, dc, root, job.line, false, job.settings, job.reach);
     }
     job.missed = table_ && table_->Missed();
-    if (moved != 0 && (job.missed || !job.error.empty())) ShiftTree(root, moved, 0);
     if (!job.missed && job.error.empty()) {
       if (screen_.Recording()) job.drawing = TakeLineDrawing(screen_, job.settings, job.line, job.reach, false);
       port_.Clear();
@@ -385,15 +381,19 @@ bool PrintPipeline::DrawWaitingBatch() {
     batch = std::move(todo_.front());
     todo_.pop_front();
   }
+  DrawHere(batch);
+  drawnHere_ += batch.size();
+  return true;
+}
+
+void PrintPipeline::DrawHere(const std::vector<PrintLineJob*>& batch) {
   for (size_t i = 0; i < batch.size(); ++i) {
     PrintLineJob* job = batch[i];
     if (i + 1 < batch.size()) batch[i + 1]->tree.Prefetch(false);
     MainLane().Render(*job);
-    ++drawnHere_;
     job->drawnHere = true;
     job->done.store(true, std::memory_order_relaxed);
   }
-  return true;
 }
 
 PrinterPort& PrintPipeline::Begin(PrinterPort* real, DrawingSink* sink) {
@@ -494,11 +494,7 @@ void PrintPipeline::Submit(std::unique_ptr<PrintLineJob> job) {
 }
 
 void PrintPipeline::DrawBatchHere() {
-  for (PrintLineJob* job : batch_) {
-    MainLane().Render(*job);
-    job->drawnHere = true;
-    job->done.store(true, std::memory_order_relaxed);
-  }
+  DrawHere(batch_);
   batch_.clear();
 }
 

@@ -160,6 +160,8 @@ class PrintPipeline {
   bool StartWorkers();
   // The lane of the formatter's thread, made when first needed.
   PrintLane& MainLane();
+  // Draws lines on the formatter's thread, through the glyph cache.
+  void DrawHere(const std::vector<PrintLineJob*>& batch);
   // Draws the batch being filled on the formatter's thread.
   void DrawBatchHere();
   // Draws the oldest batch no thread has taken yet on the formatter's
