@@ -14,18 +14,30 @@ bool Prints(PrnFamily f) { return f < kPrnScreen; }
 
 void Send(PrinterPort& port, std::string_view bytes) { port.Write(bytes); }
 
-// A short command of byte values, made in place when the port has room.
+// A short write of at most `most` bytes (N or fewer) that put(p) makes at p
+// and returns the end of: made in the port's window when it has room, else
+// on the stack and then written.
+// (Inlined: the commands are made thousands of times a page.)
+template <size_t N, typename Put>
+__attribute__((always_inline)) inline void SendMade(PrinterPort& port, size_t most, Put put) {
+  if (char* const start = port.Span(most)) {
+    port.Spanned(put(start));
+    return;
+  }
+  char stack[N];
+  char* const end = put(stack);
+  Send(port, std::string_view(stack, size_t(end - stack)));
+}
+
+// A short command of byte values (at most 8).
 void SendBytes(PrinterPort& port, std::initializer_list<int> bytes) {
-  char stack[8];
-  char* const start = port.Span(sizeof stack);
-  char* p = start ? start : stack;
-  size_t n = 0;
-  for (int b : bytes)
-    if (n < sizeof stack) p[n++] = char(uint8_t(b));
-  if (start)
-    port.Spanned(p + n);
-  else
-    port.Write(std::string_view(stack, n));
+  constexpr size_t kMost = 8;
+  SendMade<kMost>(port, kMost, [&](char* p) {
+    size_t n = 0;
+    for (int b : bytes)
+      if (n < kMost) p[n++] = char(uint8_t(b));
+    return p + n;
+  });
 }
 
 // The most bytes of a head move.
@@ -134,24 +146,13 @@ void PrnByte(PrinterPort& port, uint8_t b) { port.PutByte(b); }
 
 void PrnText(PrinterPort& port, std::string_view s, PrnFamily family) {
   if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
-  char stack[kPrnTextMax * 3 + 2];
-  char* const start = port.Span(TextMost(s));
-  char* const end = PutText(start ? start : stack, s, family);
-  if (start)
-    port.Spanned(end);
-  else
-    Send(port, std::string_view(stack, size_t(end - stack)));
+  SendMade<kPrnTextMax * 3 + 2>(port, TextMost(s), [&](char* p) { return PutText(p, s, family); });
 }
 
 void PrnTabText(PrinterPort& port, int x, std::string_view s, PrnFamily family) {
   if (s.size() > kPrnTextMax) s = s.substr(0, kPrnTextMax);
-  char stack[kTabMost + kPrnTextMax * 3 + 2];
-  char* const start = port.Span(kTabMost + TextMost(s));
-  char* const end = PutText(PutTab(start ? start : stack, x, family), s, family);
-  if (start)
-    port.Spanned(end);
-  else
-    Send(port, std::string_view(stack, size_t(end - stack)));
+  SendMade<kTabMost + kPrnTextMax * 3 + 2>(port, kTabMost + TextMost(s),
+                                            [&](char* p) { return PutText(PutTab(p, x, family), s, family); });
 }
 
 void PrnMargin(PrinterPort& port, int columns, PrnFamily family) {
@@ -192,13 +193,7 @@ void PrnFeed(PrinterPort& port, int dots, PrnFamily family) {
 }
 
 void PrnTab(PrinterPort& port, int x, PrnFamily family) {
-  char stack[kTabMost];
-  char* const start = port.Span(kTabMost);
-  char* const end = PutTab(start ? start : stack, x, family);
-  if (start)
-    port.Spanned(end);
-  else
-    Send(port, std::string_view(stack, size_t(end - stack)));
+  SendMade<kTabMost>(port, kTabMost, [&](char* p) { return PutTab(p, x, family); });
 }
 
 void PrnTall(PrinterPort& port, PrnFamily family) {
